@@ -1,0 +1,66 @@
+// Checksums, digests and page transforms used by the file format.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace udb {
+
+// Reflected CRC-32 (polynomial 0xEDB88320, initial 0xFFFFFFFF, final complement),
+// the common zlib CRC.
+std::uint32_t Crc32(const void* data, std::size_t length);
+
+// CRC of a header block: CRC-32 of the 256 bytes 0,1,...,255 followed by `data`.
+// The caller zeroes the CRC field inside `data` first.
+std::uint32_t UdbHeaderCrc(const void* data, std::size_t length);
+
+// SHA-1 digest as the five 32-bit words in the order SHA-1 produces them.
+using TSha1Words = std::array<std::uint32_t, 5>;
+TSha1Words Sha1Words(const void* data, std::size_t length);
+
+// Blowfish with the published initial tables (P-array and S-boxes from the
+// digits of pi). Key: 1..56 bytes.
+class TBlowfish {
+public:
+  // Returns false (and leaves the schedule unchanged) for a key of 0 or more than 56 bytes.
+  bool SetKey(const void* key, std::size_t length);
+  bool HasKey() const { return FHasKey; }
+  void EncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  void DecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  // 8 bytes in big-endian word order (the byte order of the published test vectors).
+  void EncryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const;
+  void DecryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const;
+
+private:
+  std::uint32_t F(std::uint32_t x) const;
+  std::array<std::uint32_t, 18> FP{};
+  std::array<std::array<std::uint32_t, 256>, 4> FS{};
+  bool FHasKey = false;
+};
+
+// Page transform in 8-bit cipher-feedback mode. The initial vector is the
+// encryption of eight 0xFF bytes; before each page the feedback register is
+// reset to it; for each byte the register is encrypted, the first byte of the
+// result is XOR-ed with the byte, and the register shifts left by one byte with
+// the cipher-text byte appended.
+class TBlowfishPageCipher {
+public:
+  bool SetKey(const void* key, std::size_t length);
+  bool HasKey() const { return FCipher.HasKey(); }
+  void EncryptPage(std::uint8_t* data, std::size_t length) const;
+  void DecryptPage(std::uint8_t* data, std::size_t length) const;
+
+private:
+  TBlowfish FCipher;
+  std::array<std::uint8_t, 8> FIV{};
+};
+
+// XOR page transform (its own inverse): byte i ^= key[j]; j starts at 0 for
+// every page and advances by ((tableId & 0x64) | 1) after each byte, wrapping by
+// subtracting the key length when it reaches it.
+void XorTransform(std::uint8_t* data, std::size_t length, const std::uint8_t* key,
+                  std::size_t keyLength, std::int32_t tableId);
+
+}  // namespace udb
