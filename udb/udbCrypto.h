@@ -16,9 +16,11 @@ std::uint32_t Crc32(const void* data, std::size_t length);
 // The caller zeroes the CRC field inside `data` first.
 std::uint32_t UdbHeaderCrc(const void* data, std::size_t length);
 
-// SHA-1 digest as the five 32-bit words in the order SHA-1 produces them.
+// SHA-1 digest as the five 32-bit words in the order SHA-1 produces them (the
+// final state H0..H4: word k is digest bytes 4k..4k+3 read big-endian).
 using TSha1Words = std::array<std::uint32_t, 5>;
 TSha1Words Sha1Words(const void* data, std::size_t length);
+inline TSha1Words Sha1Words(std::string_view bytes) { return Sha1Words(bytes.data(), bytes.size()); }
 
 // Blowfish with the published initial tables (P-array and S-boxes from the
 // digits of pi). Key: 1..56 bytes.
@@ -45,10 +47,15 @@ private:
 // reset to it; for each byte the register is encrypted, the first byte of the
 // result is XOR-ed with the byte, and the register shifts left by one byte with
 // the cipher-text byte appended.
+//
+// The register is reset for every call, so each page is enciphered on its own and
+// two equal pages give equal cipher text; pages can be read back in any order.
 class TBlowfishPageCipher {
 public:
+  // Returns false (and keeps the previous key) for a key of 0 or more than 56 bytes.
   bool SetKey(const void* key, std::size_t length);
   bool HasKey() const { return FCipher.HasKey(); }
+  // In place. REQUIRES: HasKey() (an assertion failure otherwise).
   void EncryptPage(std::uint8_t* data, std::size_t length) const;
   void DecryptPage(std::uint8_t* data, std::size_t length) const;
 
@@ -59,7 +66,9 @@ private:
 
 // XOR page transform (its own inverse): byte i ^= key[j]; j starts at 0 for
 // every page and advances by ((tableId & 0x64) | 1) after each byte, wrapping by
-// subtracting the key length when it reaches it.
+// subtracting the key length whenever it reaches it (j stays below keyLength even
+// when the step, up to 0x65, exceeds the key length).
+// REQUIRES: keyLength > 0 (an assertion failure otherwise).
 void XorTransform(std::uint8_t* data, std::size_t length, const std::uint8_t* key,
                   std::size_t keyLength, std::int32_t tableId);
 
