@@ -1,7 +1,9 @@
 #include "base/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "base/Errors.h"
 

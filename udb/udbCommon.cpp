@@ -5,6 +5,9 @@
 #include <ctime>
 #include <fstream>
 
+#include "base/DateTime.h"
+#include "base/FormatSettings.h"
+
 namespace udb {
 
 EUdbDatabaseError::EUdbDatabaseError(int code, std::string tableMessage, std::string context,
@@ -22,19 +25,12 @@ EUdbAssertion::EUdbAssertion(const std::string& message, const char* unit, int l
       FUnit(unit),
       FLine(line) {}
 
+static std::string FormatV(const char* format, va_list args);
+
 std::string UdbFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<std::size_t>(n));
-  }
+  std::string out = FormatV(format, args);
   va_end(args);
   return out;
 }
@@ -64,9 +60,7 @@ void UdbRaise(int code, std::string_view context, std::string_view text, std::st
                           UdbFormatErrorMessage(code, entry.Message, text));
 }
 
-void UdbRaiseFmt(int code, std::string_view context, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+static std::string FormatV(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -77,8 +71,24 @@ void UdbRaiseFmt(int code, std::string_view context, const char* format, ...) {
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<std::size_t>(n));
   }
+  return text;
+}
+
+void UdbRaiseFmt(int code, std::string_view context, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
   va_end(args);
   UdbRaise(code, context, text);
+}
+
+void UdbRaiseFmtBy(int code, std::string_view context, std::string_view caller,
+                   const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  UdbRaise(code, context, text, caller);
 }
 
 void UdbAssertFailed(const std::string& message, const char* unit, int line) {
@@ -98,14 +108,26 @@ TDBLogger::~TDBLogger() {
   if (!FLogFileName.empty()) SaveToFile(FLogFileName);
 }
 
-void TDBLogger::Log(std::string_view name, std::string_view message) {
+// Current local date and time in the locale's short date and long time formats.
+// Logging sits on the raise path, so it must not throw: should formatting fail,
+// a fixed numeric form is used instead.
+static std::string LogTimeStamp() {
+  try {
+    return base::DateTimeToStr(base::Now());
+  } catch (const std::exception&) {
+  }
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%m/%d/%Y %H:%M:%S", &local);
+  char stamp[64];
+  if (std::strftime(stamp, sizeof stamp, "%m/%d/%Y %H:%M:%S", &local) == 0) return {};
+  return stamp;
+}
+
+void TDBLogger::Log(std::string_view name, std::string_view message) {
+  const std::string stamp = LogTimeStamp();
   std::string line =
-      UdbFormat("%10s; %30.*s : %.*s", stamp, static_cast<int>(name.size()), name.data(),
+      UdbFormat("%10s; %30.*s : %.*s", stamp.c_str(), static_cast<int>(name.size()), name.data(),
                 static_cast<int>(message.size()), message.data());
   std::lock_guard<std::mutex> guard(FLock);
   while (FLines.size() > MaxLines) FLines.erase(FLines.begin());

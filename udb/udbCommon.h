@@ -72,15 +72,26 @@ const TUdbErrorEntry& UdbFindErrorEntry(int code);
 int UdbErrorTableSize();
 const TUdbErrorEntry& UdbErrorTableEntry(int index);
 
-// Builds the exception's full message (no logging, no throw).
+// Builds the exception's full message (no logging, no throw):
+//   "The Vessora database engine raised an error" CR LF, then
+//   " <table message> (error code #<code>) - <text>"  when text is not empty,
+//   " (error code #<code>). <table message>"          otherwise.
 std::string UdbFormatErrorMessage(int code, std::string_view tableMessage, std::string_view text);
 
-// Raise (code, context, text, caller): logs the raise under `context` and throws.
+// Raise (code, context, text, caller): looks the code up (UdbFindErrorEntry), logs
+// under the name `context` the line
+//   "Exception:  Caller %20s ErrCode %5d [ErrContext %s]. CustomMsg %s"
+// of (caller, the entry's code, the entry's message, text) and throws
+// EUdbDatabaseError with `code` itself (not the entry's) and the entry's message.
+// `caller` is the raising object's component name, else its class name, else empty.
 [[noreturn]] void UdbRaise(int code, std::string_view context, std::string_view text = {},
                            std::string_view caller = {});
 // printf-style form of UdbRaise.
 [[noreturn]] void UdbRaiseFmt(int code, std::string_view context, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// printf-style form of UdbRaise with the raising object's name.
+[[noreturn]] void UdbRaiseFmtBy(int code, std::string_view context, std::string_view caller,
+                                const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 [[noreturn]] void UdbAssertFailed(const std::string& message, const char* unit, int line);
 
@@ -93,7 +104,8 @@ std::string UdbFormatErrorMessage(int code, std::string_view tableMessage, std::
 std::string UdbFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The process-wide engine log. Thread-safe: every call takes the lock.
-//   - Lines are "%10s; %30s : %s" of (local short date and time, name, message).
+//   - Lines are "%10s; %30s : %s" of (now as base::DateTimeToStr gives it: the
+//     short date and long time formats of base::FormatSettings(), name, message).
 //   - Before a line is added the oldest is dropped while more than 500 are present,
 //     so at most 501 lines remain.
 //   - Named counters start at 0.

@@ -1,2 +1,0 @@
-// Placeholder translation unit so that the library always has a source.
-namespace base {}
