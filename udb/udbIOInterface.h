@@ -71,6 +71,14 @@ public:
   virtual void ReadBlockHeader(TUdbAddress address, std::uint32_t length, void* buffer) {
     ReadBlock(address, length, buffer);
   }
+  // Pointer to the stored bytes of [address, address + length), valid until
+  // the next call on the store; changes become durable with WriteBlockByRef.
+  // Disk kind: REQUIRES the cached transfer flag and a range inside one page.
+  // The base raises 0x2751 ("TBaseIOInterface.ReadBlockByRef" / ".WriteBlockByRef").
+  virtual std::uint8_t* ReadBlockByRef(TUdbAddress address, std::uint32_t length);
+  // Writes back the page holding `address` after changes in place
+  // (disk kind: length = page size; memory kind: nothing to do).
+  virtual void WriteBlockByRef(TUdbAddress address, std::uint32_t length);
   // Memory kind only (the disk kind answers false / 0 / nothing).
   virtual void ListBlocks(std::vector<TUdbAddress>& list) { list.clear(); }
   virtual bool IsValidAddress(TUdbAddress) { return false; }

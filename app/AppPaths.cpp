@@ -1,0 +1,48 @@
+#include "app/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace AppPaths {
+namespace {
+
+const QString kIniFileName = QStringLiteral("quillory.ini");
+
+QString WithTrailingSlash(QString dir) {
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  return dir;
+}
+
+} // namespace
+
+QString ProgramDir() {
+  return WithTrailingSlash(QCoreApplication::applicationDirPath());
+}
+
+QString UserDataDir() {
+  return WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString IniFolderFor(const QString& programDir, const QString& userDataDir) {
+  const QFileInfo ini(programDir + kIniFileName);
+  const QFileInfo folder(programDir);
+  const bool writable = ini.exists() ? ini.isWritable() : (folder.isDir() && folder.isWritable());
+  return WithTrailingSlash(writable ? programDir : userDataDir);
+}
+
+QString IniFilePath() {
+  const QString programDir = ProgramDir();
+  const QString folder = IniFolderFor(programDir, UserDataDir());
+  if (folder != programDir) QDir().mkpath(folder);
+  return folder + kIniFileName;
+}
+
+QString HelpFilePath() { return ProgramDir() + QStringLiteral("Documents/quillory.chm"); }
+
+QString ApplicationDatabasePath() { return ProgramDir() + QStringLiteral("database/quillory.qyd"); }
+
+QString MasterDatabasePath() { return ProgramDir() + QStringLiteral("database/master.qyd"); }
+
+} // namespace AppPaths

@@ -1,0 +1,45 @@
+#pragma once
+// Where the program keeps its own files. Every folder returned here ends
+// with "/"; every path uses "/" as separator.
+//
+//   program folder/quillory.ini               window placement (or, when the
+//                                              program folder is read-only, the
+//                                              user's data folder/quillory.ini)
+//   program folder/Documents/quillory.chm     help file
+//   program folder/database/quillory.qyd      application database (recent list)
+//   program folder/database/master.qyd        template for new journal files
+//
+// REQUIRES: a QCoreApplication exists (the program folder and the user's data
+// folder are derived from it).
+#include <QString>
+
+namespace AppPaths {
+
+// The folder of the executable, with a trailing "/".
+QString ProgramDir();
+
+// The user's writable data folder for this program
+// (QStandardPaths::AppDataLocation), with a trailing "/". Not created here.
+QString UserDataDir();
+
+// The folder "quillory.ini" lives in: `programDir` when the ini file there can
+// be written (it exists and is writable, or it does not exist and the folder is
+// writable), otherwise `userDataDir`. Both arguments end with "/"; so does the
+// result. Pure apart from reading file attributes.
+QString IniFolderFor(const QString& programDir, const QString& userDataDir);
+
+// Full path of "quillory.ini" for this installation (see IniFolderFor). When
+// the user's data folder is chosen it is created if missing.
+QString IniFilePath();
+
+// Program folder + "Documents/quillory.chm".
+QString HelpFilePath();
+
+// Program folder + "database/quillory.qyd": the application database holding
+// the table "recent_files".
+QString ApplicationDatabasePath();
+
+// Program folder + "database/master.qyd": copied to make a new journal file.
+QString MasterDatabasePath();
+
+} // namespace AppPaths

@@ -1,0 +1,47 @@
+#include "app/AppPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class IniFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+  QString Program() const { return FDir.path() + "/program/"; }
+  QString User() const { return FDir.path() + "/user/"; }
+  QTemporaryDir FDir;
+};
+
+TEST_F(IniFolderTest, WritableProgramFolderHoldsTheIniFile) {
+  ASSERT_TRUE(QDir().mkpath(Program()));
+  EXPECT_EQ(AppPaths::IniFolderFor(Program(), User()), Program());
+}
+
+TEST_F(IniFolderTest, MissingProgramFolderFallsBackToUserFolder) {
+  EXPECT_EQ(AppPaths::IniFolderFor(Program(), User()), User());
+}
+
+TEST_F(IniFolderTest, ResultEndsWithSlashEvenWhenArgumentsDoNot) {
+  ASSERT_TRUE(QDir().mkpath(Program()));
+  QString program = Program();
+  program.chop(1);
+  QString user = User();
+  user.chop(1);
+  EXPECT_EQ(AppPaths::IniFolderFor(program, user), Program());
+  EXPECT_EQ(AppPaths::IniFolderFor(FDir.path() + "/absent", user), User());
+}
+
+TEST(AppPathsTest, ProgramFilesLieUnderTheProgramFolder) {
+  const QString dir = AppPaths::ProgramDir();
+  EXPECT_TRUE(dir.endsWith('/'));
+  EXPECT_EQ(AppPaths::HelpFilePath(), dir + "Documents/quillory.chm");
+  EXPECT_EQ(AppPaths::ApplicationDatabasePath(), dir + "database/quillory.qyd");
+  EXPECT_EQ(AppPaths::MasterDatabasePath(), dir + "database/master.qyd");
+  EXPECT_TRUE(AppPaths::IniFilePath().endsWith("/quillory.ini"));
+}
+
+} // namespace

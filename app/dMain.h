@@ -1,0 +1,69 @@
+#pragma once
+// TdmMain: the application data module that owns the connection to the one
+// open journal file. A process-wide singleton reachable through dmMain() while
+// it exists; the main window creates it first and frees it last.
+//
+// The engine connection (`dbMain`, a TUdbDataBase: not exclusive, not
+// read-only, ANSI sort order, 10 lock retries 200 ms apart, master key supplied
+// in BeforeLogin) is wired in once the engine's database component exists;
+// until then no journal can be opened and IsJournalOpen() is always false.
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// Settings of the File Open dialog, kept as data so that every caller shows
+// the same dialog.
+struct TOpenDialogSettings {
+  QString Title;          // window title
+  QString Filter;         // name filter in Qt's "Description (*.a *.b)" form
+  QString DefaultSuffix;  // appended to a typed name without extension
+};
+
+class TdmMain : public QObject {
+  Q_OBJECT
+public:
+  // `appDir` is the program folder; a trailing "/" is added when missing.
+  // REQUIRES: no other TdmMain exists.
+  explicit TdmMain(const QString& appDir, QObject* parent = nullptr);
+  // Closes the journal when one is still open. The main window closes the
+  // journal (and with it the per-user tables) before it frees the data
+  // modules, so normally there is nothing left to close here.
+  ~TdmMain() override;
+
+  // The program folder, ending with "/".
+  const QString& AppDir() const { return FAppDir; }
+
+  // Whether a journal file is connected.
+  bool IsJournalOpen() const;
+
+  // Connects to the journal file `fileName` (closing an open one first), opens
+  // the per-user tables and adds the file to the recent list; returns whether
+  // the connection stands. Engine failures propagate as the engine's
+  // exception. Until the engine's database component is wired in, this opens
+  // nothing and returns false.
+  bool OpenJournal(const QString& fileName);
+
+  // If connected: closes the per-user tables, then disconnects. No-op
+  // otherwise.
+  void CloseJournal();
+
+  // A new identifier: a GUID without braces, 36 characters of upper-case
+  // hexadecimal digits and hyphens in groups 8-4-4-4-12. Every Id, ItemID and
+  // EventID the application writes is made here.
+  static QString NewId();
+
+  // The File Open dialog: title "Open File", journal files "*.QY".
+  const TOpenDialogSettings dlgOpen;
+
+  // Runs the File Open dialog modally over `parent`; returns the chosen file
+  // (an existing file) or an empty string when cancelled.
+  QString RunOpenDialog(QWidget* parent) const;
+
+private:
+  QString FAppDir;
+};
+
+// The live TdmMain, or nullptr before the main window created it / after it
+// freed it.
+TdmMain* dmMain();

@@ -1,0 +1,164 @@
+#pragma once
+// TfrmMain: the program's main window. It owns the four process-wide data
+// modules (TdmMain, TdmOptions, TdmUser, TdmWPActions: created in that order,
+// freed in the reverse order), the main menu and the toolbars, the recent-file
+// list of the Reopen submenu, the tray icon, and the journal workspace while
+// a journal file is open.
+//
+// At most one TfrmMain exists at a time (its data modules are singletons).
+// Window placement (geometry and toolbar state, group "frmMain") is read from
+// and written to the ini file given to the constructor.
+//
+// Seams filled by later work: the application database with its
+// "recent_files" table (OpenApplicationDatabase; the list is kept in memory
+// until then), the password dialog (AskPassword), the new-journal wizard, the
+// change-password, personal-details and options dialogs, and the workspace
+// TfrmProject (ShowWorkspace).
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QMenu;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QToolBar;
+class TdmMain;
+class TdmOptions;
+class TdmUser;
+class TdmWPActions;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  // Most journal files the Reopen submenu remembers.
+  static constexpr int kMaxRecentFiles = 8;
+
+  // Window placement in AppPaths::IniFilePath().
+  // REQUIRES: a QApplication exists; no other TfrmMain exists.
+  explicit TfrmMain(QWidget* parent = nullptr);
+  // Window placement in `iniFilePath` (a file that need not exist yet).
+  explicit TfrmMain(const QString& iniFilePath, QWidget* parent = nullptr);
+  // Saves the window placement; closes the journal (runs File Close) when
+  // one is open; then frees TdmWPActions, TdmUser, TdmOptions, TdmMain.
+  ~TfrmMain() override;
+
+  // Opens a journal file: with `useDialog`, the one chosen in the File Open
+  // dialog (cancelling returns false), otherwise `fileName`. After a
+  // successful connect asks for the password; on OK shows the workspace, on
+  // Cancel closes the journal again. Returns whether the user logged in.
+  bool OpenFile(bool useDialog, const QString& fileName = QString());
+  // Shows the password dialog modally; true exactly when it closed with OK.
+  bool AskPassword();
+  // Creates the workspace inside the main window unless one exists.
+  void ShowWorkspace();
+  // Frees the workspace, if any (its destruction closes the journal).
+  void CloseWorkspace();
+  // The workspace, or nullptr while no journal is shown.
+  QWidget* Workspace() const { return FWorkspace; }
+
+  // Adds `fileName` to the end of the recent list unless exactly that name
+  // (case-sensitive) is already there; beyond kMaxRecentFiles entries the
+  // oldest is dropped. Then rebuilds the Reopen submenu.
+  void AddRecentFile(const QString& fileName);
+  // Rebuilds the Reopen submenu from the recent list, oldest first.
+  void RefreshRecentList();
+  const QStringList& RecentFiles() const { return FRecentFiles; }
+
+  // File commands usable while no journal is open: Open on; Close, Change
+  // Password and Personal Details off. New, Reopen and Exit stay usable in
+  // both states.
+  void SetClosedState();
+  // File commands usable while a journal is open: the reverse of the above.
+  void SetOpenState();
+
+  // Tray mode on: the tray icon is shown and minimising hides the window to
+  // the tray (when the desktop has a system tray; otherwise the window stays
+  // an ordinary minimised window, as there would be no way back). Off: no
+  // tray icon; minimising is ordinary.
+  void SetTrayMode(bool on);
+  bool TrayMode() const { return FTrayMode; }
+  // Brings the window back from the tray (tray double click, "&Restore"):
+  // when the user's options ask for it, only after the right password.
+  void RestoreFromTray();
+
+  const QString& IniFilePath() const { return FIniFilePath; }
+  // Program folder + "Documents/quillory.chm".
+  const QString& HelpFile() const { return FHelpFile; }
+
+  // Actions of the main window (object names as the members).
+  QAction* actFileNew = nullptr;
+  QAction* actFileOpen = nullptr;
+  QAction* actFileClose = nullptr;
+  QAction* actFileChangePassword = nullptr;
+  QAction* actFilePersonalDetails = nullptr;
+  QAction* actFileExit = nullptr;
+  QAction* actToolsOptions = nullptr;
+  QAction* actToolsUpdate = nullptr;
+  QAction* actHelpContents = nullptr;
+  QAction* actHelpAbout = nullptr;
+  QAction* actPopupRestore = nullptr;
+
+  // Menus, toolbars and the tray icon.
+  QMenu* mnuFile = nullptr;
+  QMenu* mnuFileReopen = nullptr;
+  QMenu* mnuEdit = nullptr;
+  QMenu* mnuView = nullptr;
+  QMenu* mnuViewZoom = nullptr;
+  QMenu* mnuInsert = nullptr;
+  QMenu* mnuFormat = nullptr;
+  QMenu* mnuTools = nullptr;
+  QMenu* mnuHelp = nullptr;
+  QToolBar* tbrStandard = nullptr;
+  QToolBar* tbrStyles = nullptr;
+  QToolBar* tbrTables = nullptr;
+  QToolBar* tbrInsert = nullptr;
+  QWidget* pnlFont = nullptr;  // font tool panel on "Styles"
+  QFontComboBox* cbxFontName = nullptr;
+  QComboBox* cbxFontSize = nullptr;
+  QMenu* pmnuTray = nullptr;
+  QSystemTrayIcon* ticonMain = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void CreateComponents();
+  void CreateMainActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateTrayIcon();
+  void RestorePlacement();
+  void SavePlacement();
+  void OpenApplicationDatabase();
+  void ReopenFile(const QString& fileName);
+  bool RequirePassword() const;
+  bool RunNewJournalWizard();
+
+  void FileNew();
+  void FileOpen();
+  void FileClose();
+  void ChangePassword();
+  void EditPersonalDetails();
+  void ShowOptions();
+  void CheckForUpdates();
+  void ShowHelpContents();
+  void ShowAbout();
+
+  QString FIniFilePath;
+  QString FHelpFile;
+  QStringList FRecentFiles;  // oldest first
+  bool FTrayMode = false;
+  QStackedWidget* FClient = nullptr;  // idle page, then the workspace
+  QWidget* FWorkspace = nullptr;
+
+  std::unique_ptr<TdmMain> FdmMain;
+  std::unique_ptr<TdmOptions> FdmOptions;
+  std::unique_ptr<TdmUser> FdmUser;
+  std::unique_ptr<TdmWPActions> FdmWPActions;
+};

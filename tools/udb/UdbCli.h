@@ -1,0 +1,66 @@
+// Shared parts of the `udb` command-line tool: global options, the command
+// table entry type, argument helpers and the usage error.
+//
+// Exit status: 0 success; 1 engine error (full message on stderr); 2 usage error.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace udbcli {
+
+constexpr int ExitOk = 0;
+constexpr int ExitEngineError = 1;
+constexpr int ExitUsage = 2;
+
+struct TGlobalOptions {
+  std::string Key;       // --key: database master key
+  std::string User;      // --user
+  std::string Password;  // --password
+  std::string DateFormat = "yyyy-mm-dd";
+  bool HasKey = false;
+};
+
+// A usage error: the message goes to stderr with the command's synopsis, exit 2.
+class EUsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Arguments of one command after the command name: positionals in order and
+// `--name value` options from the command's own option list.
+class TCommandArgs {
+public:
+  // `valueOptions` are the option names ("--level") that take a value;
+  // `flagOptions` those that do not. Anything else starting with "--" is a usage error.
+  TCommandArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+               const std::vector<std::string>& flagOptions = {});
+  const std::vector<std::string>& Positionals() const { return FPositionals; }
+  bool Has(const std::string& option) const { return FOptions.count(option) != 0; }
+  // The last value given for the option, or `fallback`.
+  std::string Value(const std::string& option, const std::string& fallback = {}) const;
+  // REQUIRES exactly `count` positionals, else a usage error naming `what`.
+  void ExpectPositionals(std::size_t count, const char* what) const;
+
+private:
+  std::vector<std::string> FPositionals;
+  std::map<std::string, std::string> FOptions;
+};
+
+struct TCommand {
+  const char* Name;
+  const char* Synopsis;     // "create FILE [--level 0|1|2] ..."
+  const char* Description;  // one or more lines for `udb COMMAND --help`
+  int (*Run)(const TGlobalOptions& global, const std::vector<std::string>& args);
+};
+
+// Commands, one file per group (cmd_*.cpp).
+int RunCreate(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args);
+
+// "YYYY-MM-DD HH:MM:SS" of a day count.
+std::string FormatDayCount(double dayCount);
+
+}  // namespace udbcli

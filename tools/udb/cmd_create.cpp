@@ -1,0 +1,37 @@
+// udb create FILE [--level 0|1|2] [--sort ansi|ascii] [--name NAME]
+#include <iostream>
+
+#include "tools/udb/UdbCli.h"
+#include "udb/udbCreate.h"
+
+namespace udbcli {
+
+int RunCreate(const TGlobalOptions& global, const std::vector<std::string>& args) {
+  TCommandArgs a(args, {"--level", "--sort", "--name"});
+  a.ExpectPositionals(1, "FILE");
+
+  udb::TCreateDatabaseOptions options;
+  std::string level = a.Value("--level", "0");
+  if (level == "0") options.SecurityLevel = 0;
+  else if (level == "1") options.SecurityLevel = 1;
+  else if (level == "2") options.SecurityLevel = 2;
+  else throw EUsageError("--level must be 0, 1 or 2");
+
+  std::string sort = a.Value("--sort", "ansi");
+  if (sort == "ansi") options.DefaultSortOrder = udb::soANSI;
+  else if (sort == "ascii") options.DefaultSortOrder = udb::soASCII;
+  else throw EUsageError("--sort must be ansi or ascii");
+
+  if (options.SecurityLevel > 0) {
+    if (!global.HasKey || global.Key.empty())
+      throw EUsageError("level " + level + " needs --key");
+    if (global.Key.size() > 56) throw EUsageError("--key must have at most 56 bytes");
+    options.MasterKey = global.Key;
+  }
+  options.DatabaseName = a.Value("--name");
+
+  udb::CreateEmptyDatabase(a.Positionals()[0], options);
+  return ExitOk;
+}
+
+}  // namespace udbcli

@@ -1,0 +1,117 @@
+// udb: the engine's command-line shell. Parses the global options, finds the
+// command in the table below and runs it; engine errors become exit 1, usage
+// errors exit 2.
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/udb/UdbCli.h"
+#include "udb/udbCommon.h"
+
+namespace udbcli {
+namespace {
+
+// One line per command; add new commands here.
+const TCommand kCommands[] = {
+    {"create", "create FILE [--level 0|1|2] [--sort ansi|ascii] [--name NAME]",
+     "Make a new, empty database. Level 1 and 2 need --key (level 2 also\n"
+     "enables users and privileges).",
+     RunCreate},
+    {"info", "info FILE",
+     "Header fields, security level, page count, map pages, pages by owner\n"
+     "and usage, free pages.",
+     RunInfo},
+};
+
+const TCommand* FindCommand(const std::string& name) {
+  for (const TCommand& c : kCommands)
+    if (name == c.Name) return &c;
+  return nullptr;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: udb [GLOBAL OPTIONS] COMMAND FILE [ARGS...]\n\n"
+         "Global options\n"
+         "  --key KEY            database master key (encrypted files)\n"
+         "  --user NAME          user name (files with users and privileges)\n"
+         "  --password PW        that user's password\n"
+         "  --date-format FMT    short date format for filter texts and output (default yyyy-mm-dd)\n"
+         "  -h, --help           help; `udb COMMAND --help` for one command\n\n"
+         "Commands\n";
+  for (const TCommand& c : kCommands) out << "  " << c.Synopsis << "\n";
+}
+
+void PrintCommandHelp(const TCommand& c, std::ostream& out) {
+  out << "usage: udb [GLOBAL OPTIONS] " << c.Synopsis << "\n\n" << c.Description << "\n";
+}
+
+bool IsHelp(const std::string& a) { return a == "-h" || a == "--help"; }
+
+// Takes the global options out of `args` wherever they stand.
+TGlobalOptions ExtractGlobalOptions(std::vector<std::string>& args) {
+  TGlobalOptions global;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string* target = nullptr;
+    if (a == "--key") target = &global.Key;
+    else if (a == "--user") target = &global.User;
+    else if (a == "--password") target = &global.Password;
+    else if (a == "--date-format") target = &global.DateFormat;
+    if (target == nullptr) {
+      rest.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) throw EUsageError("option " + a + " needs a value");
+    *target = args[++i];
+    if (a == "--key") global.HasKey = true;
+  }
+  args = std::move(rest);
+  return global;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const TCommand* command = nullptr;
+  try {
+    TGlobalOptions global = ExtractGlobalOptions(args);
+    if (args.empty()) {
+      PrintUsage(std::cerr);
+      return ExitUsage;
+    }
+    if (IsHelp(args[0])) {
+      PrintUsage(std::cout);
+      return ExitOk;
+    }
+    command = FindCommand(args[0]);
+    if (command == nullptr) throw EUsageError("unknown command '" + args[0] + "'");
+    std::vector<std::string> commandArgs(args.begin() + 1, args.end());
+    for (const std::string& a : commandArgs)
+      if (IsHelp(a)) {
+        PrintCommandHelp(*command, std::cout);
+        return ExitOk;
+      }
+    return command->Run(global, commandArgs);
+  } catch (const EUsageError& e) {
+    std::cerr << "udb: " << e.what() << "\n";
+    if (command != nullptr)
+      std::cerr << "usage: udb [GLOBAL OPTIONS] " << command->Synopsis << "\n";
+    else
+      std::cerr << "Try 'udb --help'.\n";
+    return ExitUsage;
+  } catch (const udb::EUdbDatabaseError& e) {
+    std::cerr << e.what() << "\n";
+    if (!e.Context().empty()) std::cerr << "Context: " << e.Context() << "\n";
+    return ExitEngineError;
+  } catch (const std::exception& e) {
+    std::cerr << "udb: internal error: " << e.what() << "\n";
+    return ExitEngineError;
+  }
+}
+
+}  // namespace
+}  // namespace udbcli
+
+int main(int argc, char** argv) { return udbcli::Main(argc, argv); }

@@ -1,0 +1,23 @@
+#include "udb/udbExprDataProvider.h"
+
+namespace udb {
+
+base::TVariant TUdbExprDataProvider::GetFieldValue(int) { return {}; }
+
+bool TUdbExprDataProvider::IsFieldNull(int fieldIndex) { return GetFieldValue(fieldIndex).IsNull(); }
+
+void TUdbExprDataProvider::GetCandidateRecords(TUdbRecordRefList&) {}
+
+void TUdbExprDataProvider::Reset() {}
+
+void TUdbExprDataProvider::Refresh() {}
+
+bool TUdbExprDataProvider::LoadRecord(TUdbAddress) { return false; }
+
+const TInternalFieldItem* TUdbExprDataProvider::FindField(std::string_view name) const {
+  return Fields().FindField(name);
+}
+
+bool TUdbExprDataProvider::PassesFilterRecordEvent() { return true; }
+
+}  // namespace udb
