@@ -1,4 +1,5 @@
 #include "udb/udbDisk.h"
+#include "udb/udbLockHooksImpl.h"
 
 #include <sys/stat.h>
 
@@ -314,8 +315,12 @@ void TDiskMgr::Open() {
     if (FLockable && FHooksFactory) {
       FOwnedHooks = FHooksFactory(*this);
       FActiveHooks = FOwnedHooks.get();
-    } else if (FLockable) {
+    } else if (FLockable && FExternalHooks) {
       FActiveHooks = FExternalHooks;
+    } else if (FLockable) {
+      // Default: byte-range locks on this file and the user monitor's lock file.
+      FOwnedHooks = UdbFileLockHooksFactory()(*this);
+      FActiveHooks = FOwnedHooks.get();
     } else {
       FActiveHooks = &TUdbNoLockHooks::Instance();
     }
@@ -650,6 +655,20 @@ void TDiskMgr::ForEachMapPage(const std::function<void(const TMapPageView&)>& vi
   if (address != 0)
     UdbRaise(0x2185, "TDiskMgr.ForEachMapPage", "The map chain is longer than MapPageCount");
   lock.Release();
+}
+
+}  // namespace udb
+
+namespace udb {
+
+void TDiskMgr::SetLockRetryMaximum(int n) {
+  FLockRetryMaximum = n;
+  if (FActiveHooks) FActiveHooks->SetLockRetry(FLockRetryMaximum, FLockRetryInterval);
+}
+
+void TDiskMgr::SetLockRetryInterval(int ms) {
+  FLockRetryInterval = ms;
+  if (FActiveHooks) FActiveHooks->SetLockRetry(FLockRetryMaximum, FLockRetryInterval);
 }
 
 }  // namespace udb

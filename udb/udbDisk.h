@@ -197,9 +197,10 @@ public:
   bool ReadOnly() const { return FReadOnly; }
   void SetExclusive(bool v) { FExclusive = v; }
   bool Exclusive() const { return FExclusive; }
-  void SetLockRetryMaximum(int n) { FLockRetryMaximum = n; }
+  // The retry settings reach the lock managers at once, also while open.
+  void SetLockRetryMaximum(int n);
   int LockRetryMaximum() const { return FLockRetryMaximum; }
-  void SetLockRetryInterval(int ms) { FLockRetryInterval = ms; }
+  void SetLockRetryInterval(int ms);
   int LockRetryInterval() const { return FLockRetryInterval; }
   void SetLockHooks(TUdbLockHooks* hooks) { FExternalHooks = hooks; }
   void SetLockHooksFactory(TLockHooksFactory factory) { FHooksFactory = std::move(factory); }

@@ -29,6 +29,8 @@ public:
   virtual void UnlockRecord(TTableId tableId, TUdbAddress recordAddress) {}
   // Releases every lock still held (file close).
   virtual void UnlockAll() {}
+  // Retry settings of every lock manager behind the hooks; they take effect at once.
+  virtual void SetLockRetry(int retryMaximum, int retryIntervalMs) {}
 };
 
 class TUdbNoLockHooks final : public TUdbLockHooks {

@@ -46,7 +46,7 @@ public:
   void UnlockAll() override;
 
   // Passed on to both managers.
-  void SetLockRetry(int retryMaximum, int retryInterval);
+  void SetLockRetry(int retryMaximum, int retryInterval) override;
   TWinLockMgr& TableLocks() { return *FTableLocks; }
   TWinLockMgr& RecordLocks() { return *FRecordLocks; }
   // nullptr when there is no user monitor.
