@@ -19,6 +19,7 @@ TCommandArgs::TCommandArgs(const std::vector<std::string>& args,
       if (contains(valueOptions, a)) {
         if (i + 1 >= args.size()) throw EUsageError("option " + a + " needs a value");
         FOptions[a] = args[++i];
+        FAllValues[a].push_back(FOptions[a]);
       } else if (contains(flagOptions, a)) {
         FOptions[a] = "";
       } else {
@@ -33,6 +34,11 @@ TCommandArgs::TCommandArgs(const std::vector<std::string>& args,
 std::string TCommandArgs::Value(const std::string& option, const std::string& fallback) const {
   auto it = FOptions.find(option);
   return it == FOptions.end() ? fallback : it->second;
+}
+
+std::vector<std::string> TCommandArgs::Values(const std::string& option) const {
+  auto it = FAllValues.find(option);
+  return it == FAllValues.end() ? std::vector<std::string>{} : it->second;
 }
 
 void TCommandArgs::ExpectPositionals(std::size_t count, const char* what) const {

@@ -41,12 +41,15 @@ public:
   bool Has(const std::string& option) const { return FOptions.count(option) != 0; }
   // The last value given for the option, or `fallback`.
   std::string Value(const std::string& option, const std::string& fallback = {}) const;
+  // Every value given for a repeatable option, in order.
+  std::vector<std::string> Values(const std::string& option) const;
   // REQUIRES exactly `count` positionals, else a usage error naming `what`.
   void ExpectPositionals(std::size_t count, const char* what) const;
 
 private:
   std::vector<std::string> FPositionals;
   std::map<std::string, std::string> FOptions;
+  std::map<std::string, std::vector<std::string>> FAllValues;
 };
 
 struct TCommand {
@@ -59,6 +62,9 @@ struct TCommand {
 // Commands, one file per group (cmd_*.cpp).
 int RunCreate(const TGlobalOptions& global, const std::vector<std::string>& args);
 int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunTables(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunCreateTable(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunSchema(const TGlobalOptions& global, const std::vector<std::string>& args);
 
 // "YYYY-MM-DD HH:MM:SS" of a day count.
 std::string FormatDayCount(double dayCount);

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbCreate.h"
+#include "udb/udbCatalog.h"
 
 namespace udbcli {
 
@@ -30,7 +30,7 @@ int RunCreate(const TGlobalOptions& global, const std::vector<std::string>& args
   }
   options.DatabaseName = a.Value("--name");
 
-  udb::CreateEmptyDatabase(a.Positionals()[0], options);
+  udb::UdbCreateDatabase(a.Positionals()[0], options);
   return ExitOk;
 }
 

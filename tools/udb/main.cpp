@@ -23,6 +23,19 @@ const TCommand kCommands[] = {
      "Header fields, security level, page count, map pages, pages by owner\n"
      "and usage, free pages.",
      RunInfo},
+    {"tables", "tables FILE", "One user table name per line.", RunTables},
+    {"create-table",
+     "create-table FILE TABLE --field NAME:TYPE[:SIZE] ... [--index NAME:FIELD[/ci][/desc][,FIELD...]] ...\n"
+     "             [--encrypt none|weak|strong] [--blob-size N]",
+     "Add a user table. TYPE is one of string smallint integer word boolean float\n"
+     "currency date time datetime bytes autoinc blob memo graphic fmtmemo; SIZE is a\n"
+     "string's maximum characters (bytes of UTF-8) or a bytes field's length.\n"
+     "A table needs at least one index.",
+     RunCreateTable},
+    {"schema", "schema FILE TABLE",
+     "Fields with their null-flag, size-marker and data offsets; record size;\n"
+     "indexes with key fields, key size, root address and depth.",
+     RunSchema},
 };
 
 const TCommand* FindCommand(const std::string& name) {

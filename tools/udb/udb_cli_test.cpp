@@ -56,7 +56,7 @@ TEST_F(CliTest, CreateThenInfoShowsTheHeaderAndMap) {
   for (const char* line : {"Database name: Journal\n", "Format version: 1.43.02\n",
                            "Default sort order: ascii (1)\n", "Security level: 0 (plain)\n",
                            "MapPageCount: 1\n", "Map pages: 1 (at 20480)\n",
-                           "table 0, table headers: 5\n", "table 0, map pages: 1\n",
+                           "table 0, table headers: 6\n", "table 0, map pages: 1\n",
                            "Free pages: 0\n"})
     EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
 }
@@ -117,6 +117,61 @@ TEST_F(CliTest, DamagedFilesAreEngineErrorsNotCrashes) {
     EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
     EXPECT_TRUE(r.Out.empty()) << r.Out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, CreateTableListsAndShowsTheRecordLayout) {
+  ASSERT_EQ(Run("create " + Q("s.qyd")).ExitCode, 0);
+  TRunResult r = Run("create-table " + Q("s.qyd") +
+                     " people --field Id:integer --field Name:string:40 --field Born:datetime"
+                     " --index ixId:Id --index ixName:Name/ci,Id");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  ASSERT_EQ(Run("create-table " + Q("s.qyd") + " notes --field Body:memo --field N:autoinc --index ixN:N").ExitCode, 0);
+  r = Run("tables " + Q("s.qyd"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "notes\npeople\n");
+
+  r = Run("schema " + Q("s.qyd") + " PEOPLE");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  // Null flags 14/15/16, the integer at 17, the string's size marker at 21
+  // and data at 23 (41 bytes), the date at 64, record size 72.
+  for (const char* line : {"  Id                  integer        4    14       -    17\n",
+                           "  Name                string        41    15      21    23\n",
+                           "  Born                datetime       8    16       -    64\n", "record size 72\n",
+                           "  ixName (Name/ci,Id): key size 58, root ", "depth 1\n"})
+    EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
+}
+
+TEST_F(CliTest, CreateTableRejectsBadDefinitions) {
+  ASSERT_EQ(Run("create " + Q("s.qyd")).ExitCode, 0);
+  const struct {
+    const char* args;
+    int exit;
+  } cases[] = {
+      {" t --field A:integer", 2},                        // no index
+      {" t --index i:A", 2},                              // no field
+      {" t --field A:nonsense --index i:A", 2},           // unknown type
+      {" t --field A:string --index i:A", 2},             // string without size
+      {" t --field A:integer --index i:B", 2},            // unknown key field
+      {" t --field A:memo --index i:A", 2},               // blob key
+      {" t --field A:integer --index i:A/up", 2},         // unknown key flag
+      {" $t --field A:integer --index i:A", 2},           // reserved name
+      {" t --field A:integer --index i:A --encrypt strong", 1},  // needs an encrypted database
+  };
+  for (const auto& c : cases) {
+    TRunResult r = Run("create-table " + Q("s.qyd") + c.args);
+    EXPECT_EQ(r.ExitCode, c.exit) << c.args << "\n" << r.Err;
+  }
+  ASSERT_EQ(Run("create-table " + Q("s.qyd") + " t --field A:integer --index i:A").ExitCode, 0);
+  TRunResult again = Run("create-table " + Q("s.qyd") + " T --field A:integer --index i:A");
+  EXPECT_EQ(again.ExitCode, 1);
+  EXPECT_NE(again.Err.find("Table already exists"), std::string::npos) << again.Err;
+  TRunResult missing = Run("schema " + Q("s.qyd") + " nope");
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Err.find("No such table"), std::string::npos) << missing.Err;
 }
 
 }  // namespace
