@@ -309,6 +309,15 @@ int TBTree::CompareValues(const TKeyFieldItem& f, const std::uint8_t* a,
   }
 }
 
+int TBTree::CheckedValueSize(const TKeyFieldItem& f, const std::uint8_t* value, const std::uint8_t* end) const {
+  if (f.DataType == ftString && end - value < 2)
+    UdbRaise(kInternalError, "TBTree.CompareKeys", "KeySize out of range");
+  const int size = FieldValueSize(f, value);
+  if (size > end - value || (f.DataType == ftString && size - 2 > MaxStringKeyBytes))
+    UdbRaise(kInternalError, "TBTree.CompareKeys", "KeySize out of range");
+  return size;
+}
+
 int TBTree::CompareKeys(const TIndexKey& search, const std::uint8_t* entry, int fieldCount) const {
   UDB_ASSERT(static_cast<int>(search.Data.size()) == FMaximumKeySize, "Search key of wrong size");
   if (GetLE16(entry + EntryLengthOffset) > FMaximumKeySize ||
@@ -320,19 +329,25 @@ int TBTree::CompareKeys(const TIndexKey& search, const std::uint8_t* entry, int 
   const std::uint8_t* eBits = entry + EntryKeyOffset;
   const std::uint8_t* sp = sBits + FKeyDataOffset;
   const std::uint8_t* ep = eBits + FKeyDataOffset;
+  const std::uint8_t* sEnd = search.Data.data() + FMaximumKeySize;
+  const std::uint8_t* eEnd = entry + FMaximumKeySize;
   for (int i = 0; i < n; ++i) {
     if (search.Marks[i] == kmLowest) return -1;
     if (search.Marks[i] == kmHighest) return 1;
     const TKeyFieldItem& f = FKeyFields[i];
     const bool sHas = BitSet(sBits, i);
     const bool eHas = BitSet(eBits, i);
+    // Values are read only inside their entry: a damaged node whose stored
+    // string length runs past the entry is an engine error, not a wild read.
+    const int sSize = sHas ? CheckedValueSize(f, sp, sEnd) : 0;
+    const int eSize = eHas ? CheckedValueSize(f, ep, eEnd) : 0;
     int r;
     if (sHas && eHas)
       r = CompareValues(f, sp, ep);
     else
       r = sHas ? 1 : (eHas ? -1 : 0);  // a field without value sorts first
-    if (sHas) sp += FieldValueSize(f, sp);
-    if (eHas) ep += FieldValueSize(f, ep);
+    sp += sSize;
+    ep += eSize;
     if (f.Descending) r = -r;
     if (r != 0) return r;
   }

@@ -213,6 +213,7 @@ private:
   void EntryFromChild(const TNode& child, std::vector<std::uint8_t>& entry) const;
   void SetEntryFromChild(TNode& parent, int index, const TNode& child) const;
   int FieldValueSize(const TKeyFieldItem& f, const std::uint8_t* value) const;
+  int CheckedValueSize(const TKeyFieldItem& f, const std::uint8_t* value, const std::uint8_t* end) const;
   int CompareValues(const TKeyFieldItem& f, const std::uint8_t* a, const std::uint8_t* b) const;
   void PropagateInsert();
   void SplitRoot(TNode& root, TNode& sibling);

@@ -118,9 +118,19 @@ std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& ou
   UDB_ASSERT(FStore != nullptr, "Blob interface not open");
   std::size_t total = 0;
   std::vector<std::uint8_t> block(FBlockSize);
-  TChainGuard guard("TBlobInterface.Read");
+  // Reading changes nothing, so a cycle may be noticed a few blocks late:
+  // Brent's check (remember the block at every power of two, compare each
+  // block with it) needs no set of every address visited.
+  TUdbAddress remembered = 0;
+  std::size_t steps = 0, power = 1;
   for (TUdbAddress address = head; address != 0;) {
-    guard.Visit(address);
+    if (address <= 0 || address == remembered)
+      UdbRaiseFmt(0x2185, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+    if (++steps == power) {
+      remembered = address;
+      power *= 2;
+      steps = 0;
+    }
     FStore->ReadBlock(address, FBlockSize, block.data());
     std::uint32_t n = GetLE32(block.data() + kCount);
     if (n > DataPerBlock())

@@ -1,5 +1,7 @@
 #include "udb/udbBlobMgr.h"
 
+#include <algorithm>
+
 #include "udb/udbCommon.h"
 
 #define UDB_UNIT "udbDataUnit"
@@ -59,6 +61,9 @@ std::vector<std::uint8_t> TBlobMgr::ReadBlob(const TInternalFieldItem& field,
   UDB_ASSERT(head != 0, "GetFieldStream. Blob address = 0");
   std::uint32_t length = record.BlobLength(field);
   std::vector<std::uint8_t> value;
+  // One allocation of the stored length instead of growing block by block;
+  // bounded so that a damaged length cannot ask for gigabytes up front.
+  value.reserve(std::min<std::uint32_t>(length, 16u << 20));
   RequireBlobIO().Read(head, value);
   UDB_ASSERT(value.size() == length, "Unexpected error in reading blob data");
   return value;

@@ -95,19 +95,52 @@ void TCacheMgr::Open(int pageCount, std::uint32_t pageSize) {
   Close();
   FPageSize = pageSize;
   FPageMask = static_cast<TUdbAddress>(~(pageSize - 1));
+  // Page buffers are allocated when a page is first taken: opening a file
+  // with a large cache costs nothing until its pages are used.
   FPages.resize(static_cast<std::size_t>(pageCount));
-  for (TCachePage& p : FPages) p.Buffer.assign(pageSize, 0);
+  FOlder.assign(FPages.size(), -1);
+  FNewer.assign(FPages.size(), -1);
+  FOldest = FNewest = -1;
+  FEmptyCount = pageCount;
 }
 
 void TCacheMgr::Close() {
   FPages.clear();
   FHash.Clear();
   FAccessCounter = 0;
+  FOlder.clear();
+  FNewer.clear();
+  FOldest = FNewest = -1;
+  FEmptyCount = 0;
 }
 
 void TCacheMgr::Clear() {
   for (TCachePage& p : FPages) p.State = cpsEmpty;
   FHash.Clear();
+  std::fill(FOlder.begin(), FOlder.end(), -1);
+  std::fill(FNewer.begin(), FNewer.end(), -1);
+  FOldest = FNewest = -1;
+  FEmptyCount = static_cast<int>(FPages.size());
+}
+
+void TCacheMgr::Unlink(int index) {
+  const int older = FOlder[index], newer = FNewer[index];
+  if (older >= 0) FNewer[older] = newer;
+  else if (FOldest == index) FOldest = newer;
+  if (newer >= 0) FOlder[newer] = older;
+  else if (FNewest == index) FNewest = older;
+  FOlder[index] = FNewer[index] = -1;
+}
+
+void TCacheMgr::Stamp(TCachePage& p) {
+  p.AccessStamp = ++FAccessCounter;
+  const int index = static_cast<int>(&p - FPages.data());
+  if (FNewest == index) return;
+  Unlink(index);
+  FOlder[index] = FNewest;
+  if (FNewest >= 0) FNewer[FNewest] = index;
+  FNewest = index;
+  if (FOldest < 0) FOldest = index;
 }
 
 int TCacheMgr::Lookup(TUdbAddress page) const {
@@ -131,17 +164,24 @@ void TCacheMgr::Forget(int index) {
   TCachePage& p = FPages[index];
   if (p.State == cpsHolding || FHash.Find(THashCollection::KeyOf(p.Address)) == index)
     FHash.Remove(THashCollection::KeyOf(p.Address));
+  if (p.State == cpsHolding) ++FEmptyCount;
+  Unlink(index);
   p.State = cpsEmpty;
 }
 
 int TCacheMgr::TakePage() {
+  // The first empty page in collection order; else the least recently used
+  // one, the oldest of the stamp-ordered list (the page with the smallest
+  // access stamp).
   int victim = -1;
-  for (int i = 0; i < static_cast<int>(FPages.size()); ++i) {
-    if (FPages[i].State == cpsEmpty) {
-      victim = i;
-      break;
-    }
-    if (victim < 0 || FPages[i].AccessStamp < FPages[victim].AccessStamp) victim = i;
+  if (FEmptyCount > 0) {
+    for (int i = 0; i < static_cast<int>(FPages.size()); ++i)
+      if (FPages[i].State == cpsEmpty) {
+        victim = i;
+        break;
+      }
+  } else {
+    victim = FOldest;
   }
   UDB_ASSERT(victim >= 0, "Cache not open");
   if (FPages[victim].State == cpsHolding) Forget(victim);
@@ -164,6 +204,7 @@ int TCacheMgr::Acquire(TTableId table, TUdbAddress page, std::uint32_t flags, bo
   ++FMisses;
   index = TakePage();
   TCachePage& p = FPages[index];
+  if (p.Buffer.size() != FPageSize) p.Buffer.assign(FPageSize, 0);
   if (readOnMiss) {
     try {
       FReadIO(p.Buffer.data(), table, page, flags);
@@ -176,6 +217,8 @@ int TCacheMgr::Acquire(TTableId table, TUdbAddress page, std::uint32_t flags, bo
   p.TableId = table;
   p.Flags = flags;
   p.State = cpsHolding;
+  --FEmptyCount;
+  Stamp(p);
   FHash.Add(THashCollection::KeyOf(page), index);
   return index;
 }

@@ -66,7 +66,7 @@ public:
 enum TCachePageState : int { cpsEmpty = 0, cpsHolding = 1 };
 
 struct TCachePage {
-  std::vector<std::uint8_t> Buffer;  // page-sized, decrypted content
+  std::vector<std::uint8_t> Buffer;  // page-sized once the page was first taken; decrypted content
   TUdbAddress Address = 0;
   TTableId TableId = 0;
   std::uint32_t Flags = 0;  // transfer flags the page was read with
@@ -124,13 +124,22 @@ private:
   int Acquire(TTableId table, TUdbAddress page, std::uint32_t flags, bool readOnMiss);
   int TakePage();
   void Forget(int index);
-  void Stamp(TCachePage& p) { p.AccessStamp = ++FAccessCounter; }
+  // Gives `p` the next access stamp and moves it to the recent end of the
+  // replacement order.
+  void Stamp(TCachePage& p);
+  void Unlink(int index);
 
   std::uint32_t FPageSize = 0;
   TUdbAddress FPageMask = 0;  // address & mask = address of the page holding it
   std::vector<TCachePage> FPages;
   THashCollection FHash;
   std::uint64_t FAccessCounter = 0;
+  // The holding pages in ascending access-stamp order (a doubly linked list
+  // through page indexes, -1 ends it), so that the least recently used page
+  // is found without a scan; and how many pages are empty.
+  std::vector<int> FOlder, FNewer;
+  int FOldest = -1, FNewest = -1;
+  int FEmptyCount = 0;
   std::uint64_t FHits = 0;
   std::uint64_t FMisses = 0;
   TPageReadProc FReadIO;

@@ -121,6 +121,26 @@ TEST_F(CacheTest, LeastRecentlyUsedPageIsReplaced) {
   EXPECT_EQ(Reads.size(), 1u);
 }
 
+TEST_F(CacheTest, EmptiedSlotIsReusedBeforeTheOldestPageIsReplaced) {
+  OpenCache(3);
+  ReadByte(0);
+  ReadByte(PS);
+  ReadByte(2 * PS);
+  ReadByte(0);         // order, oldest first: PS, 2PS, 0
+  Cache.DropPage(PS);  // an empty slot
+  ReadByte(3 * PS);    // takes the empty slot: nothing is replaced
+  std::uint8_t b = 9;
+  Cache.Write(&b, 1, 1, 2 * PS, tfCached);  // a write is a use: order 0, 3PS, 2PS
+  ReadByte(4 * PS);    // replaces page 0, the oldest
+  Reads.clear();
+  ReadByte(2 * PS);
+  ReadByte(3 * PS);
+  ReadByte(4 * PS);
+  EXPECT_TRUE(Reads.empty());
+  ReadByte(0);
+  EXPECT_EQ(Reads.size(), 1u);
+}
+
 TEST_F(CacheTest, WriteIsWriteThroughOfTheWholePage) {
   OpenCache(50);
   std::uint8_t data[3] = {9, 9, 9};

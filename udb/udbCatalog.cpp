@@ -6,6 +6,7 @@
 #include "base/StringUtils.h"
 #include "udb/udbCommon.h"
 #include "udb/udbRecordBuffer.h"
+#include "udb/udbSecurity.h"
 #include "udb/udbTableDefText.h"
 #include "udb/udbTableSession.h"
 
@@ -235,6 +236,7 @@ void UdbCreateDatabase(const std::string& path, const TCreateDatabaseOptions& op
       DefineIntGenerator(generators);
       generators.SortOrder = options.DefaultSortOrder;
       UdbAddTable(storage, generators);
+      if (level >= 2) UdbCreateSecurityTables(storage);
     }
   } catch (...) {
     std::error_code ec;
@@ -256,6 +258,9 @@ void UdbAddTable(TUdbStorage& storage, TTableDef& def) {
     TTableDefProperties existing;
     if (UdbReadTableDef(storage, name, existing)) UdbRaise(0x3304, kContext, name);
   }
+  // In a database with users the table is known to the privilege rows by
+  // its ObjectID; registered first so a failure leaves no unregistered table.
+  if (!IsSystemName(name)) UdbRegisterDataObject(storage, name);
 
   const bool system = IsSystemName(name);
   const int level = static_cast<int>(storage.Header().SecurityLevel);

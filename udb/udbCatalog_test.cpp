@@ -253,3 +253,48 @@ TEST(Catalogue, EncryptedDatabaseKeepsNoPlainTextAndChecksTheKey) {
 
 }  // namespace
 }  // namespace udb
+
+namespace udb {
+namespace {
+
+TEST(TableSession, AutoIncrementWorksOnDefinitionsReadFromTheCatalogue) {
+  testing::TTempDir dir;
+  const std::string path = dir.File("a.qyd");
+  UdbCreateDatabase(path, {});
+  TUdbStorage storage;
+  storage.Open(path, {});
+  TTableDef def;
+  def.TableName = "auto";
+  def.InternalFields.Add("N", ftAutoInc);
+  def.InternalFields.Add("S", ftString, 11);
+  TInternalIndexDef ix;
+  ix.IndexName = "ixN";
+  def.InternalIndexDefs.push_back(ix);
+  TKeyFieldItem k;
+  k.FieldName = "N";
+  k.IndexName = "ixN";
+  def.KeyFields.push_back(k);
+  UdbAddTable(storage, def);
+
+  TTableDef opened;
+  ASSERT_TRUE(UdbReadTableDef(storage, "auto", opened));
+  storage.UserDefs().OpenTableDefConnection("auto", opened);
+  {
+    TTableSession session;
+    session.Open(opened, &storage.Disk(), false);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(session.BufferSize()), 0);
+    const TInternalFieldItem& n = *opened.InternalFields.FindField("N");
+    TRecordBuffer rec(buf.data(), session.RecordSize());
+    for (int i = 0; i < 3; ++i) {
+      rec.SetInt32(n, 99);  // whatever the buffer holds, the counter decides
+      const TUdbAddress a = session.InsertRecord(buf.data());
+      std::vector<std::uint8_t> back(buf.size(), 0);
+      ASSERT_TRUE(session.ReadRecord(a, back.data()));
+      EXPECT_EQ(*TRecordBuffer(back.data(), session.RecordSize()).GetInt32(n), i + 1);
+    }
+  }
+  storage.UserDefs().CloseConnection(opened);
+}
+
+}  // namespace
+}  // namespace udb

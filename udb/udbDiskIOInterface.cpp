@@ -128,14 +128,17 @@ TUdbAddress TDiskIOInterface::AllocateNewAddress(std::uint32_t size, const void*
     if (count == 0)
       UdbRaiseFmt(0x2185, "TDiskIOInterface.AllocateNewAddress",
                   "Free block list is invalid at %d", f);
-    WriteBlock(f, b, block.data());
     if (count > 1) {
-      std::uint8_t rest[kRunHeaderSize] = {};
-      PutLE32(rest + kRunNext, static_cast<std::uint32_t>(next));
-      PutLE32(rest + kRunCount, count - 1);
-      WriteBlock(f + static_cast<TUdbAddress>(b), kRunHeaderSize, rest);
+      // The rest of the run starts right behind the block: its run header
+      // goes out with the block's bytes, one transfer (one page write when
+      // both lie in the same page) instead of two.
+      block.resize(b + kRunHeaderSize, 0);
+      PutLE32(block.data() + b + kRunNext, static_cast<std::uint32_t>(next));
+      PutLE32(block.data() + b + kRunCount, count - 1);
+      WriteBlock(f, b + kRunHeaderSize, block.data());
       FFirstFree = f + static_cast<TUdbAddress>(b);
     } else {
+      WriteBlock(f, b, block.data());
       FFirstFree = next;
     }
     result = f;

@@ -10,6 +10,13 @@
 
 namespace udb {
 
+int TInternalFields::AutoIncFieldIndex() const {
+  for (const TInternalFieldItem& item : *this)
+    if (item.DataType() == ftAutoInc) return item.FieldIndex;
+  return -1;
+}
+
+
 namespace {
 constexpr std::array<std::string_view, 4> kCompressionNames = {"dcNone", "dcZLib", "dcCustom",
                                                                "dcUnknown"};

@@ -124,7 +124,10 @@ public:
   // Position after the last slot (valid after SetDefaultOffsets).
   int RecordSize() const { return FRecordSize; }
   // FieldIndex of the ftAutoInc field, -1 if none (valid after SetDefaultOffsets).
-  int AutoIncFieldIndex() const { return FAutoIncFieldIndex; }
+  // FieldIndex of the auto-increment field, -1 if none. Derived from the
+  // fields themselves, so it holds for definitions read from their text form
+  // as well as for those whose offsets were computed here.
+  int AutoIncFieldIndex() const;
   bool HasBlobs() const;
 
   // The field whose FieldIndex is `fieldIndex`. Outside 0..Count()-1 raises

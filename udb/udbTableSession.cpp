@@ -153,9 +153,7 @@ void TTableSession::End() {
       if (TBaseIOInterface* blobs = FDef->BlobStore())
         header.SetItemDWord(TTableHeader::hiBlobFirstFree, static_cast<std::uint32_t>(blobs->FirstFree()));
       if (FIndexesOpen) FIndexes.StoreRoots();
-      if (header.Dirty()) {
-        header.WriteIfDirty();
-      }
+      if (header.Dirty() || FRecordsChanged) header.WriteHeader();
       FLastChangeCounter = header.ChangeCounter();
     } catch (...) {
       failure = std::current_exception();
@@ -171,6 +169,7 @@ void TTableSession::End() {
   }
   FLockHeld = false;
   FWriteHeld = false;
+  FRecordsChanged = false;
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -230,6 +229,7 @@ TUdbAddress TTableSession::InsertRecord(std::uint8_t* buffer) {
                     static_cast<std::int32_t>(header.GetItemDWord(TTableHeader::hiLastAutoInc) + 1));
   CheckKeysFree(buffer, 0, "TUdbDataSet.AddRecord", nullptr, nullptr);
 
+  FRecordsChanged = true;
   const TUdbAddress address = FRecords.AddRecord(buffer);
   for (int i = 0; i < FIndexes.Count(); ++i) {
     TIndexItem& item = FIndexes.Item(i);
@@ -275,6 +275,7 @@ void TTableSession::UpdateRecord(TUdbAddress address, const std::uint8_t* editIm
     buffer[f.NullFlagOffset] = stored[static_cast<std::size_t>(f.NullFlagOffset)];
     newRec.SetBlobSlot(f, storedRec.BlobHead(f), storedRec.BlobLength(f));
   }
+  FRecordsChanged = true;
   FBlobs.WriteChangedBlobs(newRec);
   FRecords.WriteRecord(address, buffer);
 
@@ -320,6 +321,7 @@ bool TTableSession::DeleteRecord(TUdbAddress address, const std::uint8_t* image)
     if (!item.Tree().FindEntry(key, address))
       UdbRaiseFmt(kRecordChanged, kContext, "Index %s", item.IndexName().c_str());
   }
+  FRecordsChanged = true;
   FRecords.DeleteRecord(address);
   FBlobs.ReleaseBlobs(storedRec);
   for (int i = 0; i < FIndexes.Count(); ++i) {

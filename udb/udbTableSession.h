@@ -135,6 +135,9 @@ private:
   std::unique_ptr<TIndexRootStoreOf<TTableHeader>> FRoots;
 
   bool FIndexesOpen = false;
+  // A record or index changed in the current bracket: its end writes the
+  // header so that the change counter tells other connections.
+  bool FRecordsChanged = false;
   int FDepth = 0;           // bracket nesting
   bool FWriteHeld = false;  // the outermost lock is (or was upgraded to) a write lock
   bool FLockHeld = false;

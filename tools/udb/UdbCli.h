@@ -65,6 +65,16 @@ int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args);
 int RunTables(const TGlobalOptions& global, const std::vector<std::string>& args);
 int RunCreateTable(const TGlobalOptions& global, const std::vector<std::string>& args);
 int RunSchema(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunCheck(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunAddGroup(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunAddUser(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunGrant(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunInsert(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunImport(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunDump(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunCount(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunUpdate(const TGlobalOptions& global, const std::vector<std::string>& args);
+int RunDelete(const TGlobalOptions& global, const std::vector<std::string>& args);
 
 // "YYYY-MM-DD HH:MM:SS" of a day count.
 std::string FormatDayCount(double dayCount);

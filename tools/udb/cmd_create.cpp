@@ -1,8 +1,11 @@
 // udb create FILE [--level 0|1|2] [--sort ansi|ascii] [--name NAME]
+// Level 2 also creates the administrator account (see below).
 #include <iostream>
 
 #include "tools/udb/UdbCli.h"
 #include "udb/udbCatalog.h"
+#include "udb/udbSecurity.h"
+#include "udb/udbSecuritySettings.h"
 
 namespace udbcli {
 
@@ -30,7 +33,21 @@ int RunCreate(const TGlobalOptions& global, const std::vector<std::string>& args
   }
   options.DatabaseName = a.Value("--name");
 
-  udb::UdbCreateDatabase(a.Positionals()[0], options);
+  const std::string& path = a.Positionals()[0];
+  udb::UdbCreateDatabase(path, options);
+  if (options.SecurityLevel >= 2) {
+    // The first "administrator" log-on makes the group "administrators" and
+    // the account (default password); doing it here lets read-only commands
+    // log on as administrator from the start.
+    udb::TUdbStorage storage;
+    udb::TUdbStorage::TOpenOptions open;
+    open.MasterKey = options.MasterKey;
+    storage.Open(path, open);
+    udb::TStorageSecurityTables source(storage);
+    udb::TSecurityManager security;
+    security.Open(source);
+    security.Logon(std::string(udb::AdministratorUserName), udb::UdbDefaultAdministratorPassword(), path);
+  }
   return ExitOk;
 }
 

@@ -36,6 +36,53 @@ const TCommand kCommands[] = {
      "Fields with their null-flag, size-marker and data offsets; record size;\n"
      "indexes with key fields, key size, root address and depth.",
      RunSchema},
+    {"insert", "insert FILE TABLE FIELD=VALUE ...",
+     "Add one record. Values: integers and floats as in C (point decimal separator);\n"
+     "booleans true/false; date YYYY-MM-DD; time HH:MM:SS[.mmm]; date-time\n"
+     "YYYY-MM-DD HH:MM:SS[.mmm]; memo as text; blob, graphic and bytes as 0x-hex;\n"
+     "an empty value is null. Auto-increment fields are numbered by the engine.",
+     RunInsert},
+    {"import", "import FILE TABLE CSVFILE",
+     "Append the rows of a CSV file (RFC 4180) whose header row names the fields,\n"
+     "in one pass; values as for insert. Progress on standard error.",
+     RunImport},
+    {"dump",
+     "dump FILE TABLE [--index NAME] [--filter TEXT] [--ci] [--no-partial] [--format csv|json] [--explain]",
+     "Records in the order of the index (the table's current index by default);\n"
+     "CSV with a header row, or JSON. --filter keeps the records the filter text\n"
+     "accepts (--ci: strings without regard to case; --no-partial: string\n"
+     "constants compared whole); --explain prints, before the records, which\n"
+     "filter nodes used which index, exactly or as candidates.",
+     RunDump},
+    {"count", "count FILE TABLE [--filter TEXT] [--ci] [--no-partial] [--explain]",
+     "Number of records (accepted by the filter, with --filter).", RunCount},
+    {"update", "update FILE TABLE --where FIELD=VALUE[,FIELD=VALUE...] FIELD=VALUE ...",
+     "Set fields of every record whose fields equal the --where values.", RunUpdate},
+    {"delete",
+     "delete FILE TABLE (--where FIELD=VALUE[,FIELD=VALUE...] | --filter TEXT [--ci] [--no-partial] [--explain])",
+     "Delete every record whose fields equal the --where values, or that the\n"
+     "filter text accepts.",
+     RunDelete},
+    {"check", "check FILE",
+     "Integrity check: headers and their CRCs, the map and its free lists, the\n"
+     "table directories and headers, every table's records, blob chains and\n"
+     "indexes, and pages owned by nothing. One line per problem (exit 1), or \"ok\".",
+     RunCheck},
+    {"addgroup", "addgroup FILE GROUP",
+     "Add a group to a database with users (needs the administrators group or\n"
+     "system privilege 4).",
+     RunAddGroup},
+    {"adduser", "adduser FILE USER PASSWORD --group GROUP",
+     "Add a user to a group of a database with users (needs the administrators\n"
+     "group or system privilege 2). Names have 2 to 30 characters.",
+     RunAddUser},
+    {"grant",
+     "grant FILE GROUP TABLE|ALL PRIV[,PRIV...] [--fields F1,F2,...] [--grant-option]\n"
+     "      grant FILE GROUP --system PRIV[,PRIV...] [--grant-option]",
+     "Grant privileges to a group (administrators only). Table privileges: 3 open,\n"
+     "5 insert, 6 delete, 8 update (1-8); --fields limits them to those fields.\n"
+     "System privileges: 2 add users, 4 add groups (1-4).",
+     RunGrant},
 };
 
 const TCommand* FindCommand(const std::string& name) {

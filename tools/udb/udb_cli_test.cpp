@@ -175,3 +175,37 @@ TEST_F(CliTest, CreateTableRejectsBadDefinitions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, CheckSaysOkForSoundFilesAndListsDamage) {
+  ASSERT_EQ(Run("create " + Q("c.qyd")).ExitCode, 0);
+  ASSERT_EQ(Run("create-table " + Q("c.qyd") + " notes --field N:autoinc --field Body:memo --index ixN:N").ExitCode, 0);
+  TRunResult r = Run("check " + Q("c.qyd"));
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "ok\n");
+
+  // Database header CRC broken, and the file's last page unmarked in the map.
+  std::string bytes = Slurp(Dir.File("c.qyd"));
+  const std::size_t lastPage = bytes.size() / 4096 - 1;
+  bytes[40] = static_cast<char>(bytes[40] ^ 0x5A);
+  bytes[20480 + 20 + 2 * lastPage] = 0;
+  bytes[20480 + 20 + 2 * lastPage + 1] = 0;
+  std::ofstream(Dir.File("bad.qyd"), std::ios::binary) << bytes;
+  r = Run("check " + Q("bad.qyd"));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out.rfind("file at 250: database header CRC is ", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("\nfile at " + std::to_string(lastPage * 4096) + ": page " + std::to_string(lastPage) +
+                       " is owned by nothing (map entry 0)\n"),
+            std::string::npos)
+      << r.Out;
+
+  ASSERT_EQ(Run("--key sesame create " + Q("k.qyd") + " --level 1").ExitCode, 0);
+  EXPECT_EQ(Run("--key sesame check " + Q("k.qyd")).Out, "ok\n");
+  r = Run("check " + Q("k.qyd"));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("master key is required"), std::string::npos) << r.Err;
+  EXPECT_EQ(Run("check").ExitCode, 2);
+}
+
+}  // namespace
