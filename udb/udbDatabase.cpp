@@ -448,3 +448,48 @@ std::vector<std::string> TUdbDataBase::TableNames(bool system) {
 }
 
 }  // namespace udb
+
+namespace udb {
+
+namespace {
+// The security tables of a connected database, opened through its catalogue.
+class TDataBaseSecurityTables final : public TSecurityTableSource {
+public:
+  explicit TDataBaseSecurityTables(TUdbDataBase& db) : FDb(db) {}
+  void OpenTableDef(const std::string& name, TTableDef& def) override { FDb.InternalGetTableDef(name, def, false); }
+  void ReleaseTableDef(TTableDef& def) noexcept override { FDb.ReleaseTableDef(def); }
+  TDiskMgr* DiskMgr() override { return FDb.DiskMgr(); }
+  bool ReadOnly() const override { return FDb.ReadOnly(); }
+
+private:
+  TUdbDataBase& FDb;
+};
+}  // namespace
+
+void TUdbDataBase::InternalOpenSecurityTables() {
+  FSecuritySource = std::make_unique<TDataBaseSecurityTables>(*this);
+  FSecurity->Open(*FSecuritySource);
+}
+
+void TUdbDataBase::InternalCloseSecurityTables() noexcept {
+  try {
+    FSecurity->Close();
+  } catch (...) {
+  }
+  FSecuritySource.reset();
+}
+
+void TUdbDataBase::InternalLogon(const std::string& userName, const std::string& password) {
+  FSecurity->Logon(userName, password, DataBaseName());
+}
+
+TTablePrivileges TUdbDataBase::InternalLoadPrivileges() {
+  FSecurity->LoadPrivileges();
+  return FSecurity->DatabasePrivileges();
+}
+
+void TUdbDataBase::InternalCheckCanOpenDataObject(const std::string& name) { FSecurity->CheckCanOpenTable(name); }
+
+void TUdbDataBase::InternalSetTablePrivileges(TTableDef& def) { FSecurity->ApplyToDefinition(def); }
+
+}  // namespace udb

@@ -39,6 +39,7 @@
 #include "udb/dbConnection.h"
 #include "udb/udbDbHeader.h"
 #include "udb/udbLoginPrompt.h"
+#include "udb/udbSecurity.h"
 #include "udb/udbTableDef.h"
 #include "udb/udbTypes.h"
 
@@ -148,21 +149,27 @@ protected:
   void DoDisconnect() override;
   bool GetConnected() const override { return FConnected; }
 
-  // ---- security seam (users and privileges)
+  // ---- users and privileges (files with users; backed by TSecurityManager)
   // Opens the four security tables of a file with users.
-  virtual void InternalOpenSecurityTables() {}
-  virtual void InternalCloseSecurityTables() noexcept {}
+  virtual void InternalOpenSecurityTables();
+  virtual void InternalCloseSecurityTables() noexcept;
   // Logs the user on; throws EUdbDatabaseError on failure.
-  virtual void InternalLogon(const std::string& userName, const std::string& password) {}
+  virtual void InternalLogon(const std::string& userName, const std::string& password);
   // Loads the user's privileges; returns the database-wide bits.
-  virtual TTablePrivileges InternalLoadPrivileges() { return AllTablePrivileges; }
+  virtual TTablePrivileges InternalLoadPrivileges();
   // Checks that the user may open user table `name` (files with users only).
-  virtual void InternalCheckCanOpenDataObject(const std::string& name) {}
-  // Grants the user's privileges on `def`; the default grants every bit.
-  virtual void InternalSetTablePrivileges(TTableDef& def) { def.SetPrivileges(AllTablePrivileges); }
+  virtual void InternalCheckCanOpenDataObject(const std::string& name);
+  // Grants the user's privileges on `def` (table bits).
+  virtual void InternalSetTablePrivileges(TTableDef& def);
+
+public:
+  // The security manager of a file with users (bound while connected).
+  TSecurityManager& Security() { return *FSecurity; }
 
 private:
   struct TSystemTable;
+  std::unique_ptr<TSecurityTableSource> FSecuritySource;
+  std::unique_ptr<TSecurityManager> FSecurity = std::make_unique<TSecurityManager>();
 
   void ConnectFile();
   void ConnectMemory();
