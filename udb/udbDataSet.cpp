@@ -49,6 +49,7 @@ void TUdbDataSet::InternalOpenDataSet(TDiskMgr* disk, bool readOnly) {
 
 void TUdbDataSet::InternalCloseDataSet() noexcept {
   ReleaseRecordLock();
+  FFilter.Drop();
   FSession.Close();
   FOpen = false;
   FKeyBuffers.clear();
@@ -132,6 +133,7 @@ void TUdbDataSet::SetCurrentIndexItem(int index) {
   FRange = TRangeState{};
   FReadAhead.Clear();
   FTreeStale = true;
+  FFilter.Invalidate();  // the filter's candidates follow the current index
 }
 
 TIndexItem* TUdbDataSet::CurrentIndexItem() { return FOpen ? FSession.Indexes().CurrentIndex() : nullptr; }
@@ -331,6 +333,7 @@ TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
 TGetResult TUdbDataSet::ReadFromIndex(TRecordBuffer buffer, TGetMode mode) {
   TIndexItem& index = CheckIndexesPresent();
   TBTree& tree = index.Tree();
+  if (FilterTextActive()) CheckFilterCurrent();
   if (mode == gmCurrent) {
     if (FCursor.State == csBOF) return grBOF;
     if (FCursor.State == csEOF) return grEOF;
@@ -366,6 +369,11 @@ TGetResult TUdbDataSet::ReadFromIndex(TRecordBuffer buffer, TGetMode mode) {
       if (next ? AboveRangeEnd(tree, entry) : BelowRangeStart(tree, entry)) have = false;
       if (have) {
         const TUdbAddress address = tree.CurrentRecordAddress();
+        if (FilterTextActive() && !FFilter.Contains(address)) {
+          // Not in the filter's result: step over it without reading it.
+          have = next ? tree.Next() : tree.Prior();
+          continue;
+        }
         if (ReadImage(address, buffer)) {
           SetBufferInfo(buffer, address, tree.LogicalPosition());
           FCursor.State = csOn;
@@ -482,10 +490,51 @@ base::TVariant TUdbDataSet::ImageValue(const TInternalFieldItem& f, const std::u
 // ---------------------------------------------------------------- filtering
 
 void TUdbDataSet::InternalSetFilter() {
-  // Filter texts are compiled by a filter evaluator that plugs in here; until
-  // one is installed an active text is refused rather than ignored.
-  if (Filtered() && !Filter().empty())
-    UdbRaise(0x2743, "TUdbDataSet.InternalSetFilter", "No filter evaluator is installed");
+  if (!FOpen) return;
+  if (!Filtered() || Filter().empty()) {
+    FFilter.Drop();
+    return;
+  }
+  TAccess access(*this, false);
+  const std::uint32_t counter = TUdbDataSetFilter::TableChangeCounter(FSession);
+  if (FFilter.Active() && FFilter.FilterText() == Filter() && FFilter.FilterOptions() == FilterOptions()) {
+    FFilter.Reevaluate(counter);  // unchanged: refresh it
+  } else if (!FFilter.Apply(*this, FDef.TableName, Filter(), FilterOptions(), counter)) {
+    const std::string message = FFilter.ErrorText();
+    FTreeStale = true;
+    UdbRaise(0x2743, "TUdbDataSet.InternalSetFilter", message);
+  }
+  FTreeStale = true;  // the evaluator moved the index cursors
+  access.End();
+}
+
+void TUdbDataSet::CheckFilterCurrent() {
+  const std::uint32_t counter = TUdbDataSetFilter::TableChangeCounter(FSession);
+  if (!FFilter.NeedsReevaluation(counter)) return;
+  FFilter.Reevaluate(counter);
+  FTreeStale = true;
+}
+
+bool TUdbDataSet::RecordPassesFilterText(const std::uint8_t*, TUdbAddress address) {
+  if (!FilterTextActive()) return true;
+  CheckFilterCurrent();
+  return FFilter.Contains(address);
+}
+
+void TUdbDataSet::FilterCandidates(TUdbRecordRefList& list) {
+  TBTree& tree = CheckIndexesPresent().Tree();
+  for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
+    if (FRange.Active && AboveRangeEnd(tree, tree.CurrentKeyBuf())) break;
+    list.push_back({tree.CurrentRecordAddress(), tree.LogicalPosition()});
+  }
+  FTreeStale = true;
+}
+
+bool TUdbDataSet::FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(BufferSize()), 0);
+  std::memcpy(buffer.data(), image, static_cast<std::size_t>(FRecordSize));
+  SetBufferInfo(buffer.data(), address, 0);
+  return FilterAccepts(buffer.data());
 }
 
 void TUdbDataSet::FilterChanged(TFilterChange) {

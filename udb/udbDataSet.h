@@ -46,6 +46,7 @@
 #include "udb/udbReadAhead.h"
 #include "udb/udbTableDef.h"
 #include "udb/udbDataSetEngine.h"
+#include "udb/udbExprDBDataProvider.h"
 
 namespace udb {
 
@@ -75,7 +76,7 @@ public:
   TBlobStream(TUdbDataSet& dataSet, TField& field, TBlobStreamMode mode);
 };
 
-class TUdbDataSet : public TDataSet {
+class TUdbDataSet : public TDataSet, protected TUdbFilterSource {
 public:
   TUdbDataSet();
   ~TUdbDataSet() override;
@@ -101,6 +102,10 @@ public:
   // The clock of the read-ahead buffer (tests move it).
   void SetReadAheadClock(TUdbMillisecondClock clock) { FReadAhead.SetClock(std::move(clock)); }
   const TReadAheadBuffer& ReadAhead() const { return FReadAhead; }
+  // What the filter optimizer did for the active filter text at its last
+  // evaluation, one line per expression node (which index answered it,
+  // exactly or as candidates) and a summary; empty without a filter text.
+  std::vector<std::string> FilterExplainLines() const { return FFilter.ExplainLines(); }
 
   // Engine byte offsets inside a record buffer.
   int AddressOffset() const { return FRecordSize; }
@@ -180,13 +185,19 @@ protected:
                     TLocateOptions options, std::vector<std::uint8_t>& image, TUdbAddress& address);
   // Puts the cursor on the record at `address` whose image is `image`.
   void SetCursorToRecord(TUdbAddress address, const std::uint8_t* image);
-  // Seam for filter texts: applied when Filter, FilterOptions or Filtered
-  // change (and on open); a filter evaluator overrides both. The default
-  // refuses an active filter text (0x2743) and accepts every record.
+  // Filter texts: applied when Filter, FilterOptions or Filtered change
+  // (and on open). A text is compiled by a filter evaluator whose result
+  // list (records in index order) the navigation then keeps to; a text that
+  // does not compile raises 0x2743 ("TUdbDataSet.InternalSetFilter") with
+  // the parser's message. The result is computed again at the first access
+  // after the table changed (its change counter moved).
   virtual void InternalSetFilter();
-  virtual bool RecordPassesFilterText(const std::uint8_t* image, TUdbAddress address) {
-    return true;
-  }
+  virtual bool RecordPassesFilterText(const std::uint8_t* image, TUdbAddress address);
+  // TUdbFilterSource
+  TUdbEngineTable& FilterTable() override { return FSession; }
+  const TInternalFields& FilterFields() const override { return FDef.InternalFields; }
+  void FilterCandidates(TUdbRecordRefList& list) override;
+  bool FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) override;
   // Accepted by the filter text and the filter-record event.
   bool RecordAccepted(TRecordBuffer buffer);
 
@@ -241,6 +252,10 @@ private:
   void BuildFieldDefs();
   void BuildIndexDefs();
   void ReleaseRecordLock() noexcept;
+  // Re-evaluates an active filter text when the table changed since its
+  // result was computed. REQUIRES: inside an access bracket.
+  void CheckFilterCurrent();
+  bool FilterTextActive() const { return Filtered() && FFilter.Active(); }
 
   TUdbEngineTable FSession;
   bool FOpen = false;
@@ -257,6 +272,7 @@ private:
   TUdbAddress FLockedRecord = 0;
   bool FStoringFieldData = false;  // inside SetFieldData of a blob field
   std::vector<std::uint8_t> FScratch;
+  TUdbDataSetFilter FFilter;
 };
 
 class TUdbBaseTable : public TUdbDataSet {

@@ -106,6 +106,7 @@ bool TUdbDataSet::InternalGotoKey(bool nearest) {
 
 bool TUdbDataSet::SetKeyRange(bool active, const TIndexKey& start, const TIndexKey& end) {
   FReadAhead.Clear();
+  FFilter.Invalidate();  // the filter's candidates are the range's records
   if (!active) {
     if (!FRange.Active) return false;
     FRange = TRangeState{};
@@ -164,7 +165,11 @@ int TUdbDataSet::RecordCount() {
   TAccess access(*this, false);
   TBTree& tree = CheckIndexesPresent().Tree();
   int count = 0;
-  if (Filtered()) {
+  if (FilterTextActive() && !OnFilterRecord()) {
+    // The result list holds exactly the records the filter text accepts.
+    CheckFilterCurrent();
+    count = static_cast<int>(FFilter.Result().size());
+  } else if (Filtered()) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(BufferSize()), 0);
     for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
       const TIndexKey entry = tree.CurrentKeyBuf();

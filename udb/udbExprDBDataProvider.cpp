@@ -94,6 +94,7 @@ void TUdbDataSetFilter::Drop() noexcept {
   FProvider.reset();
   FResult.clear();
   FMembers.clear();
+  FExplainLines.clear();
 }
 
 bool TUdbDataSetFilter::Apply(TUdbFilterSource& source, const std::string& tableName, const std::string& text,

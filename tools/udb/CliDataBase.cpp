@@ -1,8 +1,6 @@
 #include "tools/udb/CliDataBase.h"
 
 #include "base/FormatSettings.h"
-#include "udb/udbCatalog.h"
-#include "udb/udbSecurity.h"
 
 namespace udbcli {
 
@@ -23,54 +21,12 @@ void TCliDataBase::Connect(const TGlobalOptions& global, const std::string& path
   SetPassword(global.Password);
   // Asked only when the file needs it: an encrypted file without --key, or
   // a file with users.
-  BeforeLogin = [&global](udb::TUdbDataBase& db, std::string& user, std::string&, std::string&) {
+  BeforeLogin = [&global](udb::TUdbDataBase& db, std::string&, std::string&, std::string&) {
     if (db.HasUsers() && global.User.empty())
       throw EUsageError("this database has users: give --user and --password");
     if (!db.HasUsers() && !global.HasKey) throw EUsageError("this database is encrypted: give --key");
-    (void)user;
   };
   Open();
-}
-
-void TCliDataBase::InternalOpenSecurityTables() {
-  FStorage = std::make_unique<udb::TUdbStorage>();
-  udb::TUdbStorage::TOpenOptions options;
-  options.ReadOnly = ReadOnly();
-  options.MasterKey = MasterKey();
-  options.LockRetryMaximum = LockRetryMaximum();
-  options.LockRetryInterval = LockRetryInterval();
-  FStorage->Open(FileName(), options);
-  FSource = std::make_unique<udb::TStorageSecurityTables>(*FStorage);
-  FSecurity = std::make_unique<udb::TSecurityManager>();
-  FSecurity->Open(*FSource);
-}
-
-void TCliDataBase::InternalCloseSecurityTables() noexcept {
-  if (FSecurity) FSecurity->Close();
-  FSecurity.reset();
-  FSource.reset();
-  if (FStorage) FStorage->Close();
-  FStorage.reset();
-}
-
-void TCliDataBase::InternalLogon(const std::string& userName, const std::string& password) {
-  FSecurity->Logon(userName, password, FileName());
-}
-
-udb::TTablePrivileges TCliDataBase::InternalLoadPrivileges() {
-  FSecurity->LoadPrivileges();
-  return FSecurity->DatabasePrivileges();
-}
-
-void TCliDataBase::InternalCheckCanOpenDataObject(const std::string& name) {
-  if (FSecurity) FSecurity->CheckCanOpenTable(name);
-}
-
-void TCliDataBase::InternalSetTablePrivileges(udb::TTableDef& def) {
-  if (FSecurity && FSecurity->LoggedOn())
-    FSecurity->ApplyToDefinition(def);
-  else
-    udb::TUdbDataBase::InternalSetTablePrivileges(def);
 }
 
 TCliTable::TCliTable(const TGlobalOptions& global, const std::string& path, const std::string& tableName,
@@ -129,9 +85,6 @@ bool ApplyCliFilter(udb::TUdbTable& table, const TCommandArgs& args, const TGlob
   return true;
 }
 
-std::vector<std::string> FilterExplainLines(udb::TUdbTable& table) {
-  (void)table;
-  return {};
-}
+std::vector<std::string> FilterExplainLines(udb::TUdbTable& table) { return table.FilterExplainLines(); }
 
 }  // namespace udbcli

@@ -1,24 +1,16 @@
 // The database and table components as the `udb` data commands use them.
 //
 // TCliDataBase is a TUdbDataBase whose credentials come from the global
-// options (--key, --user, --password) instead of a dialog. For files with
-// users it logs the user on through the security manager and applies the
-// user's group privileges to every table it opens, so the data commands are
-// refused exactly what the user may not do.
+// options (--key, --user, --password) instead of a dialog; the component
+// logs the user of a file with users on and applies the group's privileges
+// to every table, so the data commands are refused what the user may not do.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "tools/udb/UdbCli.h"
 #include "udb/udbDataSet.h"
 #include "udb/udbDatabase.h"
-
-namespace udb {
-class TUdbStorage;
-class TSecurityManager;
-class TStorageSecurityTables;
-}  // namespace udb
 
 namespace udbcli {
 
@@ -30,19 +22,6 @@ public:
   // Connects to `path` with the global options' credentials. A file with
   // users without --user is a usage error.
   void Connect(const TGlobalOptions& global, const std::string& path, bool readOnly);
-
-protected:
-  void InternalOpenSecurityTables() override;
-  void InternalCloseSecurityTables() noexcept override;
-  void InternalLogon(const std::string& userName, const std::string& password) override;
-  udb::TTablePrivileges InternalLoadPrivileges() override;
-  void InternalCheckCanOpenDataObject(const std::string& name) override;
-  void InternalSetTablePrivileges(udb::TTableDef& def) override;
-
-private:
-  std::unique_ptr<udb::TUdbStorage> FStorage;
-  std::unique_ptr<udb::TStorageSecurityTables> FSource;
-  std::unique_ptr<udb::TSecurityManager> FSecurity;
 };
 
 // A connected database with one table open on it (`indexName` empty: the
