@@ -101,8 +101,12 @@ TEST(UdbDataBase, ConnectFailures) {
     EXPECT_EQ(EngineErrorCode([&] { ConnectTo(db, c.Path); }, &what), c.Code);
     EXPECT_FALSE(db.Connected());
     EXPECT_EQ(db.DiskMgr(), nullptr);
-    if (!c.MayAsk) EXPECT_EQ(asked, 0);
-    if (c.Code == 0x2704) EXPECT_NE(what.find(c.Path), std::string::npos) << what;
+    if (!c.MayAsk) {
+      EXPECT_EQ(asked, 0);
+    }
+    if (c.Code == 0x2704) {
+      EXPECT_NE(what.find(c.Path), std::string::npos) << what;
+    }
     if (c.Code == 0x2103) {
       EXPECT_NE(what.find("The MasterKey is incorrect"), std::string::npos) << what;
       EXPECT_EQ(db.MasterKey(), "") << "a wrong key is forgotten";
