@@ -42,7 +42,10 @@ bool TIndexKey::HasMarks() const {
   return std::any_of(Marks.begin(), Marks.end(), [](TKeyMark m) { return m != kmNone; });
 }
 
-int KeyCoreDataSize(TFieldType type) {
+namespace {
+// Bytes a key value of `type` takes besides a string's own bytes; 0 for a
+// type that cannot be a key field.
+int CoreSizeOf(TFieldType type) {
   switch (type) {
     case ftString:
     case ftSmallint:
@@ -61,9 +64,17 @@ int KeyCoreDataSize(TFieldType type) {
     case ftDateTime:
       return 8;
     default:
-      throw EUdbException("Error in setting CoreDataSize - field type not found: " +
-                          std::string(FieldTypeName(type)));
+      return 0;
   }
+}
+}  // namespace
+
+int KeyCoreDataSize(TFieldType type) {
+  const int size = CoreSizeOf(type);
+  if (size == 0)
+    throw EUdbException("Error in setting CoreDataSize - field type not found: " +
+                        std::string(FieldTypeName(type)));
+  return size;
 }
 
 void ComputeKeySizes(const TKeyFields& fields, int& keyDataOffset, int& maximumKeySize) {
@@ -255,26 +266,11 @@ void TBTree::ConstructKeyBufFromVariants(const std::vector<base::TVariant>& valu
 
 int TBTree::FieldValueSize(const TKeyFieldItem& f, const std::uint8_t* value) const {
   if (f.DataType == ftString) return 2 + GetLE16(value);
-  switch (f.DataType) {
-    case ftSmallint:
-    case ftWord:
-      return 2;
-    case ftInteger:
-    case ftAutoInc:
-      return 4;
-    case ftBoolean:
-      return 1;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return 8;
-    default:
-      UdbRaise(kInternalError, "TBTree.CompareKeys",
-               "Field type not found: " + std::string(FieldTypeName(f.DataType)));
-  }
+  const int size = CoreSizeOf(f.DataType);
+  if (size == 0)
+    UdbRaise(kInternalError, "TBTree.CompareKeys",
+             "Field type not found: " + std::string(FieldTypeName(f.DataType)));
+  return size;
 }
 
 int TBTree::CompareValues(const TKeyFieldItem& f, const std::uint8_t* a,

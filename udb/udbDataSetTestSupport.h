@@ -30,11 +30,11 @@ struct TTableSpec {
   std::vector<TIndex> Indexes;
 };
 
-inline void BuildDef(const TTableSpec& spec, TTableDef& def) {
+inline void BuildDef(const TTableSpec& table, TTableDef& def) {
   def.Clear();
-  def.TableName = spec.Name;
-  for (const auto& f : spec.Fields) def.InternalFields.Add(f.Name, f.Type, f.Size);
-  for (const auto& ix : spec.Indexes) {
+  def.TableName = table.Name;
+  for (const auto& f : table.Fields) def.InternalFields.Add(f.Name, f.Type, f.Size);
+  for (const auto& ix : table.Indexes) {
     TInternalIndexDef d;
     d.IndexName = ix.Name;
     d.IndexSequence = static_cast<int>(def.InternalIndexDefs.size());
@@ -70,7 +70,7 @@ inline TTableSpec LinesSpec() {
           {{"ixOrderLine", {"OrderId", "Line"}}}};
 }
 
-inline std::string CreateDatabaseWith(const TTempDir& dir, const std::vector<TTableSpec>& specs,
+inline std::string CreateDatabaseWith(const TTempDir& dir, const std::vector<TTableSpec>& tables,
                                       const std::string& name = "test.qyd",
                                       const TCreateDatabaseOptions& options = {}) {
   const std::string path = dir.File(name);
@@ -79,9 +79,9 @@ inline std::string CreateDatabaseWith(const TTempDir& dir, const std::vector<TTa
   TUdbStorage::TOpenOptions open;
   open.MasterKey = options.MasterKey;
   storage.Open(path, open);
-  for (const auto& spec : specs) {
+  for (const auto& table : tables) {
     TTableDef def;
-    BuildDef(spec, def);
+    BuildDef(table, def);
     UdbAddTable(storage, def);
   }
   return path;

@@ -34,10 +34,10 @@ int ParsePositive(const std::string& text, const std::string& what) {
 }
 
 // NAME:TYPE[:SIZE]
-void AddField(udb::TTableDef& def, const std::string& spec) {
-  std::vector<std::string> parts = base::Split(spec, ':');
+void AddField(udb::TTableDef& def, const std::string& text) {
+  std::vector<std::string> parts = base::Split(text, ':');
   if (parts.size() < 2 || parts.size() > 3 || parts[0].empty())
-    throw EUsageError("--field expects NAME:TYPE[:SIZE], got '" + spec + "'");
+    throw EUsageError("--field expects NAME:TYPE[:SIZE], got '" + text + "'");
   udb::TFieldType type;
   if (!CliTypeFromName(base::LowerCase(parts[1]), type)) throw EUsageError("unknown field type '" + parts[1] + "'");
   int size = 0;
@@ -55,20 +55,20 @@ void AddField(udb::TTableDef& def, const std::string& spec) {
 }
 
 // NAME:FIELD[/ci][/desc][,FIELD...]
-void AddIndex(udb::TTableDef& def, const std::string& spec) {
-  const auto colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size())
-    throw EUsageError("--index expects NAME:FIELD[/ci][/desc][,FIELD...], got '" + spec + "'");
+void AddIndex(udb::TTableDef& def, const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+    throw EUsageError("--index expects NAME:FIELD[/ci][/desc][,FIELD...], got '" + text + "'");
   udb::TInternalIndexDef index;
-  index.IndexName = spec.substr(0, colon);
+  index.IndexName = text.substr(0, colon);
   index.IndexSequence = static_cast<int>(def.InternalIndexDefs.size());
   index.Maintained = true;
   for (const auto& d : def.InternalIndexDefs)
     if (base::SameText(d.IndexName, index.IndexName)) throw EUsageError("index '" + index.IndexName + "' given twice");
   def.InternalIndexDefs.push_back(index);
-  for (const std::string& fieldSpec : base::Split(spec.substr(colon + 1), ',')) {
-    std::vector<std::string> parts = base::Split(fieldSpec, '/');
-    if (parts.empty() || parts[0].empty()) throw EUsageError("empty key field in --index '" + spec + "'");
+  for (const std::string& keyText : base::Split(text.substr(colon + 1), ',')) {
+    std::vector<std::string> parts = base::Split(keyText, '/');
+    if (parts.empty() || parts[0].empty()) throw EUsageError("empty key field in --index '" + text + "'");
     const udb::TInternalFieldItem* field = def.InternalFields.FindField(parts[0]);
     if (!field) throw EUsageError("index '" + index.IndexName + "' names unknown field '" + parts[0] + "'");
     if (field->IsBlob()) throw EUsageError("blob field '" + parts[0] + "' cannot be indexed");

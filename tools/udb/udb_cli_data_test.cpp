@@ -56,9 +56,9 @@ protected:
     std::ofstream(Dir.File(name), std::ios::binary) << content;
   }
   // db.qyd with table "t" of the given fields and indexes.
-  void CreateTable(const std::string& spec) {
+  void CreateTable(const std::string& columns) {
     Ok("create " + Q("db.qyd"));
-    Ok("create-table " + Q("db.qyd") + " t " + spec);
+    Ok("create-table " + Q("db.qyd") + " t " + columns);
   }
   TTempDir Dir;
 };

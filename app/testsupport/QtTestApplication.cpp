@@ -1,4 +1,5 @@
-// The QApplication every test of this folder runs under. Created once before
+// The QApplication every Qt test binary runs under (linked into app_tests,
+// richtext_tests and spelling_tests). Created once before
 // the first test and destroyed after the last; tests create and destroy their
 // windows themselves. Without a platform chosen, the offscreen platform is
 // used so the tests need no display.
@@ -13,7 +14,7 @@ public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "spelling_tests";
+    static char name[] = "quillory_tests";
     static char* argv[] = {name, nullptr};
     FApplication = new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillory"));
