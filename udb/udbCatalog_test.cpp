@@ -8,6 +8,7 @@
 #include "udb/udbDiskTestUtil.h"
 #include "udb/udbRecordBuffer.h"
 #include "udb/udbTableSession.h"
+#include "udb/udbTableSessionTestSupport.h"
 
 namespace udb {
 namespace {
@@ -43,21 +44,8 @@ void DefinePeople(TTableDef& def, TEncryptionLevel level = encNone) {
   }
 }
 
-struct TOpenTable {
-  TTableDef Def;
-  TTableSession Session;
-  TDiskTableDefMgr* Mgr = nullptr;
-  TOpenTable(TUdbStorage& storage, const std::string& name) {
-    if (!UdbReadTableDef(storage, name, Def)) throw std::runtime_error("no table " + name);
-    Mgr = &storage.DefsFor(name);
-    Mgr->OpenTableDefConnection(name, Def);
-    Session.Open(Def, &storage.Disk(), false);
-  }
-  ~TOpenTable() {
-    Session.Close();
-    if (Mgr) Mgr->CloseConnection(Def);
-  }
-  const TInternalFieldItem& F(const char* name) { return *Def.InternalFields.FindField(name); }
+struct TOpenTable : testing::TOpenTableBase {
+  using TOpenTableBase::TOpenTableBase;
   TUdbAddress Insert(int id, const std::string& name, const std::string& notes = {}) {
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(Session.BufferSize()), 0);
     TRecordBuffer rec(buf.data(), Session.RecordSize());

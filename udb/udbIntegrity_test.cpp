@@ -14,6 +14,7 @@
 #include "udb/udbRecordBuffer.h"
 #include "udb/udbTableHeader.h"
 #include "udb/udbTableSession.h"
+#include "udb/udbTableSessionTestSupport.h"
 
 namespace udb {
 namespace {
@@ -51,22 +52,8 @@ void DefinePeople(TTableDef& def, const char* name, TEncryptionLevel level) {
   }
 }
 
-struct TOpenTable {
-  TTableDef Def;
-  TTableSession Session;
-  TDiskTableDefMgr* Mgr = nullptr;
-  TOpenTable(TUdbStorage& storage, const std::string& name) {
-    if (!UdbReadTableDef(storage, name, Def)) throw std::runtime_error("no table " + name);
-    Mgr = &storage.DefsFor(name);
-    Mgr->OpenTableDefConnection(name, Def);
-    Session.Open(Def, &storage.Disk(), false);
-  }
-  ~TOpenTable() {
-    Session.Close();
-    if (Mgr) Mgr->CloseConnection(Def);
-  }
-  const TInternalFieldItem& F(const char* name) { return *Def.InternalFields.FindField(name); }
-  std::vector<std::uint8_t> NewBuffer() { return std::vector<std::uint8_t>(static_cast<std::size_t>(Session.BufferSize()), 0); }
+struct TOpenTable : testing::TOpenTableBase {
+  using TOpenTableBase::TOpenTableBase;
   TUdbAddress Insert(int id, const std::string& notes) {
     auto buf = NewBuffer();
     TRecordBuffer rec(buf.data(), Session.RecordSize());
