@@ -3,12 +3,14 @@
 // open journal file. A process-wide singleton reachable through dmMain() while
 // it exists; the main window creates it first and frees it last.
 //
-// The engine connection (`dbMain`, a TUdbDataBase: not exclusive, not
-// read-only, ANSI sort order, 10 lock retries 200 ms apart, master key supplied
-// in BeforeLogin) is wired in once the engine's database component exists;
-// until then no journal can be opened and IsJournalOpen() is always false.
+// The engine connection `dbMain` (a TUdbDataBase: not exclusive, not
+// read-only, ANSI sort order, 10 lock retries 200 ms apart) gets the journal
+// master key in its BeforeLogin handler; user name and password are left as
+// they are.
 #include <QObject>
 #include <QString>
+
+#include "udb/udbDatabase.h"
 
 class QWidget;
 
@@ -38,11 +40,19 @@ public:
   bool IsJournalOpen() const;
 
   // Connects to the journal file `fileName` (closing an open one first), opens
-  // the per-user tables and adds the file to the recent list; returns whether
-  // the connection stands. Engine failures propagate as the engine's
-  // exception. Until the engine's database component is wired in, this opens
-  // nothing and returns false.
+  // the per-user tables (dmUser()->OpenTables) and announces the file
+  // (JournalOpened, which the main window adds to the recent list); returns
+  // whether the connection stands. Engine failures propagate as the engine's
+  // exception, with nothing left open.
   bool OpenJournal(const QString& fileName);
+
+  // The connection to the open journal file.
+  udb::TUdbDataBase dbMain;
+
+  // The master key BeforeLogin hands to the engine. Defaults to
+  // AppSettings::JournalMasterKey().
+  void SetMasterKey(const QString& key) { FMasterKey = key; }
+  const QString& MasterKey() const { return FMasterKey; }
 
   // If connected: closes the per-user tables, then disconnects. No-op
   // otherwise.
@@ -60,8 +70,13 @@ public:
   // (an existing file) or an empty string when cancelled.
   QString RunOpenDialog(QWidget* parent) const;
 
+signals:
+  // A journal file was connected and its tables opened.
+  void JournalOpened(const QString& fileName);
+
 private:
   QString FAppDir;
+  QString FMasterKey;
 };
 
 // The live TdmMain, or nullptr before the main window created it / after it

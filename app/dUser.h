@@ -1,19 +1,160 @@
 #pragma once
-// TdmUser: the tables of the open journal file ("users", "journals",
-// "history", "topics", "collections", "templates", "options", "events",
-// "event_items", "recur_defs") and the current date shared by the workspace's
-// pages. A process-wide singleton reachable through dmUser() while it exists;
-// created third by the main window, freed second. The tables arrive with the
-// engine's table component.
+// TdmUser: the tables of the open journal file and the rules that keep them
+// consistent. A process-wide singleton reachable through dmUser() while it
+// exists; created third by the main window, freed second.
+//
+// Tables (all on dmMain()->dbMain, opened by OpenTables while a journal file
+// is connected): "users", "journals", "history", "topics", "collections",
+// "templates", "options", "events", "event_items", "recur_defs".
+//
+// Rules wired to the tables' events:
+// - new record (all but options): Id (or ItemID) = NewId, remembered as
+//   LastNewId; DateEntered = today; collections: ParentId from
+//   PendingCollectionParentId, JournalDate = CurrentDate; history: ParentId
+//   from PendingHistoryParentId;
+// - before post: Version = now; journals, collections and templates also
+//   JournalDate = CurrentDate;
+// - options opened empty: the one record with the new-file defaults;
+// - journals are filtered to one date ("JournalDate = '<short date>'");
+// - history/journals/events after post and events delete keep the history
+//   tree (year, month, day nodes with Type bits 1 = appointment, 2 = entry)
+//   and the hidden placeholder appointment of a day with an entry.
+//
+// The workspace (IJournalWorkspace) is optional: without one the editor's
+// plain text is taken from the journal record's rich text.
+#include <QDate>
 #include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "udb/dbDataSource.h"
+#include "udb/udbDataSet.h"
+
+class IJournalWorkspace;
 
 class TdmUser : public QObject {
   Q_OBJECT
 public:
-  // REQUIRES: no other TdmUser exists.
+  // Kinds of a history day node's Type bits.
+  static constexpr int KindAppointment = 1;
+  static constexpr int KindJournal = 2;
+
+  // REQUIRES: no other TdmUser exists. The tables are bound to dmMain()'s
+  // database when they are opened.
   explicit TdmUser(QObject* parent = nullptr);
+  // Closes the tables; when a workspace still exists, runs the main window's
+  // Close command first.
   ~TdmUser() override;
+
+  // The tables (component names as in the forms: tbl + table name).
+  udb::TUdbTable tblUsers, tblJournals, tblHistory, tblTopics, tblCollections, tblTemplates, tblOptions,
+      tblEvents, tblEventItems, tblRecurDefs;
+  // Data sources for the forms' controls.
+  udb::TDataSource dsUsers, dsJournals, dsHistory, dsTopics, dsCollections, dsTemplates;
+
+  // Opens, in this order: options, users, events, event_items, recur_defs,
+  // journals, history, topics, collections, templates.
+  // REQUIRES: dmMain()->dbMain is connected.
+  void OpenTables();
+  // Closes, in this order: topics, history, journals, recur_defs,
+  // event_items, events, users, options, collections, templates.
+  void CloseTables();
+  bool TablesOpen() const { return tblUsers.Active(); }
+
+  // Whether `text` is the owner's password. The users record stores a salted
+  // password hash (PasswordHash.h); an empty stored value means no password,
+  // which only the empty text matches.
+  bool CheckPassword(const QString& text);
+  // Stores the hash of `password` (empty: no password) into the current users
+  // record. REQUIRES: tblUsers in edit or insert state.
+  void StorePassword(const QString& password);
+
+  // The date the workspace shows; today when the module is created.
+  QDate CurrentDate() const { return FCurrentDate; }
+  // Saves the workspace's entry, moves the journals filter to `date` and
+  // reloads the workspace's editor. Nothing happens when `date` is the
+  // current date.
+  void SetCurrentDate(const QDate& date);
+
+  bool Loading() const { return FLoading; }
+  void SetLoading(bool value) { FLoading = value; }
+  bool Modified() const { return FModified; }
+  // Stores the flag and enables or disables the journal Save and Cancel
+  // commands accordingly. Emits ModifiedChanged.
+  void SetModified(bool value);
+  // The journal editor's change notification: a change while neither
+  // loading nor already modified marks the entry modified.
+  void OnEditorChange();
+
+  IJournalWorkspace* Workspace() const { return FWorkspace; }
+  void SetWorkspace(IJournalWorkspace* workspace) { FWorkspace = workspace; }
+
+  QString UserResourceId;
+  QString PendingCollectionParentId;
+  QString PendingHistoryParentId;
+  QString LastNewId;
+
+  // History tree: the Id of the year / month node of `date`, created when
+  // missing.
+  QString EnsureYearNode(const QDate& date);
+  QString EnsureMonthNode(const QDate& date);
+  // Adds (MarkDay) or removes (UnmarkDay) `kind`'s bit of the day node of
+  // `date`; a day node without bits left is deleted.
+  void MarkDay(int kind, const QDate& date);
+  void UnmarkDay(int kind, const QDate& date);
+  // Whether an event starts on CurrentDate.
+  bool HasEventOnCurrentDate();
+  // The hidden "Fake Appointment" on CurrentDate with its event item, and
+  // its removal.
+  void AddPlaceholderAppointment();
+  void RemovePlaceholderAppointment();
+
+  // "1st", "2nd", "3rd", "4th", "11th", "21st" ...
+  static QString DayText(int day);
+  // "January" ... "December" (fixed English names).
+  static QString MonthName(int month);
+  // `date` in the process's short date format.
+  static QString ShortDateText(const QDate& date);
+
+  // The journal entry's plain text: the workspace editor's when a workspace
+  // exists, else the current journal record's rich text converted to text.
+  QString JournalPlainText();
+
+signals:
+  void ModifiedChanged(bool modified);
+
+private:
+  void WireTables();
+  void OnNewRecord(udb::TDataSet& dataSet);
+  void OnBeforePost(udb::TDataSet& dataSet);
+  void OptionsAfterOpen();
+  void JournalsBeforeOpen();
+  void HistoryAfterPost();
+  void JournalsAfterPost();
+  void JournalsAfterScroll();
+  void JournalsStateChanged();
+  void EventsAfterPost();
+  void EventsBeforeDelete();
+  void EventsAfterDelete();
+  void SetJournalFilterTo(const QDate& date);
+  bool LocateDayNode(const QDate& date);
+
+  QDate FCurrentDate;
+  bool FLoading = false;
+  bool FModified = false;
+  IJournalWorkspace* FWorkspace = nullptr;
+  QString FDeletedEventTypeName;
+  QDate FDeletedEventStartDate;
 };
 
 // The live TdmUser, or nullptr outside the main window's lifetime.
 TdmUser* dmUser();
+
+// Conversions between Qt dates and the engine's day counts.
+double ToDayCount(const QDate& date);
+QDate FromDayCount(double dayCount);
+// Field text as QString (fields hold UTF-8) and back.
+QString FieldText(const udb::TField& field);
+void SetFieldText(udb::TField& field, const QString& text);

@@ -1,0 +1,42 @@
+// The tables of a journal file and of the application database, and the
+// builder of the two template files the program ships in "database/":
+//
+//   master.qyd   an empty journal file: the ten journal tables, security
+//                level 1 (encrypted under the journal master key), every
+//                table strongly encrypted so that no journal text, name or
+//                password hash is readable in the file.
+//   quillory.qyd the application database: "recent_files" (plain).
+//
+// Every index of the engine must hold distinct keys (each post checks every
+// index), so an index over fields that can repeat across records carries the
+// table's key field as its last key field.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace udb {
+class TTableDef;
+}
+
+namespace schema {
+
+// The ten journal tables, in the order they are created.
+const std::vector<std::string>& JournalTableNames();
+
+// Fills `def` (a fresh definition) with the fields and indexes of journal
+// table `name`. Returns false for a name that is not a journal table.
+bool BuildJournalTableDef(const std::string& name, udb::TTableDef& def);
+
+// Fills `def` with "recent_files": RecentID (auto-increment, the table's
+// order: insertion order) and FileName (a full path).
+void BuildRecentFilesDef(udb::TTableDef& def);
+
+// Creates an empty journal file at `path` (which must not exist) encrypted
+// under `masterKey`. Engine errors propagate; a half-written file is removed.
+void CreateJournalFile(const std::string& path, const std::string& masterKey);
+
+// Creates the application database at `path` (which must not exist).
+void CreateApplicationDatabase(const std::string& path);
+
+}  // namespace schema
