@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -41,7 +42,25 @@ QString IniFilePath() {
 
 QString HelpFilePath() { return ProgramDir() + QStringLiteral("Documents/quillory.chm"); }
 
-QString ApplicationDatabasePath() { return ProgramDir() + QStringLiteral("database/quillory.qyd"); }
+QString ApplicationDatabaseFor(const QString& programDir, const QString& userDataDir) {
+  const QString relative = QStringLiteral("database/quillory.qyd");
+  const QFileInfo file(programDir + relative);
+  const QFileInfo folder(programDir + QStringLiteral("database"));
+  const bool writable = folder.isDir() && folder.isWritable() && (!file.exists() || file.isWritable());
+  return (writable ? WithTrailingSlash(programDir) : WithTrailingSlash(userDataDir)) + relative;
+}
+
+QString ApplicationDatabasePath() {
+  const QString programDir = ProgramDir();
+  const QString path = ApplicationDatabaseFor(programDir, UserDataDir());
+  const QString programCopy = programDir + QStringLiteral("database/quillory.qyd");
+  if (path != programCopy && !QFileInfo::exists(path)) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFile::copy(programCopy, path))
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  return path;
+}
 
 QString MasterDatabasePath() { return ProgramDir() + QStringLiteral("database/master.qyd"); }
 

@@ -35,8 +35,15 @@ QString IniFilePath();
 // Program folder + "Documents/quillory.chm".
 QString HelpFilePath();
 
-// Program folder + "database/quillory.qyd": the application database holding
-// the table "recent_files".
+// Where the application database lives: the program folder's
+// "database/quillory.qyd" when that file and its folder are writable (the
+// engine keeps a lock file beside the database), otherwise the user's data
+// folder + "database/quillory.qyd". Pure apart from reading file attributes.
+QString ApplicationDatabaseFor(const QString& programDir, const QString& userDataDir);
+
+// The application database holding the table "recent_files" (see
+// ApplicationDatabaseFor). When the user's data folder is chosen and holds no
+// copy yet, the program folder's copy is copied there first.
 QString ApplicationDatabasePath();
 
 // Program folder + "database/master.qyd": copied to make a new journal file.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -33,6 +34,21 @@ TEST_F(IniFolderTest, ResultEndsWithSlashEvenWhenArgumentsDoNot) {
   user.chop(1);
   EXPECT_EQ(AppPaths::IniFolderFor(program, user), Program());
   EXPECT_EQ(AppPaths::IniFolderFor(FDir.path() + "/absent", user), User());
+}
+
+TEST_F(IniFolderTest, ApplicationDatabaseMovesToUserFolderWhenProgramCopyIsReadOnly) {
+  const QString db = "database/quillory.qyd";
+  // No database folder in the program folder: the user's folder.
+  EXPECT_EQ(AppPaths::ApplicationDatabaseFor(Program(), User()), User() + db);
+  ASSERT_TRUE(QDir().mkpath(Program() + "database"));
+  EXPECT_EQ(AppPaths::ApplicationDatabaseFor(Program(), User()), Program() + db);
+  QFile file(Program() + db);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_EQ(AppPaths::ApplicationDatabaseFor(Program(), User()), Program() + db);
+  ASSERT_TRUE(QFile::setPermissions(Program() + db, QFile::ReadOwner));
+  if (QFileInfo(Program() + db).isWritable()) GTEST_SKIP() << "running with rights that ignore file modes";
+  EXPECT_EQ(AppPaths::ApplicationDatabaseFor(Program(), User()), User() + db);
 }
 
 TEST(AppPathsTest, ProgramFilesLieUnderTheProgramFolder) {

@@ -1,21 +1,494 @@
 #include "app/dUser.h"
 
+#include "app/JournalWorkspace.h"
 #include "app/ModuleLifecycle.h"
+#include "app/PasswordHash.h"
+#include "app/dMain.h"
+#include "app/dWPActions.h"
+#include "app/richtext/RtfReader.h"
+#include "base/DateTime.h"
+#include "base/FormatSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
+
 TdmUser* gDmUser = nullptr;
-} // namespace
+
+// Kinds of an event whose day the history tree marks as "has an appointment".
+const char* const kAppointmentType = "Appt";
+// The hidden appointment that keeps a day with a journal entry visible to the
+// planner's event queries.
+const char* const kPlaceholderSubject = "Fake Appointment";
+const char* const kPlaceholderStartTime = "1:00 AM";
+const char* const kPlaceholderEndTime = "1:15 AM";
+
+base::TVariant DateValue(const QDate& date) { return base::TVariant::FromDateTime(ToDayCount(date)); }
+
+QDate FieldDate(const udb::TField& field) {
+  return field.IsNull() ? QDate() : FromDayCount(field.AsDateTime());
+}
+
+// DisableControls / EnableControls of one dataset as a scope.
+class TControlsSuspended {
+public:
+  explicit TControlsSuspended(udb::TDataSet& dataSet) : FDataSet(dataSet) { FDataSet.DisableControls(); }
+  ~TControlsSuspended() { FDataSet.EnableControls(); }
+  TControlsSuspended(const TControlsSuspended&) = delete;
+  TControlsSuspended& operator=(const TControlsSuspended&) = delete;
+
+private:
+  udb::TDataSet& FDataSet;
+};
+
+}  // namespace
 
 TdmUser* dmUser() { return gDmUser; }
 
-TdmUser::TdmUser(QObject* parent) : QObject(parent) {
+double ToDayCount(const QDate& date) {
+  base::TDateTime result = 0;
+  if (!date.isValid() || !base::TryEncodeDate(date.year(), date.month(), date.day(), result)) return 0;
+  return result;
+}
+
+QDate FromDayCount(double dayCount) {
+  try {
+    int year = 0, month = 0, day = 0;
+    base::DecodeDate(dayCount, year, month, day);
+    return QDate(year, month, day);
+  } catch (const std::exception&) {
+    return QDate();
+  }
+}
+
+QString FieldText(const udb::TField& field) { return QString::fromStdString(field.AsString()); }
+
+void SetFieldText(udb::TField& field, const QString& text) { field.SetAsString(text.toStdString()); }
+
+TdmUser::TdmUser(QObject* parent) : QObject(parent), FCurrentDate(QDate::currentDate()) {
   Q_ASSERT_X(gDmUser == nullptr, "dUser", "only one TdmUser may exist");
   setObjectName(QStringLiteral("dmUser"));
+  WireTables();
   gDmUser = this;
   ModuleLifecycle::NoteCreated("TdmUser");
 }
 
 TdmUser::~TdmUser() {
+  // A workspace still open saves its entry through the main window's Close
+  // command while the tables are still open.
+  if (FWorkspace) {
+    QAction* closeAction = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if ((closeAction = window->findChild<QAction*>(QStringLiteral("actFileClose")))) break;
+    if (closeAction && closeAction->isEnabled()) closeAction->trigger();
+    // Without a main window (tests) there is no Close command to run; the
+    // workspace belongs to its creator.
+  }
+  try {
+    CloseTables();
+  } catch (...) {
+    // Closing releases locks and handles only; nothing is left to report to.
+  }
   gDmUser = nullptr;
   ModuleLifecycle::NoteDestroyed("TdmUser");
+}
+
+void TdmUser::WireTables() {
+  const struct {
+    udb::TUdbTable* Table;
+    const char* Name;
+  } tables[] = {
+      {&tblUsers, "users"},         {&tblJournals, "journals"},   {&tblHistory, "history"},
+      {&tblTopics, "topics"},       {&tblCollections, "collections"}, {&tblTemplates, "templates"},
+      {&tblOptions, "options"},     {&tblEvents, "events"},       {&tblEventItems, "event_items"},
+      {&tblRecurDefs, "recur_defs"},
+  };
+  for (const auto& t : tables) {
+    t.Table->SetTableName(t.Name);
+    if (t.Table == &tblOptions) continue;  // no keys, no stamps
+    t.Table->OnNewRecord = [this](udb::TDataSet& dataSet) { OnNewRecord(dataSet); };
+    t.Table->BeforePost = [this](udb::TDataSet& dataSet) { OnBeforePost(dataSet); };
+  }
+
+  tblOptions.AfterOpen = [this](udb::TDataSet&) { OptionsAfterOpen(); };
+  tblJournals.BeforeOpen = [this](udb::TDataSet&) { JournalsBeforeOpen(); };
+  tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };
+  tblJournals.AfterScroll = [this](udb::TDataSet&) { JournalsAfterScroll(); };
+  tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
+  tblEvents.AfterPost = [this](udb::TDataSet&) { EventsAfterPost(); };
+  tblEvents.BeforeDelete = [this](udb::TDataSet&) { EventsBeforeDelete(); };
+  tblEvents.AfterDelete = [this](udb::TDataSet&) { EventsAfterDelete(); };
+
+  dsUsers.SetDataSet(&tblUsers);
+  dsJournals.SetDataSet(&tblJournals);
+  dsHistory.SetDataSet(&tblHistory);
+  dsTopics.SetDataSet(&tblTopics);
+  dsCollections.SetDataSet(&tblCollections);
+  dsTemplates.SetDataSet(&tblTemplates);
+  dsJournals.OnStateChange = [this](udb::TDataSource&) { JournalsStateChanged(); };
+}
+
+void TdmUser::OpenTables() {
+  Q_ASSERT_X(dmMain() != nullptr, "dUser", "OpenTables needs TdmMain");
+  udb::TUdbTable* const order[] = {&tblOptions, &tblUsers,   &tblEvents, &tblEventItems, &tblRecurDefs,
+                                   &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates};
+  std::vector<udb::TUdbTable*> opened;
+  try {
+    for (udb::TUdbTable* table : order) {
+      table->SetDataBase(&dmMain()->dbMain);
+      table->Open();
+      opened.push_back(table);
+    }
+  } catch (...) {
+    // All tables or none: a half-opened set would let hooks run against
+    // closed partners.
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+      try {
+        (*it)->Close();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+void TdmUser::CloseTables() {
+  udb::TUdbTable* const order[] = {&tblTopics, &tblHistory, &tblJournals, &tblRecurDefs, &tblEventItems,
+                                   &tblEvents, &tblUsers,   &tblOptions,  &tblCollections, &tblTemplates};
+  for (udb::TUdbTable* table : order) table->Close();
+}
+
+bool TdmUser::CheckPassword(const QString& text) {
+  // Without an open users table there is nothing the text could match.
+  if (!tblUsers.Active()) return false;
+  return PasswordHash::Verify(FieldText(*tblUsers.FieldByName("Password")), text);
+}
+
+void TdmUser::StorePassword(const QString& password) {
+  SetFieldText(*tblUsers.FieldByName("Password"), PasswordHash::Hash(password));
+}
+
+// ---- current date and the journals filter
+
+QString TdmUser::ShortDateText(const QDate& date) {
+  return QString::fromStdString(base::DateToStr(ToDayCount(date)));
+}
+
+void TdmUser::SetJournalFilterTo(const QDate& date) {
+  tblJournals.SetFilter("JournalDate = '" + ShortDateText(date).toStdString() + "'");
+}
+
+void TdmUser::JournalsBeforeOpen() {
+  // Every open starts on today's entry. CurrentDate follows, so the date the
+  // before-post hook writes into JournalDate is always the date the table is
+  // filtered to (a module that outlived an earlier file on another date
+  // would otherwise re-date today's entry on its next save).
+  FCurrentDate = QDate::currentDate();
+  tblJournals.SetFilter("JournalDate = \"" + ShortDateText(FCurrentDate).toStdString() + "\"");
+  tblJournals.SetFiltered(true);
+}
+
+void TdmUser::SetCurrentDate(const QDate& date) {
+  if (date == FCurrentDate) return;
+  if (FWorkspace) FWorkspace->SaveJournal();
+
+  FCurrentDate = date;
+  SetJournalFilterTo(date);
+
+  if (!FWorkspace) return;
+  FWorkspace->SetJournalCaption(ShortDateText(date));
+  FLoading = true;
+  try {
+    if (!tblJournals.Active() || tblJournals.IsEmpty()) {
+      FWorkspace->ShowJournalText(nullptr);
+    } else {
+      const std::string rtf = tblJournals.FieldByName("Text")->AsString();
+      FWorkspace->ShowJournalText(&rtf);
+    }
+    FWorkspace->RefreshTopicList();
+    FWorkspace->RestartLiveSpelling();
+  } catch (...) {
+    FLoading = false;
+    throw;
+  }
+  FLoading = false;
+}
+
+void TdmUser::SetModified(bool value) {
+  FModified = value;
+  if (TdmWPActions* actions = dmWPActions()) actions->SetEntryActionsEnabled(value);
+  emit ModifiedChanged(value);
+}
+
+void TdmUser::OnEditorChange() {
+  if (!FLoading && !FModified) SetModified(true);
+}
+
+QString TdmUser::JournalPlainText() {
+  if (FWorkspace) return FWorkspace->JournalPlainText();
+  if (!tblJournals.Active() || tblJournals.IsEmpty()) return QString();
+  const std::string rtf = tblJournals.FieldByName("Text")->AsString();
+  if (rtf.empty()) return QString();
+  QTextDocument document;
+  TRtfReader::Read(QByteArray::fromStdString(rtf), &document);
+  return document.toPlainText();
+}
+
+// ---- keys and stamps
+
+void TdmUser::OnNewRecord(udb::TDataSet& dataSet) {
+  const bool keyedById = &dataSet == &tblUsers || &dataSet == &tblHistory || &dataSet == &tblJournals ||
+                         &dataSet == &tblTopics || &dataSet == &tblCollections || &dataSet == &tblTemplates;
+  if (keyedById) {
+    LastNewId = TdmMain::NewId();
+    SetFieldText(*dataSet.FieldByName("Id"), LastNewId);
+  } else if (&dataSet == &tblEventItems) {
+    SetFieldText(*dataSet.FieldByName("ItemID"), TdmMain::NewId());
+  }
+  dataSet.FieldByName("DateEntered")->SetAsDateTime(ToDayCount(QDate::currentDate()));
+
+  if (&dataSet == &tblCollections) {
+    if (!PendingCollectionParentId.isEmpty())
+      SetFieldText(*dataSet.FieldByName("ParentId"), PendingCollectionParentId);
+    dataSet.FieldByName("JournalDate")->SetAsDateTime(ToDayCount(FCurrentDate));
+  } else if (&dataSet == &tblHistory) {
+    if (!PendingHistoryParentId.isEmpty()) SetFieldText(*dataSet.FieldByName("ParentId"), PendingHistoryParentId);
+  }
+}
+
+void TdmUser::OnBeforePost(udb::TDataSet& dataSet) {
+  dataSet.FieldByName("Version")->SetAsDateTime(base::Now());
+  if (&dataSet == &tblJournals || &dataSet == &tblCollections || &dataSet == &tblTemplates)
+    dataSet.FieldByName("JournalDate")->SetAsDateTime(ToDayCount(FCurrentDate));
+}
+
+void TdmUser::OptionsAfterOpen() {
+  if (!tblOptions.IsEmpty()) return;
+  // RequirePassword and ShowCollections stay null (read as False).
+  tblOptions.Append();
+  tblOptions.FieldByName("LiveSpelling")->SetAsBoolean(true);
+  tblOptions.FieldByName("UnitOfMeasure")->SetAsString("Inches");
+  tblOptions.FieldByName("AutoSelectTab")->SetAsBoolean(false);
+  tblOptions.FieldByName("ViewType")->SetAsString("Normal");
+  tblOptions.FieldByName("WordWrap")->SetAsBoolean(true);
+  tblOptions.FieldByName("HorizontalRuler")->SetAsBoolean(false);
+  tblOptions.FieldByName("VerticalRuler")->SetAsBoolean(false);
+  tblOptions.FieldByName("Font")->SetAsString("Arial");
+  tblOptions.FieldByName("FontSize")->SetAsInteger(10);
+  tblOptions.FieldByName("FontColor")->SetAsInteger(0);
+  tblOptions.FieldByName("MinToTray")->SetAsBoolean(false);
+  tblOptions.FieldByName("DatePinned")->SetAsBoolean(true);
+  tblOptions.Post();
+}
+
+// ---- history tree
+
+QString TdmUser::DayText(int day) {
+  const int n = std::abs(day);
+  const char* suffix = "th";
+  if (n % 100 < 11 || n % 100 > 13) {
+    switch (n % 10) {
+      case 1: suffix = "st"; break;
+      case 2: suffix = "nd"; break;
+      case 3: suffix = "rd"; break;
+      default: break;
+    }
+  }
+  return QString::number(day) + QLatin1String(suffix);
+}
+
+QString TdmUser::MonthName(int month) {
+  static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  if (month < 1 || month > 12) return QString();
+  return QLatin1String(names[month - 1]);
+}
+
+QString TdmUser::EnsureYearNode(const QDate& date) {
+  const QString yearText = QString::number(date.year());
+  if (tblHistory.Locate("Description", {yearText.toStdString()}, 0)) return FieldText(*tblHistory.FieldByName("Id"));
+  PendingHistoryParentId.clear();
+  tblHistory.Append();
+  const QString id = LastNewId;
+  SetFieldText(*tblHistory.FieldByName("Description"), yearText);
+  tblHistory.FieldByName("Level")->SetAsInteger(0);
+  tblHistory.FieldByName("Year")->SetAsInteger(date.year());
+  tblHistory.FieldByName("JournalDate")->SetAsDateTime(ToDayCount(date));
+  tblHistory.Post();
+  return id;
+}
+
+QString TdmUser::EnsureMonthNode(const QDate& date) {
+  const QString yearId = EnsureYearNode(date);
+  const QString monthText = MonthName(date.month());
+  if (tblHistory.Locate("ParentId;Description", {yearId.toStdString(), monthText.toStdString()}, 0))
+    return FieldText(*tblHistory.FieldByName("Id"));
+  PendingHistoryParentId = yearId;
+  tblHistory.Append();
+  const QString id = LastNewId;
+  SetFieldText(*tblHistory.FieldByName("Description"), monthText);
+  tblHistory.FieldByName("Level")->SetAsInteger(1);
+  tblHistory.FieldByName("Month")->SetAsInteger(date.month());
+  tblHistory.FieldByName("JournalDate")->SetAsDateTime(ToDayCount(date));
+  tblHistory.Post();
+  return id;
+}
+
+bool TdmUser::LocateDayNode(const QDate& date) {
+  return tblHistory.Locate("Level;JournalDate", {2, DateValue(date)}, 0);
+}
+
+void TdmUser::MarkDay(int kind, const QDate& date) {
+  {
+    TControlsSuspended suspended(tblHistory);
+    const QString monthId = EnsureMonthNode(date);
+    const QString dayText = DayText(date.day());
+    if (tblHistory.Locate("ParentId;Description", {monthId.toStdString(), dayText.toStdString()}, 0)) {
+      udb::TField& type = *tblHistory.FieldByName("Type");
+      const int current = type.IsNull() ? 0 : type.AsInteger();
+      if (current < 3 && current != kind) {
+        tblHistory.Edit();
+        type.SetAsInteger(current == 0 ? kind : current + kind);
+        tblHistory.Post();
+      }
+    } else {
+      PendingHistoryParentId = monthId;
+      tblHistory.Append();
+      SetFieldText(*tblHistory.FieldByName("Description"), dayText);
+      tblHistory.FieldByName("Level")->SetAsInteger(2);
+      tblHistory.FieldByName("JournalDate")->SetAsDateTime(ToDayCount(date));
+      tblHistory.FieldByName("Day")->SetAsInteger(date.day());
+      tblHistory.FieldByName("Type")->SetAsInteger(kind);
+      tblHistory.Post();
+    }
+  }
+  // Reopening lets the tree bound to history rebuild from scratch.
+  tblHistory.Close();
+  tblHistory.Open();
+  LocateDayNode(FCurrentDate);
+}
+
+void TdmUser::UnmarkDay(int kind, const QDate& date) {
+  if (!LocateDayNode(date)) return;
+  udb::TField& type = *tblHistory.FieldByName("Type");
+  const int current = type.IsNull() ? 0 : type.AsInteger();
+  if ((current & kind) == 0) return;
+  if (current == kind) {
+    tblHistory.Delete();
+  } else {
+    tblHistory.Edit();
+    type.SetAsInteger(current - kind);
+    tblHistory.Post();
+  }
+}
+
+// ---- the placeholder appointment
+
+bool TdmUser::HasEventOnCurrentDate() {
+  if (!tblEvents.Active()) return false;
+  const double today = ToDayCount(FCurrentDate);
+  if (!tblEvents.IsEmpty()) {
+    const udb::TField& start = *tblEvents.FieldByName("StartDate");
+    if (!start.IsNull() && start.AsDateTime() == today) return true;
+  }
+  return tblEvents.Locate("StartDate", {base::TVariant::FromDateTime(today)}, 0);
+}
+
+void TdmUser::AddPlaceholderAppointment() {
+  const QString eventId = TdmMain::NewId();
+  const double day = ToDayCount(FCurrentDate);
+  // The same instants as the short date text followed by " 1:00 AM" /
+  // " 1:15 AM" read back as date-times, without a round trip through text.
+  const double start = base::ComposeDateTime(day, base::EncodeTime(1, 0, 0, 0));
+  const double end = base::ComposeDateTime(day, base::EncodeTime(1, 15, 0, 0));
+
+  tblEvents.Append();
+  SetFieldText(*tblEvents.FieldByName("EventID"), eventId);
+  SetFieldText(*tblEvents.FieldByName("ResourceID"), UserResourceId);
+  tblEvents.FieldByName("Subject")->SetAsString(kPlaceholderSubject);
+  tblEvents.FieldByName("DateCreated")->SetAsDateTime(base::Now());
+  tblEvents.FieldByName("StartDate")->SetAsDateTime(day);
+  tblEvents.FieldByName("StartTime")->SetAsString(kPlaceholderStartTime);
+  tblEvents.FieldByName("EndDate")->SetAsDateTime(day);
+  tblEvents.FieldByName("EndTime")->SetAsString(kPlaceholderEndTime);
+  tblEvents.FieldByName("StartDateTime")->SetAsDateTime(start);
+  tblEvents.FieldByName("EndDateTime")->SetAsDateTime(end);
+  tblEvents.FieldByName("Visible")->SetAsBoolean(false);
+  tblEvents.Post();
+
+  tblEventItems.Append();
+  SetFieldText(*tblEventItems.FieldByName("EventID"), eventId);
+  SetFieldText(*tblEventItems.FieldByName("ResourceID"), UserResourceId);
+  tblEventItems.FieldByName("EventDate")->SetAsDateTime(day);
+  tblEventItems.FieldByName("EndDate")->SetAsDateTime(day);
+  tblEventItems.FieldByName("IsRecurring")->SetAsBoolean(false);
+  tblEventItems.Post();
+
+  if (FWorkspace) FWorkspace->LoadEvents();
+}
+
+void TdmUser::RemovePlaceholderAppointment() {
+  QString eventId;
+  if (tblEvents.Locate("StartDate;Visible", {DateValue(FCurrentDate), false}, 0)) {
+    eventId = FieldText(*tblEvents.FieldByName("EventID"));
+    tblEvents.Delete();
+  }
+  if (eventId.isEmpty()) return;
+  if (tblEventItems.Locate("EventID", {eventId.toStdString()}, 0)) tblEventItems.Delete();
+  if (FWorkspace) FWorkspace->LoadEvents();
+}
+
+// ---- hooks
+
+void TdmUser::HistoryAfterPost() {
+  if (!HasEventOnCurrentDate()) AddPlaceholderAppointment();
+}
+
+void TdmUser::JournalsAfterPost() {
+  if (FModified) SetModified(false);
+  const QDate entryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
+  if (!JournalPlainText().isEmpty()) {
+    MarkDay(KindJournal, entryDate);
+    if (!HasEventOnCurrentDate()) AddPlaceholderAppointment();
+  } else {
+    UnmarkDay(KindJournal, entryDate);
+    RemovePlaceholderAppointment();
+  }
+  if (FWorkspace) FWorkspace->RefreshTopicList();
+}
+
+void TdmUser::JournalsAfterScroll() {
+  TdmWPActions* actions = dmWPActions();
+  if (FWorkspace && actions && actions->Editor()) FWorkspace->RefreshTopicList();
+}
+
+void TdmUser::JournalsStateChanged() {
+  const udb::TDataSetState state = tblJournals.State();
+  if (TdmWPActions* actions = dmWPActions())
+    actions->SetEntryActionsEnabled(state == udb::dsEdit || state == udb::dsInsert);
+}
+
+void TdmUser::EventsAfterPost() {
+  if (FieldText(*tblEvents.FieldByName("EventTypeName")) != QLatin1String(kAppointmentType)) return;
+  const QDate start = FieldDate(*tblEvents.FieldByName("StartDate"));
+  if (start.isValid()) MarkDay(KindAppointment, start);
+}
+
+void TdmUser::EventsBeforeDelete() {
+  FDeletedEventTypeName = FieldText(*tblEvents.FieldByName("EventTypeName"));
+  FDeletedEventStartDate = FieldDate(*tblEvents.FieldByName("StartDate"));
+}
+
+void TdmUser::EventsAfterDelete() {
+  const QString typeName = FDeletedEventTypeName;
+  const QDate start = FDeletedEventStartDate;
+  FDeletedEventTypeName.clear();
+  FDeletedEventStartDate = QDate();
+  if (typeName == QLatin1String(kAppointmentType) && start.isValid()) UnmarkDay(KindAppointment, start);
 }
