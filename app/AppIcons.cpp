@@ -1,6 +1,7 @@
 #include "app/AppIcons.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -159,6 +160,77 @@ QPixmap DrawApplicationIcon(int size) {
   return pixmap;
 }
 
+// A calendar leaf (red binding strip) with, for the day kinds, a clock face
+// (appointment), ruled lines (journal entry) or both.
+QPixmap DrawDay(int size, TTreeImage image) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  const QRectF leaf(s * 0.12, s * 0.10, s * 0.76, s * 0.80);
+  painter.setPen(QPen(QColor(0x60, 0x60, 0x60), qMax(1.0, s / 20)));
+  painter.setBrush(QColor(0xfd, 0xfd, 0xfa));
+  painter.drawRect(leaf);
+  painter.fillRect(QRectF(leaf.left(), leaf.top(), leaf.width(), s * 0.18), QColor(0xc0, 0x39, 0x2b));
+  const bool journal = image == TTreeImage::DayJournal || image == TTreeImage::DayBoth;
+  const bool appointment = image == TTreeImage::DayAppointment || image == TTreeImage::DayBoth;
+  if (journal) {
+    painter.setPen(QPen(QColor(0x4a, 0x6f, 0x9a), qMax(1.0, s / 16)));
+    const qreal right = appointment ? s * 0.50 : s * 0.78;
+    for (int line = 0; line < 3; ++line) {
+      const qreal y = s * (0.42 + 0.15 * line);
+      painter.drawLine(QPointF(s * 0.22, y), QPointF(right, y));
+    }
+  }
+  if (appointment) {
+    const QRectF face = journal ? QRectF(s * 0.50, s * 0.46, s * 0.42, s * 0.42)
+                                : QRectF(s * 0.28, s * 0.34, s * 0.46, s * 0.46);
+    painter.setPen(QPen(QColor(0x1b, 0x5e, 0x20), qMax(1.0, s / 18)));
+    painter.setBrush(QColor(0xe8, 0xf5, 0xe9));
+    painter.drawEllipse(face);
+    const QPointF centre = face.center();
+    painter.drawLine(centre, QPointF(centre.x(), face.top() + face.height() * 0.2));
+    painter.drawLine(centre, QPointF(face.right() - face.width() * 0.25, centre.y()));
+  }
+  return pixmap;
+}
+
+// Collections: a row of book spines, a drawer front with its handle, and a
+// ribbon bookmark.
+QPixmap DrawCollectionLevel(int size, TTreeImage image) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  const QPen outline(QColor(0x40, 0x40, 0x40), qMax(1.0, s / 20));
+  painter.setPen(outline);
+  if (image == TTreeImage::Collection) {
+    const QColor spines[] = {QColor(0x2f, 0x5d, 0x8a), QColor(0x8e, 0x44, 0xad), QColor(0x27, 0xae, 0x60)};
+    for (int i = 0; i < 3; ++i) {
+      painter.setBrush(spines[i]);
+      painter.drawRect(QRectF(s * (0.12 + 0.26 * i), s * (0.14 + 0.06 * i), s * 0.22, s * (0.74 - 0.06 * i)));
+    }
+  } else if (image == TTreeImage::Drawer) {
+    painter.setBrush(QColor(0xc8, 0x9b, 0x62));
+    painter.drawRect(QRectF(s * 0.08, s * 0.22, s * 0.84, s * 0.58));
+    painter.setBrush(QColor(0x5d, 0x40, 0x37));
+    painter.drawRect(QRectF(s * 0.38, s * 0.44, s * 0.24, s * 0.12));
+  } else {
+    QPainterPath ribbon;
+    ribbon.moveTo(s * 0.28, s * 0.08);
+    ribbon.lineTo(s * 0.72, s * 0.08);
+    ribbon.lineTo(s * 0.72, s * 0.92);
+    ribbon.lineTo(s * 0.50, s * 0.70);
+    ribbon.lineTo(s * 0.28, s * 0.92);
+    ribbon.closeSubpath();
+    painter.setBrush(QColor(0xc0, 0x39, 0x2b));
+    painter.drawPath(ribbon);
+  }
+  return pixmap;
+}
+
 } // namespace
 
 void EnsureIconTheme() {
@@ -231,6 +303,34 @@ QIcon ApplicationIcon() {
   QIcon drawn;
   for (int size : {16, 24, 32, 48, 64, 128, 256}) drawn.addPixmap(DrawApplicationIcon(size));
   return drawn;
+}
+
+QIcon TreeIcon(TTreeImage image) {
+  // Made once per application: tree models ask for an icon on every repaint
+  // of a row. Freed with the application, while pixmaps can still be freed.
+  static QIcon* icons = nullptr;
+  if (!icons) {
+    icons = new QIcon[static_cast<int>(TTreeImage::Marker) + 1];
+    qAddPostRoutine([] {
+      delete[] icons;
+      icons = nullptr;
+    });
+  }
+  QIcon& icon = icons[static_cast<int>(image)];
+  if (!icon.isNull()) return icon;
+  switch (image) {
+    case TTreeImage::FolderClosed: icon = QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon); break;
+    case TTreeImage::FolderOpen: icon = QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon); break;
+    case TTreeImage::DayAppointment:
+    case TTreeImage::DayJournal:
+    case TTreeImage::DayBoth:
+      for (int size : {16, 24, 32}) icon.addPixmap(DrawDay(size, image));
+      break;
+    default:
+      for (int size : {16, 24, 32}) icon.addPixmap(DrawCollectionLevel(size, image));
+      break;
+  }
+  return icon;
 }
 
 } // namespace AppIcons

@@ -37,6 +37,21 @@ enum class TCellGlyph {
 };
 QIcon CellIcon(TCellGlyph glyph);
 
+// Pictures of the journal's trees: a history day node by its Type bits, a
+// history year or month node as a closed or open folder, and the three levels
+// of the collections tree.
+enum class TTreeImage {
+  DayAppointment,  // Type 1: the day has an appointment
+  DayJournal,      // Type 2: the day has a journal entry
+  DayBoth,         // Type 3: both
+  FolderClosed,    // year or month, collapsed
+  FolderOpen,      // year or month, expanded
+  Collection,      // level 0
+  Drawer,          // level 1
+  Marker,          // level 2: a bookmark into an entry
+};
+QIcon TreeIcon(TTreeImage image);
+
 // The program's own icon (window, tray, about box), drawn at 16-256 pixels.
 QIcon ApplicationIcon();
 

@@ -7,33 +7,50 @@
 // Two families of actions live here:
 // - the rich-text editor's own commands (object names "actWP...", captions as
 //   the editor shows them: "Undo", "Bold", "Insert Row", ...). They act on the
-//   attached editor and are usable only while one is attached;
+//   attached editor and are usable only while one is attached. The few the
+//   editor has no function for (outline levels, RTF-code style, the record
+//   navigation commands of a data-bound editor) stay disabled;
 // - the program's commands (`actViewNormal`, `actFileSave`, ...), public
-//   members below.
+//   members below, with their handlers as public methods.
 // A subset of both families forms the editor-bound group, switched together by
 // EnableEditorActions / DisableEditorActions (the workspace enables it while
 // its Journal page is shown). The main window adds its Options command to that
 // group with AddEditorBoundAction.
 //
+// Checkable program commands toggle through their handlers: triggering one
+// (menu, toolbar, QAction::trigger) runs the handler, which decides the new
+// checked state; without an attached editor the view-mode commands keep their
+// state. Every other handler that needs the editor does nothing without one.
+//
+// Options: the view commands store ViewType, WordWrap, HorizontalRuler,
+// VerticalRuler, LiveSpelling and ShowCollections through dmOptions() when it
+// exists. Save/Cancel reach the workspace through dmUser()->Workspace().
+//
 // A process-wide singleton reachable through dmWPActions() while it exists;
 // created fourth by the main window, freed first. Owns its actions; menus and
 // toolbars only show them. Starts with no editor, the editor-bound group
-// disabled, and Save/Cancel disabled. The commands' handlers are connected by
-// the journal workspace when it attaches its editor.
+// disabled, and Save/Cancel disabled.
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "app/richtext/RichEditor.h"
+#include "app/spelling/SpellChecker.h"
+
 class QAction;
+class QPrinter;
 class QWidget;
+class TSpellHighlighter;
+class TThesaurus;
 
 class TdmWPActions : public QObject {
   Q_OBJECT
 public:
   // REQUIRES: no other TdmWPActions exists.
   explicit TdmWPActions(QObject* parent = nullptr);
-  // Detaches the editor.
+  // Drops the spell checker and thesaurus and detaches the editor.
   ~TdmWPActions() override;
 
   // The action with object name `name`, or nullptr.
@@ -41,12 +58,27 @@ public:
   // Every action of the module, in creation order.
   const QList<QAction*>& Actions() const { return FActions; }
 
-  // The editor the actions work on, or nullptr. Attaching or detaching
-  // re-evaluates which editor commands are usable and emits EditorChanged.
-  // `editor` is not owned; the caller detaches it (AttachEditor(nullptr))
-  // before destroying it.
+  // The editor the actions work on, or nullptr. Attaching detaches the
+  // previous editor, then binds the new one: the editor's commands act on it,
+  // their checked states follow its caret, the zoom caption follows its zoom,
+  // and the font tool panel of its window (a QFontComboBox "cbxFontName" and
+  // a QComboBox "cbxFontSize", when the window has them) shows and sets its
+  // font. A widget that is not a TRichEditor counts as an editor for the
+  // usable states only. Attaching or detaching re-evaluates which editor
+  // commands are usable and emits EditorChanged. `editor` is not owned; an
+  // editor destroyed while attached detaches itself.
   void AttachEditor(QWidget* editor);
-  QWidget* Editor() const { return FEditor; }
+  QWidget* Editor() const { return FEditorWidget; }
+  // The attached editor as a TRichEditor, or nullptr.
+  TRichEditor* RichEditor() const { return FEditor; }
+
+  // The spell checker and thesaurus of the workspace (not owned; nullptr:
+  // none). The thesaurus must be handed back as nullptr before it is
+  // destroyed; the checker may simply be destroyed.
+  void SetSpellChecker(TSpellChecker* checker);
+  TSpellChecker* SpellChecker() const { return FSpellChecker; }
+  void SetThesaurus(TThesaurus* thesaurus) { FThesaurus = thesaurus; }
+  TThesaurus* Thesaurus() const { return FThesaurus; }
 
   // Enable or disable the editor-bound group as a whole. An editor command in
   // the group is usable only when the group is enabled and an editor is
@@ -66,6 +98,75 @@ public:
   // Shows the editor's zoom in the caption of actZoomCurrent: "(" + percent +
   // "%)".
   void ShowZoom(int percent);
+
+  // The workspace's initial view state: Spell-As-You-Go, Normal and Wordwrap
+  // checked; Print Layout, both rulers and Collection and Templates
+  // unchecked. Only the checked states change (no handler runs).
+  void ResetViewActions();
+
+  // --- Handlers of the program's commands ---------------------------------
+  // Normal: stores ViewType "Normal"; checks Normal, unchecks Print Layout,
+  // switches the editor to the normal layout. Nothing without an editor.
+  void ViewNormal();
+  // Print Layout: stores ViewType "Print Layout"; turns Wordwrap off when it
+  // is checked; checks Print Layout, unchecks Normal, switches the editor to
+  // the page layout. Nothing without an editor.
+  void ViewPrintLayout();
+  // Wordwrap: toggles, stores WordWrap, sets the editor's word wrap; when it
+  // became on, returns to Normal from Print Layout and turns both rulers off.
+  // Nothing without an editor.
+  void ToggleWordWrap();
+  // Rulers: toggle, store HorizontalRuler / VerticalRuler, show or hide the
+  // editor's ruler (when an editor is attached).
+  void ToggleHorizontalRuler();
+  void ToggleVerticalRuler();
+  // Sets the editor's zoom in percent (nothing without an editor).
+  void SetZoom(int percent);
+  // Spell-As-You-Go: toggles, stores LiveSpelling; when the stored option is
+  // on, makes sure the checker's options include live checking; live checking
+  // of the editor's highlighter follows the checked state.
+  void ToggleLiveSpelling();
+  // The spelling dialog over the whole text of the editor (needs an editor
+  // and a spell checker).
+  void Spellcheck();
+  // The thesaurus for the word at the caret (needs an editor and a
+  // thesaurus).
+  void ShowThesaurus();
+  // The spell checker's options dialog; only while a workspace exists (and a
+  // checker was handed over). OK saves the options in the program's settings
+  // and applies them; a changed live-checking choice runs Spell-As-You-Go.
+  void ShowSpellingOptions();
+  // Collection and Templates: toggles, stores ShowCollections, emits
+  // CollectionsPanelToggled with the new state.
+  void ToggleCollections();
+  // The Topics dialog over dmUser()'s topics (needs an editor and open
+  // tables).
+  void ShowTopicsDialog();
+  // Print: with an editor attached (the Journal page), the print dialog for
+  // the editor's text; otherwise emits CalendarPrintRequested.
+  void Print();
+  // Preview of the editor's text (nothing without an editor).
+  void PrintPreview();
+  // Prints the editor's text to `printer` (its page set-up applied). Returns
+  // the number of pages; 0 without an editor.
+  int PrintEditor(QPrinter& printer);
+  // The picture dialog with kImageFilter; inserts the chosen picture.
+  void InsertImage();
+  // Save / Cancel: SaveJournal / RevertJournal of the workspace, if any.
+  void SaveJournal();
+  void RevertJournal();
+
+  // Inserts a topic into the attached editor: a bold paragraph
+  // "(" + name + ") " + question at the caret (on a new line when the entry
+  // is not empty), bookmarked as `name`, followed by one line break (two in an
+  // empty entry); one undo step. Then rebuilds the workspace's topic list,
+  // focuses the editor and leaves the caret after the inserted text, bold
+  // off again when it was off. Returns false, inserting nothing, without an
+  // editor, for a blank name, and when the entry already has a bookmark named
+  // `name` (the workspace's topic names when a workspace exists, else the
+  // editor's bookmarks): then shows "That topic already exists in the current
+  // entry".
+  bool InsertTopic(const QString& name, const QString& question);
 
   // The program's commands.
   QAction* actViewNormal = nullptr;
@@ -100,19 +201,39 @@ public:
 
   // File filter of the picture chosen by actInsertImage (Qt's filter form).
   static const char* const kImageFilter;
+  // Error shown when a topic is inserted twice into one entry.
+  static const char* const kTopicExistsText;
 
 signals:
   // Emitted after AttachEditor changed the editor (nullptr: detached).
   void EditorChanged(QWidget* editor);
+  // Collection and Templates was toggled: the workspace shows (true) or
+  // hides (false) its collections panel and splitter.
+  void CollectionsPanelToggled(bool visible);
+  // Print was chosen while no editor is attached (Planner or Goals page):
+  // the calendar print dialog is the workspace's to show.
+  void CalendarPrintRequested();
 
 private:
+  void BindCommands();
   void UpdateEnabled();
+  void UpdateFormatStates();
+  void BindFontPanel(QWidget* window);
+  void UpdateFontPanel();
+  void EditHyperlink();
+  TSpellHighlighter* Highlighter() const;
+  QWidget* DialogParent() const;
 
   QList<QAction*> FActions;
   QList<QAction*> FNeedsEditor;     // usable only with an editor attached
+  QList<QAction*> FUnsupported;     // never usable: the editor has no such function
   QList<QAction*> FEditorGroup;     // switched by Enable/DisableEditorActions
   QList<QPointer<QAction>> FExternalGroup;  // group members owned elsewhere
-  QWidget* FEditor = nullptr;
+  QPointer<QWidget> FEditorWidget;
+  QPointer<TRichEditor> FEditor;    // FEditorWidget when it is a TRichEditor
+  QList<QMetaObject::Connection> FEditorConnections;  // dropped on detach
+  QPointer<TSpellChecker> FSpellChecker;
+  TThesaurus* FThesaurus = nullptr;
   bool FEditorActionsEnabled = false;
 };
 

@@ -6,9 +6,20 @@
 #include "app/dOptions.h"
 #include "app/dUser.h"
 #include "app/dWPActions.h"
+#include "app/MessageBoxes.h"
+#include "app/fChangePassword.h"
+#include "app/fLogin.h"
+#include "app/fNewUser.h"
+#include "app/fOptions.h"
+#include "app/fProject.h"
+#include "app/fUserDetails.h"
+#include "app/schema/JournalSchema.h"
+#include "udb/udbDatabase.h"
+#include "udb/udbDataSet.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -73,7 +84,11 @@ QToolBar* NewToolBar(QMainWindow* window, const char* name, const char* title) {
 
 TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(AppPaths::IniFilePath(), parent) {}
 
-TfrmMain::TfrmMain(const QString& iniFilePath, QWidget* parent) : QMainWindow(parent), FIniFilePath(iniFilePath) {
+TfrmMain::TfrmMain(const QString& iniFilePath, QWidget* parent)
+    : TfrmMain(iniFilePath, AppPaths::ApplicationDatabasePath(), parent) {}
+
+TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, QWidget* parent)
+    : QMainWindow(parent), FIniFilePath(iniFilePath), FAppDatabasePath(appDatabasePath) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Quillory"));
   setWindowIcon(AppIcons::ApplicationIcon());
@@ -92,10 +107,15 @@ TfrmMain::TfrmMain(const QString& iniFilePath, QWidget* parent) : QMainWindow(pa
   FdmUser = std::make_unique<TdmUser>();
   FdmWPActions = std::make_unique<TdmWPActions>();
   FdmWPActions->AddEditorBoundAction(actToolsOptions);
+  connect(FdmMain.get(), &TdmMain::JournalOpened, this, &TfrmMain::AddRecentFile);
+  // The tray mode follows the option while a workspace exists.
+  connect(FdmOptions.get(), &TdmOptions::MinToTrayChanged, this, [this](bool on) {
+    if (FWorkspace) SetTrayMode(on);
+  });
   CreateMenus();
   CreateToolBars();
   // 4. The application database with the recent list.
-  OpenApplicationDatabase();
+  OpenApplicationDatabase(FAppDatabasePath);
   // 5. Closed state; the editing toolbars appear with the Journal page only;
   //    no editor yet.
   SetClosedState();
@@ -117,6 +137,8 @@ TfrmMain::~TfrmMain() {
   FdmUser.reset();
   FdmOptions.reset();
   FdmMain.reset();
+  if (tblRecent_Files) tblRecent_Files->Close();
+  if (dbApplication) dbApplication->Close();
 }
 
 // Components of the window that exist before its creation steps run: the
@@ -328,32 +350,65 @@ void TfrmMain::SavePlacement() {
 
 // ---- Seams ---------------------------------------------------------------
 
-// The application database (AppPaths::ApplicationDatabasePath()) with its
-// table "recent_files" is opened here once the engine's components exist;
-// until then the recent list lives in memory only.
-void TfrmMain::OpenApplicationDatabase() {}
+// The application database with its table "recent_files". A missing file is
+// made afresh (the recent list then starts empty). A file that cannot be
+// opened leaves the Reopen list empty rather than stopping the program.
+void TfrmMain::OpenApplicationDatabase(const QString& path) {
+  dbApplication = std::make_unique<udb::TUdbDataBase>();
+  tblRecent_Files = std::make_unique<udb::TUdbTable>();
+  try {
+    if (!QFileInfo::exists(path)) {
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      schema::CreateApplicationDatabase(path.toStdString());
+    }
+    dbApplication->SetDataBaseName(path.toStdString());
+    dbApplication->SetLockRetryMaximum(10);
+    dbApplication->SetLockRetryInterval(200);
+    dbApplication->Open();
+    tblRecent_Files->SetDataBase(dbApplication.get());
+    tblRecent_Files->SetTableName("recent_files");
+    tblRecent_Files->Open();
+  } catch (const std::exception& error) {
+    tblRecent_Files->Close();
+    dbApplication->Close();
+    qWarning("The application database %s could not be opened: %s", qPrintable(path), error.what());
+  }
+}
 
-// The option lives in the open journal file; it is read through TdmOptions
-// once the options table is available. Until then restoring never asks.
-bool TfrmMain::RequirePassword() const { return false; }
+QStringList TfrmMain::RecentFiles() const {
+  QStringList files;
+  if (!tblRecent_Files || !tblRecent_Files->Active()) return files;
+  tblRecent_Files->DisableControls();
+  const udb::TBookmark saved = tblRecent_Files->GetBookmark();
+  tblRecent_Files->First();
+  while (!tblRecent_Files->Eof()) {
+    files << FieldText(*tblRecent_Files->FieldByName("FileName"));
+    tblRecent_Files->Next();
+  }
+  if (!saved.empty()) tblRecent_Files->GotoBookmark(saved);
+  tblRecent_Files->EnableControls();
+  return files;
+}
 
-// The password dialog arrives with the user accounts; without it no login
-// can succeed.
-bool TfrmMain::AskPassword() { return false; }
+bool TfrmMain::RequirePassword() const { return dmOptions() && dmOptions()->RequirePassword(); }
 
-// The new-journal wizard arrives with the user accounts.
-bool TfrmMain::RunNewJournalWizard() { return false; }
+bool TfrmMain::AskPassword() { return TfrmLogin::Execute(this); }
 
-// The change-password, personal-details and options dialogs arrive with the
-// user accounts and the options.
-void TfrmMain::ChangePassword() {}
-void TfrmMain::EditPersonalDetails() {}
-void TfrmMain::ShowOptions() {}
+bool TfrmMain::RunNewJournalWizard() { return TfrmNewUser::Execute(this); }
 
-// The workspace TfrmProject is created here (child of the client area,
-// filling it, no border) once it exists.
+void TfrmMain::ChangePassword() { TfrmChangePassword::Execute(this); }
+void TfrmMain::EditPersonalDetails() { TfrmUserDetails::Execute(this); }
+void TfrmMain::ShowOptions() { TfrmOptions::Execute(this); }
+
+// The workspace fills the client area, without a border; creating it loads
+// today's entry and applies the journal's options (tray mode included).
 void TfrmMain::ShowWorkspace() {
   if (FWorkspace) return;
+  auto* project = new TfrmProject(this, FClient);
+  FClient->addWidget(project);
+  FClient->setCurrentWidget(project);
+  FWorkspace = project;
+  project->show();
 }
 
 void TfrmMain::CloseWorkspace() {
@@ -406,15 +461,25 @@ void TfrmMain::ReopenFile(const QString& fileName) {
     if (OpenFile(false, fileName)) SetOpenState();
     return;
   }
-  QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("That file no longer exists"));
-  FRecentFiles.removeAll(fileName);
+  ShowError(this, QStringLiteral("That file no longer exists"));
+  if (tblRecent_Files && tblRecent_Files->Active() &&
+      tblRecent_Files->Locate("FileName", {base::TVariant(fileName.toUtf8().toStdString())}, 0))
+    tblRecent_Files->Delete();
   RefreshRecentList();
 }
 
 void TfrmMain::AddRecentFile(const QString& fileName) {
-  if (FRecentFiles.contains(fileName, Qt::CaseSensitive)) return;
-  FRecentFiles.append(fileName);
-  if (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeFirst();
+  if (!tblRecent_Files || !tblRecent_Files->Active()) return;
+  const std::string name = fileName.toUtf8().toStdString();
+  if (tblRecent_Files->Locate("FileName", {base::TVariant(name)}, 0)) return;
+  tblRecent_Files->Append();
+  tblRecent_Files->FieldByName("FileName")->SetAsString(name);
+  tblRecent_Files->Post();
+  // More than kMaxRecentFiles: the oldest (first in table order) goes.
+  if (RecentFiles().size() > kMaxRecentFiles) {
+    tblRecent_Files->First();
+    tblRecent_Files->Delete();
+  }
   RefreshRecentList();
 }
 
@@ -425,7 +490,7 @@ void TfrmMain::RefreshRecentList() {
     mnuFileReopen->removeAction(item);
     item->deleteLater();
   }
-  for (const QString& fileName : FRecentFiles) {
+  for (const QString& fileName : RecentFiles()) {
     QString caption = fileName;
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* item = mnuFileReopen->addAction(caption);

@@ -9,11 +9,9 @@
 // Window placement (geometry and toolbar state, group "frmMain") is read from
 // and written to the ini file given to the constructor.
 //
-// Seams filled by later work: the application database with its
-// "recent_files" table (OpenApplicationDatabase; the list is kept in memory
-// until then), the password dialog (AskPassword), the new-journal wizard, the
-// change-password, personal-details and options dialogs, and the workspace
-// TfrmProject (ShowWorkspace).
+// The recent list lives in the application database (`dbApplication`, table
+// "recent_files" with one field "FileName", at most kMaxRecentFiles records in
+// insertion order).
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -31,6 +29,10 @@ class TdmMain;
 class TdmOptions;
 class TdmUser;
 class TdmWPActions;
+namespace udb {
+class TUdbDataBase;
+class TUdbTable;
+}
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -41,8 +43,12 @@ public:
   // Window placement in AppPaths::IniFilePath().
   // REQUIRES: a QApplication exists; no other TfrmMain exists.
   explicit TfrmMain(QWidget* parent = nullptr);
-  // Window placement in `iniFilePath` (a file that need not exist yet).
+  // Window placement in `iniFilePath` (a file that need not exist yet); the
+  // application database is AppPaths::ApplicationDatabasePath().
   explicit TfrmMain(const QString& iniFilePath, QWidget* parent = nullptr);
+  // As above with the application database at `appDatabasePath`; a missing
+  // file is created empty (with its "recent_files" table).
+  TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, QWidget* parent = nullptr);
   // Saves the window placement; closes the journal (runs File Close) when
   // one is open; then frees TdmWPActions, TdmUser, TdmOptions, TdmMain.
   ~TfrmMain() override;
@@ -67,7 +73,8 @@ public:
   void AddRecentFile(const QString& fileName);
   // Rebuilds the Reopen submenu from the recent list, oldest first.
   void RefreshRecentList();
-  const QStringList& RecentFiles() const { return FRecentFiles; }
+  // The "FileName" values of "recent_files" in table order.
+  QStringList RecentFiles() const;
 
   // File commands usable while no journal is open: Open on; Close, Change
   // Password and Personal Details off. New, Reopen and Exit stay usable in
@@ -135,7 +142,7 @@ private:
   void CreateTrayIcon();
   void RestorePlacement();
   void SavePlacement();
-  void OpenApplicationDatabase();
+  void OpenApplicationDatabase(const QString& path);
   void ReopenFile(const QString& fileName);
   bool RequirePassword() const;
   bool RunNewJournalWizard();
@@ -152,7 +159,9 @@ private:
 
   QString FIniFilePath;
   QString FHelpFile;
-  QStringList FRecentFiles;  // oldest first
+  QString FAppDatabasePath;
+  std::unique_ptr<udb::TUdbDataBase> dbApplication;
+  std::unique_ptr<udb::TUdbTable> tblRecent_Files;
   bool FTrayMode = false;
   QStackedWidget* FClient = nullptr;  // idle page, then the workspace
   QWidget* FWorkspace = nullptr;

@@ -58,13 +58,15 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
     FIniPath = FDir.filePath(QStringLiteral("quillory.ini"));
+    FAppDbPath = FDir.filePath(QStringLiteral("database/quillory.qyd"));
     ModuleLifecycle::Take();
-    FWindow = std::make_unique<TfrmMain>(FIniPath);
+    FWindow = std::make_unique<TfrmMain>(FIniPath, FAppDbPath);
   }
   void TearDown() override { FWindow.reset(); }
 
   QTemporaryDir FDir;
   QString FIniPath;
+  QString FAppDbPath;
   std::unique_ptr<TfrmMain> FWindow;
 };
 
@@ -231,7 +233,7 @@ TEST_F(MainWindowTest, WindowPlacementIsWrittenAndRestored) {
     EXPECT_TRUE(ini.contains("frmMain/state"));
   }
 
-  FWindow = std::make_unique<TfrmMain>(FIniPath);
+  FWindow = std::make_unique<TfrmMain>(FIniPath, FAppDbPath);
   EXPECT_EQ(FWindow->size(), QSize(640, 480));
   EXPECT_FALSE(FWindow->tbrStandard->isVisibleTo(FWindow.get()));
   // The editing toolbars start hidden whatever the saved state says.
@@ -284,6 +286,14 @@ TEST_F(MainWindowTest, RecentListKeepsEightDistinctFilesOldestFirst) {
 
   FWindow->AddRecentFile("/journals/J5.qy");  // names compare case-sensitively
   EXPECT_EQ(FWindow->RecentFiles().last(), "/journals/J5.qy");
+
+  // The list lives in the application database: a restart shows it again.
+  expected.removeFirst();
+  expected << "/journals/J5.qy";
+  FWindow.reset();
+  FWindow = std::make_unique<TfrmMain>(FIniPath, FAppDbPath);
+  EXPECT_EQ(FWindow->RecentFiles(), expected);
+  EXPECT_EQ(FWindow->mnuFileReopen->actions().size(), 8);
 }
 
 TEST_F(MainWindowTest, ReopeningAMissingFileReportsAndRemovesTheEntry) {

@@ -1,0 +1,972 @@
+#include "app/fProject.h"
+
+#include "app/AppIcons.h"
+#include "app/CaptionPanel.h"
+#include "app/DataSetModels.h"
+#include "app/DataViews.h"
+#include "app/DateSelector.h"
+#include "app/MessageBoxes.h"
+#include "app/WorkspaceHost.h"
+#include "app/dMain.h"
+#include "app/dOptions.h"
+#include "app/dUser.h"
+#include "app/dWPActions.h"
+#include "app/richtext/RichEditor.h"
+#include "app/spelling/SpellChecker.h"
+#include "app/spelling/SpellHighlighter.h"
+#include "app/spelling/Thesaurus.h"
+#include "base/FormatSettings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <utility>
+#include <vector>
+
+using AppIcons::TTreeImage;
+
+namespace {
+
+// Levels of the collections tree and of the history tree.
+constexpr int kCollectionLevel = 0;
+constexpr int kDrawerLevel = 1;
+constexpr int kMarkerLevel = 2;
+constexpr int kHistoryDayLevel = 2;
+// Type bits of a history day node.
+constexpr int kTypeAppointment = 1;
+constexpr int kTypeJournal = 2;
+
+const char* const kCaptionJournal = "Personal Journal";
+const char* const kCaptionPlanner = "Personal Planner";
+const char* const kCaptionGoals = "Personal Goals";
+
+const char* const kMsgSelectCollection = "Please first select the collection to add the drawer to";
+const char* const kMsgSelectDrawer = "Please first select the drawer to put the marker into";
+const char* const kMsgPlaceCursor = "Please first place the cursor onto the topic you wish to add";
+const char* const kMsgDeleteItem = "Really delete the selected item?";
+const char* const kMsgReplaceTemplate =
+    "An existing template is currently highlighted. Would you like to replace it with the new one (Clicking "
+    "\"No\" will create a new template)?";
+const char* const kMsgApplyTemplate = "This will overwrite any existing information. Are you sure you want to continue?";
+const char* const kMsgDeleteTemplate = "Really delete the selected template?";
+
+QString Text(const char* text) { return QString::fromUtf8(text); }
+
+// Sets TdmUser's Loading for its lifetime, so that the editor's change
+// notifications caused by the program are not taken for user edits.
+class TLoadingScope {
+public:
+  explicit TLoadingScope(TdmUser& user) : FUser(user), FWas(user.Loading()) { FUser.SetLoading(true); }
+  ~TLoadingScope() { FUser.SetLoading(FWas); }
+  TLoadingScope(const TLoadingScope&) = delete;
+  TLoadingScope& operator=(const TLoadingScope&) = delete;
+
+private:
+  TdmUser& FUser;
+  bool FWas;
+};
+
+// Suspends the data-aware controls of a dataset for its lifetime; they are
+// brought up to date once at the end.
+class TControlsSuspended {
+public:
+  explicit TControlsSuspended(udb::TDataSet& dataSet) : FDataSet(dataSet) { FDataSet.DisableControls(); }
+  ~TControlsSuspended() { FDataSet.EnableControls(); }
+  TControlsSuspended(const TControlsSuspended&) = delete;
+  TControlsSuspended& operator=(const TControlsSuspended&) = delete;
+
+private:
+  udb::TDataSet& FDataSet;
+};
+
+bool IsEditing(const udb::TDataSet& dataSet) {
+  return dataSet.State() == udb::dsEdit || dataSet.State() == udb::dsInsert;
+}
+
+QDate DateField(const udb::TDataSet& dataSet, const char* name) {
+  const udb::TField* field = dataSet.FieldByName(name);
+  return field->IsNull() ? QDate() : FromDayCount(field->AsDateTime());
+}
+
+int IntField(const udb::TDataSet& dataSet, const char* name) {
+  const udb::TField* field = dataSet.FieldByName(name);
+  return field->IsNull() ? 0 : field->AsInteger();
+}
+
+QString TextField(const udb::TDataSet& dataSet, const char* name) { return FieldText(*dataSet.FieldByName(name)); }
+
+// Memo fields hold the entry's rich text as bytes.
+std::string MemoBytes(const udb::TDataSet& dataSet, const char* name) {
+  return dataSet.FieldByName(name)->AsString();
+}
+
+void SetMemoBytes(udb::TDataSet& dataSet, const char* name, const QByteArray& bytes) {
+  dataSet.FieldByName(name)->SetAsString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// The date edit's display format: the process's short date format
+// (TdmUser::ShortDateText, base::FormatSettings) in Qt's notation, always with
+// a four-digit year, since a two-digit year would leave the century to
+// guesswork when typed.
+QString DateEditFormat() {
+  const base::TFormatSettings& settings = base::FormatSettings();
+  const std::string& source = settings.ShortDateFormat;
+  QString format;
+  for (std::size_t i = 0; i < source.size();) {
+    const char c = source[i];
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t run = 1;
+    while (i + run < source.size() && std::tolower(static_cast<unsigned char>(source[i + run])) == lower) ++run;
+    if (lower == 'd') {
+      format += QString(static_cast<qsizetype>(std::min<std::size_t>(run, 4)), QLatin1Char('d'));
+    } else if (lower == 'm') {
+      format += QString(static_cast<qsizetype>(std::min<std::size_t>(run, 4)), QLatin1Char('M'));
+    } else if (lower == 'y') {
+      format += QStringLiteral("yyyy");
+    } else if (c == '/') {
+      format += QLatin1Char(settings.DateSeparator);
+      run = 1;
+    } else if (c == '\'' || c == '"') {
+      // Quoted literal text.
+      const std::size_t end = source.find(c, i + 1);
+      const std::size_t stop = end == std::string::npos ? source.size() : end;
+      format += QLatin1Char('\'') + QString::fromUtf8(source.substr(i + 1, stop - i - 1)) + QLatin1Char('\'');
+      run = stop - i + 1;
+    } else if (std::isalpha(static_cast<unsigned char>(c))) {
+      format += QLatin1Char('\'') + QString::fromUtf8(source.substr(i, run)) + QLatin1Char('\'');
+    } else {
+      format += QString::fromUtf8(source.substr(i, run));
+    }
+    i += run;
+  }
+  return format.isEmpty() ? QStringLiteral("M/d/yyyy") : format;
+}
+
+// Font colours are stored as 0x00BBGGRR.
+QColor ColorFromOption(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+int OptionFromColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
+
+QAction* NewAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& icon) {
+  auto* action = new QAction(icon, Text(caption), owner);
+  action->setObjectName(QLatin1String(name));
+  action->setStatusTip(Text(hint));
+  action->setToolTip(Text(hint));
+  return action;
+}
+
+QToolBar* NewPanelToolBar(QWidget* parent, const char* name) {
+  auto* bar = new QToolBar(parent);
+  bar->setObjectName(QLatin1String(name));
+  bar->setIconSize(QSize(16, 16));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  return bar;
+}
+
+// Keys of the node at `index` and of all nodes below it, parents first.
+QStringList SubtreeKeys(const TDataSetTreeModel& model, const QModelIndex& index) {
+  QStringList keys;
+  std::vector<QModelIndex> pending{index};
+  while (!pending.empty()) {
+    const QModelIndex node = pending.back();
+    pending.pop_back();
+    keys << model.KeyAt(node);
+    for (int row = 0; row < model.rowCount(node); ++row) pending.push_back(model.index(row, 0, node));
+  }
+  return keys;
+}
+
+} // namespace
+
+// ---- Creation and destruction ------------------------------------------------
+
+TfrmProject::TfrmProject(TfrmMain* mainWindow, QWidget* parent)
+    : QWidget(parent), FOwnedHost(MainWindowHost(mainWindow)), FHost(FOwnedHost.get()) {
+  CreateWorkspace();
+}
+
+TfrmProject::TfrmProject(IWorkspaceHost* host, QWidget* parent) : QWidget(parent), FHost(host) {
+  CreateWorkspace();
+}
+
+TfrmProject::~TfrmProject() {
+  // A failing save must not escape a destructor; the user learns the entry
+  // was not stored.
+  try {
+    SaveJournal();
+  } catch (const std::exception& error) {
+    ShowError(this, QString::fromUtf8(error.what()));
+  }
+  if (FHost) FHost->ShowEditingToolbars(false);
+  DestroyWorkspace();
+  if (TdmMain* main = dmMain()) {
+    try {
+      main->CloseJournal();
+    } catch (const std::exception& error) {
+      ShowError(this, QString::fromUtf8(error.what()));
+    }
+  }
+  if (FHost) FHost->SetTrayMode(false);
+}
+
+// Undoes the registrations of CreateWorkspace: the editor leaves the actions,
+// the spelling tools are taken back and TdmUser forgets the workspace.
+void TfrmProject::DestroyWorkspace() {
+  for (const QMetaObject::Connection& connection : std::as_const(FActionConnections)) disconnect(connection);
+  FActionConnections.clear();
+  disconnect(FEditorChangeHook);
+  if (TdmWPActions* actions = dmWPActions()) {
+    actions->DisableEditorActions();
+    if (actions->Editor() == txtJournal) actions->AttachEditor(nullptr);
+    actions->SetThesaurus(nullptr);
+    actions->SetSpellChecker(nullptr);
+  }
+  if (TdmUser* user = dmUser(); user && user->Workspace() == this) user->SetWorkspace(nullptr);
+}
+
+void TfrmProject::CreateWorkspace() {
+  setObjectName(QStringLiteral("frmProject"));
+  Q_ASSERT_X(dmUser() && dmOptions(), "fProject", "the workspace needs TdmUser and TdmOptions");
+  TdmUser& user = *dmUser();
+
+  BuildDateSelector();
+  BuildPages();
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(pnlDateSelector);
+  layout->addWidget(pnlWorkspace, 1);
+
+  try {
+    // 1. The Journal page shows first.
+    pctlMain->setCurrentWidget(tsJournal);
+
+    // 3. Today in the calendar, the date edit and the journal.
+    const QDate today = QDate::currentDate();
+    qkMultiMonths1->SetStartMonth(today.year(), today.month());
+    qkMultiMonths1->SetDate(today);
+    txtDate->setDate(today);
+    user.SetCurrentDate(today);
+    SetJournalCaption(TdmUser::ShortDateText(today));
+
+    // 5. The history tree stands on today's day node, if any.
+    LocateHistoryDay(today);
+
+    // 6. Planner events; the data modules now reach the workspace.
+    LoadEvents();
+    user.SetWorkspace(this);
+    ConnectControls();
+
+    // 7. The Journal page's switch (the page was made current before its
+    // handler was connected).
+    PageChanged();
+
+    // 8. Today's entry.
+    if (user.tblJournals.Active() && !user.tblJournals.IsEmpty()) {
+      TLoadingScope loading(user);
+      const std::string rtf = MemoBytes(user.tblJournals, "Text");
+      ShowJournalText(&rtf);
+    }
+
+    // 9.
+    RefreshTopicList();
+    SetUpSpelling();
+    ResetViewActions();
+    ApplyOptions();
+  } catch (...) {
+    DestroyWorkspace();
+    throw;
+  }
+
+  // 10.
+  for (QWidget* panel : {static_cast<QWidget*>(pnlDateSelector), static_cast<QWidget*>(pnlWorkspace),
+                         pnlCollections, static_cast<QWidget*>(pnlJournal)}) {
+    panel->setBackgroundRole(QPalette::Button);
+    panel->setAutoFillBackground(true);
+  }
+  tlstCollections->ExpandAllNodes();
+  txtJournal->setFocus();
+}
+
+void TfrmProject::BuildDateSelector() {
+  pnlDateSelector = new TCaptionPanel(QStringLiteral("Date Selection"), this);
+  pnlDateSelector->setObjectName(QStringLiteral("pnlDateSelector"));
+  pnlDateSelector->SetPinnable(true);
+  QWidget* body = pnlDateSelector->Body();
+
+  txtDate = new QDateEdit(body);
+  txtDate->setObjectName(QStringLiteral("txtDate"));
+  txtDate->setDisplayFormat(DateEditFormat());
+  txtDate->setCalendarPopup(true);
+
+  qkMultiMonths1 = new TMonthCalendar(body);
+
+  tlstHistory = new TDataTreeView(body);
+  tlstHistory->setObjectName(QStringLiteral("tlstHistory"));
+  tlstHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FHistoryModel = new TDataSetTreeModel(dmUser()->dsHistory, "Id", "ParentId",
+                                        {{QStringLiteral("History"), "Description", false, false},
+                                         {QStringLiteral("Type"), "Type", false, true},
+                                         {QStringLiteral("Level"), "Level", false, true}},
+                                        false, this);
+  // Values: Description, Type, Level.
+  FHistoryModel->SetIconProvider([](const std::vector<QVariant>& values, bool expanded) {
+    if (values.size() < 3) return QIcon();
+    if (values[2].toInt() != kHistoryDayLevel)
+      return AppIcons::TreeIcon(expanded ? TTreeImage::FolderOpen : TTreeImage::FolderClosed);
+    switch (values[1].toInt()) {
+      case kTypeAppointment: return AppIcons::TreeIcon(TTreeImage::DayAppointment);
+      case kTypeJournal: return AppIcons::TreeIcon(TTreeImage::DayJournal);
+      case kTypeAppointment | kTypeJournal: return AppIcons::TreeIcon(TTreeImage::DayBoth);
+      default: return QIcon();
+    }
+  });
+  tlstHistory->SetDataModel(FHistoryModel);
+
+  QVBoxLayout* layout = pnlDateSelector->BodyLayout();
+  layout->addWidget(txtDate);
+  layout->addWidget(qkMultiMonths1);
+  layout->addWidget(tlstHistory, 1);
+}
+
+void TfrmProject::BuildPages() {
+  pnlWorkspace = new TCaptionPanel(Text(kCaptionJournal), this);
+  pnlWorkspace->setObjectName(QStringLiteral("pnlWorkspace"));
+  pctlMain = new QTabWidget(pnlWorkspace->Body());
+  pctlMain->setObjectName(QStringLiteral("pctlMain"));
+  pnlWorkspace->BodyLayout()->addWidget(pctlMain);
+
+  tsJournal = new QWidget;
+  tsJournal->setObjectName(QStringLiteral("tsJournal"));
+  pnlJournal = new TCaptionPanel(QString(), tsJournal);
+  pnlJournal->setObjectName(QStringLiteral("pnlJournal"));
+  splCollections = new QSplitter(Qt::Horizontal, pnlJournal->Body());
+  splCollections->setObjectName(QStringLiteral("splCollections"));
+  splCollections->setChildrenCollapsible(false);
+  pnlCollections = BuildCollectionsPanel();
+  splCollections->addWidget(pnlCollections);
+  splCollections->addWidget(BuildEditorPanel());
+  splCollections->setStretchFactor(0, 0);
+  splCollections->setStretchFactor(1, 1);
+  pnlCollections->hide();
+  pnlJournal->BodyLayout()->addWidget(splCollections);
+  auto* journalLayout = new QVBoxLayout(tsJournal);
+  journalLayout->setContentsMargins(0, 0, 0, 0);
+  journalLayout->addWidget(pnlJournal);
+  pctlMain->addTab(tsJournal, QStringLiteral("&Journal"));
+
+  tsPlans = new QWidget;
+  tsPlans->setObjectName(QStringLiteral("tsPlans"));
+  pctlMain->addTab(tsPlans, QStringLiteral("&Planner"));
+
+  tsGoals = new QWidget;
+  tsGoals->setObjectName(QStringLiteral("tsGoals"));
+  pnlTaskList = new QWidget(tsGoals);
+  pnlTaskList->setObjectName(QStringLiteral("pnlTaskList"));
+  auto* goalsLayout = new QVBoxLayout(tsGoals);
+  goalsLayout->setContentsMargins(0, 0, 0, 0);
+  goalsLayout->addWidget(pnlTaskList);
+  pctlMain->addTab(tsGoals, QStringLiteral("&Goals"));
+}
+
+QWidget* TfrmProject::BuildCollectionsPanel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("pnlCollections"));
+  pctlCollections = new QTabWidget(panel);
+  pctlCollections->setObjectName(QStringLiteral("pctlCollections"));
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->addWidget(pctlCollections);
+
+  // "Collections": the tree of collections, drawers and markers.
+  auto* collectionsPage = new QWidget;
+  collectionsPage->setObjectName(QStringLiteral("tsCollections"));
+  tbrCollections = NewPanelToolBar(collectionsPage, "tbrCollections");
+  actNewCollection = NewAction(this, "actNewCollection", "New Collection", "Create a new collection",
+                               AppIcons::TreeIcon(TTreeImage::Collection));
+  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new shelf", AppIcons::TreeIcon(TTreeImage::Drawer));
+  actAddTopic = NewAction(this, "actAddTopic", "Add selected topic", "Add the selected topic to the current drawer",
+                          AppIcons::TreeIcon(TTreeImage::Marker));
+  actDeleteCollectionItem = NewAction(this, "actDeleteCollectionItem", "Delete", "Delete the selected collection item",
+                                      AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
+  for (QAction* action : {actNewCollection, actNewShelf, actAddTopic, actDeleteCollectionItem})
+    tbrCollections->addAction(action);
+  // The shelf's tool button speaks of drawers, as the tree shows them.
+  if (QWidget* button = tbrCollections->widgetForAction(actNewShelf)) button->setToolTip(QStringLiteral("Add a new drawer"));
+
+  tlstCollections = new TDataTreeView(collectionsPage);
+  tlstCollections->setObjectName(QStringLiteral("tlstCollections"));
+  tlstCollections->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  FCollectionsModel = new TDataSetTreeModel(dmUser()->dsCollections, "Id", "ParentId",
+                                            {{QStringLiteral("Collection"), "Name", true, false},
+                                             {QStringLiteral("Level"), "Level", false, true}},
+                                            true, this);
+  // Values: Name, Level.
+  FCollectionsModel->SetIconProvider([](const std::vector<QVariant>& values, bool) {
+    if (values.size() < 2) return QIcon();
+    switch (values[1].toInt()) {
+      case kCollectionLevel: return AppIcons::TreeIcon(TTreeImage::Collection);
+      case kDrawerLevel: return AppIcons::TreeIcon(TTreeImage::Drawer);
+      case kMarkerLevel: return AppIcons::TreeIcon(TTreeImage::Marker);
+      default: return QIcon();
+    }
+  });
+  tlstCollections->SetDataModel(FCollectionsModel);
+  auto* collectionsLayout = new QVBoxLayout(collectionsPage);
+  collectionsLayout->setContentsMargins(0, 0, 0, 0);
+  collectionsLayout->setSpacing(0);
+  collectionsLayout->addWidget(tbrCollections);
+  collectionsLayout->addWidget(tlstCollections, 1);
+  pctlCollections->addTab(collectionsPage, QStringLiteral("Collections"));
+
+  // "Templates": the grid of saved templates.
+  auto* templatesPage = new QWidget;
+  templatesPage->setObjectName(QStringLiteral("tsTemplates"));
+  tbrTemplates = NewPanelToolBar(templatesPage, "tbrTemplates");
+  actSaveTemplate = NewAction(this, "actSaveTemplate", "Save Template", "Save the current journal as a template",
+                              AppIcons::ThemeIcon(QStringLiteral("document-save")));
+  actApplyTemplate = NewAction(this, "actApplyTemplate", "Apply Template", "Apply the selected template",
+                               AppIcons::ThemeIcon(QStringLiteral("document-open")));
+  actDeleteTemplate = NewAction(this, "actDeleteTemplate", "Delete Template", "Delete the selected template",
+                                AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
+  for (QAction* action : {actSaveTemplate, actApplyTemplate, actDeleteTemplate}) tbrTemplates->addAction(action);
+
+  gridTemplates = new TDataGridView(templatesPage);
+  gridTemplates->setObjectName(QStringLiteral("gridTemplates"));
+  gridTemplates->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  FTemplatesModel = new TDataSetTableModel(dmUser()->dsTemplates, {{QStringLiteral("Template"), "Name", true, false}}, this);
+  gridTemplates->SetDataModel(FTemplatesModel);
+  auto* templatesLayout = new QVBoxLayout(templatesPage);
+  templatesLayout->setContentsMargins(0, 0, 0, 0);
+  templatesLayout->setSpacing(0);
+  templatesLayout->addWidget(tbrTemplates);
+  templatesLayout->addWidget(gridTemplates, 1);
+  pctlCollections->addTab(templatesPage, QStringLiteral("Templates"));
+  return panel;
+}
+
+QWidget* TfrmProject::BuildEditorPanel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("pnlEditor"));
+
+  auto* strip = new QWidget(panel);
+  strip->setObjectName(QStringLiteral("pnlTopic"));
+  auto* label = new QLabel(QStringLiteral("Jump to Topic:"), strip);
+  txtTopic = new QComboBox(strip);
+  txtTopic->setObjectName(QStringLiteral("txtTopic"));
+  txtTopic->setEditable(true);
+  txtTopic->setInsertPolicy(QComboBox::NoInsert);
+  txtTopic->setMinimumContentsLength(24);
+  label->setBuddy(txtTopic);
+  auto* stripLayout = new QHBoxLayout(strip);
+  stripLayout->setContentsMargins(2, 2, 2, 2);
+  stripLayout->addWidget(label);
+  stripLayout->addWidget(txtTopic);
+  stripLayout->addStretch(1);
+
+  txtJournal = new TRichEditor(panel);
+  txtJournal->SetDefaultFont(QFont(QStringLiteral("Arial"), 11));
+  txtJournal->SetViewLayout(TViewLayout::Normal);
+  txtJournal->SetZoom(100);
+
+  // The two panels keep the texts they are given here.
+  sbarJournal = new QStatusBar(panel);
+  sbarJournal->setObjectName(QStringLiteral("sbarJournal"));
+  sbarJournal->setSizeGripEnabled(false);
+  auto* column = new QLabel(QStringLiteral("Column:  1"), sbarJournal);
+  column->setObjectName(QStringLiteral("sbpColumn"));
+  column->setFixedWidth(100);
+  auto* row = new QLabel(QStringLiteral("Row:  1"), sbarJournal);
+  row->setObjectName(QStringLiteral("sbpRow"));
+  row->setFixedWidth(50);
+  sbarJournal->addWidget(column);
+  sbarJournal->addWidget(row);
+
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(strip);
+  layout->addWidget(txtJournal, 1);
+  layout->addWidget(sbarJournal);
+  return panel;
+}
+
+void TfrmProject::ConnectControls() {
+  connect(qkMultiMonths1, &TMonthCalendar::DateChanged, this, &TfrmProject::CalendarDateChanged);
+  connect(qkMultiMonths1, &TMonthCalendar::MouseDown, this, [this] { FCalendarMouseSelecting = true; });
+  connect(qkMultiMonths1, &TMonthCalendar::MouseUp, this, [this] {
+    FCalendarMouseSelecting = false;
+    AutoSelectPage();
+  });
+  connect(txtDate, &QDateEdit::editingFinished, this, &TfrmProject::DateEditFinished);
+  connect(tlstHistory, &QTreeView::clicked, this, &TfrmProject::HistoryClicked);
+  connect(pctlMain, &QTabWidget::currentChanged, this, &TfrmProject::PageChanged);
+
+  connect(tlstCollections, &QTreeView::clicked, this, &TfrmProject::CollectionClicked);
+  connect(actNewCollection, &QAction::triggered, this, &TfrmProject::NewCollection);
+  connect(actNewShelf, &QAction::triggered, this, &TfrmProject::NewShelf);
+  connect(actAddTopic, &QAction::triggered, this, &TfrmProject::AddSelectedTopic);
+  connect(actDeleteCollectionItem, &QAction::triggered, this, &TfrmProject::DeleteCollectionItem);
+  connect(actSaveTemplate, &QAction::triggered, this, &TfrmProject::SaveTemplate);
+  connect(actApplyTemplate, &QAction::triggered, this, &TfrmProject::ApplyTemplate);
+  connect(actDeleteTemplate, &QAction::triggered, this, &TfrmProject::DeleteTemplate);
+
+  connect(txtTopic, &QComboBox::activated, this, [this](int index) { JumpToTopic(txtTopic->itemText(index)); });
+  connect(txtTopic->lineEdit(), &QLineEdit::returnPressed, this, [this] { JumpToTopic(txtTopic->currentText()); });
+
+  connect(dmOptions(), &TdmOptions::UnitOfMeasureChanged, this, &TfrmProject::ApplyUnits);
+
+  if (TdmWPActions* actions = dmWPActions())
+    FActionConnections << connect(actions, &TdmWPActions::CollectionsPanelToggled, this,
+                                  &TfrmProject::ShowCollectionsPanel);
+}
+
+void TfrmProject::SetUpSpelling() {
+  // The system's Hunspell dictionary and MyThes thesaurus; the words the user
+  // teaches the checker go to "<user>_sp.dic" (SpellingPaths.h).
+  FSpellChecker = new TSpellChecker(TSpellCheckerConfig::System(), this);
+  FSpellChecker->setObjectName(QStringLiteral("SpellChecker"));
+  FSpellHighlighter = new TSpellHighlighter(txtJournal->Document(), FSpellChecker);
+  FThesaurus = TThesaurus::System();
+  if (TdmWPActions* actions = dmWPActions()) {
+    actions->SetSpellChecker(FSpellChecker);
+    actions->SetThesaurus(FThesaurus.get());
+  }
+}
+
+void TfrmProject::ResetViewActions() {
+  // Check marks only: no handler runs, so the options keep their values
+  // until ApplyOptions executes the actions that differ from them.
+  if (TdmWPActions* actions = dmWPActions()) actions->ResetViewActions();
+  // What the unchecked Collection and Templates and the checked
+  // Spell-As-You-Go stand for.
+  ShowCollectionsPanel(false);
+  if (FSpellHighlighter) FSpellHighlighter->SetLiveChecking(true);
+}
+
+void TfrmProject::ApplyOptions() {
+  TdmOptions& options = *dmOptions();
+  TdmWPActions* actions = dmWPActions();
+
+  // 1.
+  ApplyUnits();
+
+  // 2. Live spelling.
+  const bool liveSpelling = options.LiveSpelling();
+  if (liveSpelling && FSpellChecker && !FSpellChecker->Options().LiveChecking) {
+    TSpellingOptions spelling = FSpellChecker->Options();
+    spelling.LiveChecking = true;
+    FSpellChecker->SetOptions(spelling);
+  }
+  if (actions && liveSpelling != actions->actToolsLiveSpelling->isChecked()) actions->actToolsLiveSpelling->trigger();
+
+  if (actions) {
+    // 3. View type.
+    const QString viewType = options.ViewType().trimmed();
+    if (viewType == QLatin1String("Print Layout") && !actions->actViewPrintLayout->isChecked())
+      actions->actViewPrintLayout->trigger();
+    else if (viewType == QLatin1String("Normal") && !actions->actViewNormal->isChecked())
+      actions->actViewNormal->trigger();
+
+    // 4. Word wrap and rulers, in this order (each action toggles).
+    const std::pair<bool, QAction*> toggles[] = {
+        {options.WordWrap(), actions->actViewWordwrap},
+        {options.HorizontalRuler(), actions->actViewRuler},
+        {options.VerticalRuler(), actions->actViewVertRuler},
+    };
+    for (const auto& [wanted, action] : toggles)
+      if (wanted != action->isChecked()) action->trigger();
+  }
+
+  // 5. Default font.
+  {
+    TLoadingScope loading(*dmUser());
+    QString family = options.Font();
+    if (family.trimmed().isEmpty()) family = QStringLiteral("Arial");
+    QFont font(family);
+    if (options.FontSize() > 0) font.setPointSize(options.FontSize());
+    txtJournal->BeginUpdate();
+    txtJournal->SetDefaultFont(font, ColorFromOption(options.FontColor()));
+    txtJournal->EndUpdate();
+  }
+
+  // 6.
+  if (FHost) FHost->SetTrayMode(options.MinToTray());
+  pnlDateSelector->SetPinned(options.DatePinned());
+
+  // 7.
+  if (actions && options.ShowCollections() != actions->actViewCollections->isChecked())
+    actions->actViewCollections->trigger();
+}
+
+void TfrmProject::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (pctlMain->currentWidget() == tsJournal) txtJournal->setFocus();
+}
+
+// ---- IJournalWorkspace -------------------------------------------------------
+
+void TfrmProject::SaveJournal() {
+  if (TdmOptions* options = dmOptions()) {
+    // The font at the caret, falling back to the editor's default font for
+    // what the caret's format leaves open.
+    const QTextCharFormat format = txtJournal->CurrentCharFormat();
+    const QFont defaultFont = txtJournal->DefaultFont();
+    const QStringList families = format.fontFamilies().toStringList();
+    const QString family = families.isEmpty() || families.first().isEmpty() ? defaultFont.family() : families.first();
+    const qreal points = format.fontPointSize() > 0 ? format.fontPointSize() : defaultFont.pointSizeF();
+    const int size = qRound(points);
+    const int color = format.hasProperty(QTextFormat::ForegroundBrush) ? OptionFromColor(format.foreground().color()) : 0;
+    // Each setter posts the options record: write only what changed.
+    if (options->Font() != family) options->SetFont(family);
+    if (size > 0 && options->FontSize() != size) options->SetFontSize(size);
+    if (options->FontColor() != color) options->SetFontColor(color);
+    if (options->DatePinned() != pnlDateSelector->Pinned()) options->SetDatePinned(pnlDateSelector->Pinned());
+  }
+
+  TdmUser* user = dmUser();
+  if (!user || !user->TablesOpen()) return;
+  tlstCollections->FinishEdit();
+  if (IsEditing(user->tblCollections)) user->tblCollections.Post();
+  gridTemplates->FinishEdit();
+  if (IsEditing(user->tblTemplates)) user->tblTemplates.Post();
+  if (user->Modified()) {
+    udb::TUdbTable& journals = user->tblJournals;
+    journals.Edit();  // an empty (filtered) table starts a new record
+    SetMemoBytes(journals, "Text", txtJournal->Rtf());
+    journals.Post();
+  }
+}
+
+void TfrmProject::RevertJournal() {
+  TdmUser* user = dmUser();
+  if (!user || !user->Modified()) return;
+  {
+    TLoadingScope loading(*user);
+    udb::TUdbTable& journals = user->tblJournals;
+    if (journals.Active() && !journals.IsEmpty()) {
+      const std::string rtf = MemoBytes(journals, "Text");
+      ShowJournalText(&rtf);
+    } else {
+      ShowJournalText(nullptr);
+    }
+  }
+  user->SetModified(false);
+  // The reloaded text has its own bookmarks.
+  RefreshTopicList();
+}
+
+void TfrmProject::SetJournalCaption(const QString& text) { pnlJournal->SetCaption(text); }
+
+void TfrmProject::ShowJournalText(const std::string* rtf) {
+  txtJournal->BeginUpdate();
+  if (rtf)
+    txtJournal->SetRtf(QByteArray(rtf->data(), static_cast<qsizetype>(rtf->size())));
+  else
+    txtJournal->Clear();
+  txtJournal->EndUpdate();
+}
+
+QString TfrmProject::JournalPlainText() const { return txtJournal->PlainText(); }
+
+void TfrmProject::RefreshTopicList() {
+  const QSignalBlocker block(txtTopic);
+  txtTopic->clear();
+  txtTopic->addItems(txtJournal->BookmarkNames());
+  txtTopic->setCurrentIndex(-1);
+  txtTopic->clearEditText();
+}
+
+QStringList TfrmProject::TopicNames() const { return txtJournal->BookmarkNames(); }
+
+void TfrmProject::RestartLiveSpelling() {
+  if (!FSpellHighlighter) return;
+  const TdmWPActions* actions = dmWPActions();
+  FSpellHighlighter->SetLiveChecking(false);
+  FSpellHighlighter->SetLiveChecking(actions ? actions->actToolsLiveSpelling->isChecked() : true);
+}
+
+// The planner's events arrive with the calendar layer's data action.
+void TfrmProject::LoadEvents() {}
+
+void TfrmProject::ApplyUnits() {
+  const TdmOptions* options = dmOptions();
+  const bool inches = !options || options->UnitIsInches();
+  txtJournal->SetUnit(inches ? TMeasureUnit::Inches : TMeasureUnit::Centimetres);
+}
+
+// ---- Pages -------------------------------------------------------------------
+
+void TfrmProject::PageChanged() {
+  TdmWPActions* actions = dmWPActions();
+  QWidget* page = pctlMain->currentWidget();
+  if (page == tsJournal) {
+    pnlWorkspace->SetCaption(Text(kCaptionJournal));
+    if (actions) actions->AttachEditor(txtJournal);
+    if (FHost) FHost->ShowEditingToolbars(true);
+    if (!FEditorChangeHook)
+      FEditorChangeHook = connect(txtJournal, &TRichEditor::Changed, this, [] {
+        if (TdmUser* user = dmUser()) user->OnEditorChange();
+      });
+    if (isVisible()) txtJournal->setFocus();
+    if (actions) actions->EnableEditorActions();
+    return;
+  }
+  pnlWorkspace->SetCaption(Text(page == tsPlans ? kCaptionPlanner : kCaptionGoals));
+  if (FHost) FHost->ShowEditingToolbars(false);
+  if (actions) {
+    actions->AttachEditor(nullptr);
+    actions->DisableEditorActions();
+    // Printing stays: the planner prints its calendars.
+    actions->actFilePrint->setEnabled(true);
+  }
+}
+
+void TfrmProject::ActivatePage(QWidget* page) { pctlMain->setCurrentWidget(page); }
+
+// ---- Date selection ------------------------------------------------------------
+
+void TfrmProject::CalendarDateChanged() {
+  const QDate date = qkMultiMonths1->FirstSelectedDate();
+  if (!date.isValid()) return;
+  dmUser()->SetCurrentDate(date);
+  if (txtDate->date() != date) txtDate->setDate(date);
+  if (HistoryCurrentIsDay(date) || LocateHistoryDay(date))
+    tlstHistory->SetFocusShown(true);
+  else
+    tlstHistory->SetFocusShown(false);
+  if (!FCalendarMouseSelecting) AutoSelectPage();
+}
+
+void TfrmProject::AutoSelectPage() {
+  if (!dmOptions()->AutoSelectTab()) return;
+  const udb::TUdbTable& history = dmUser()->tblHistory;
+  if (!history.Active() || history.IsEmpty()) return;
+  if (DateField(history, "JournalDate") != qkMultiMonths1->FirstSelectedDate()) return;
+  switch (IntField(history, "Type")) {
+    case kTypeAppointment: ActivatePage(tsPlans); break;
+    case kTypeJournal: ActivatePage(tsJournal); break;
+    default: break;  // both, or not a day: the page stays
+  }
+}
+
+void TfrmProject::DateEditFinished() {
+  const QDate date = txtDate->date();
+  if (date != qkMultiMonths1->FirstSelectedDate()) qkMultiMonths1->SetDate(date);
+}
+
+void TfrmProject::HistoryClicked(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  FHistoryModel->MakeCurrent(index.siblingAtColumn(0));
+  const udb::TUdbTable& history = dmUser()->tblHistory;
+  if (history.IsEmpty() || IntField(history, "Level") != kHistoryDayLevel) return;
+  qkMultiMonths1->SetDate(DateField(history, "JournalDate"));
+}
+
+bool TfrmProject::HistoryCurrentIsDay(const QDate& date) const {
+  const udb::TUdbTable& history = dmUser()->tblHistory;
+  return history.Active() && !history.IsEmpty() && IntField(history, "Level") == kHistoryDayLevel &&
+         DateField(history, "JournalDate") == date;
+}
+
+bool TfrmProject::LocateHistoryDay(const QDate& date) {
+  udb::TUdbTable& history = dmUser()->tblHistory;
+  if (!history.Active()) return false;
+  return history.Locate("Level;JournalDate",
+                        {base::TVariant(kHistoryDayLevel), base::TVariant::FromDateTime(ToDayCount(date))}, 0);
+}
+
+// ---- Collections ---------------------------------------------------------------
+
+void TfrmProject::ShowCollectionsPanel(bool visible) { pnlCollections->setVisible(visible); }
+
+void TfrmProject::NewCollection() {
+  TdmUser& user = *dmUser();
+  tlstCollections->FinishEdit();
+  user.PendingCollectionParentId.clear();
+  udb::TUdbTable& collections = user.tblCollections;
+  collections.Append();
+  try {
+    SetFieldText(*collections.FieldByName("Name"), QStringLiteral("New Collection"));
+    collections.FieldByName("Level")->SetAsInteger(kCollectionLevel);
+    collections.Post();
+  } catch (...) {
+    collections.Cancel();
+    throw;
+  }
+  StartEditingNewCollectionNode();
+}
+
+void TfrmProject::NewShelf() {
+  const QModelIndex focused = tlstCollections->currentIndex();
+  if (!focused.isValid()) return;
+  TdmUser& user = *dmUser();
+  tlstCollections->FinishEdit();
+  FCollectionsModel->MakeCurrent(focused.siblingAtColumn(0));
+  udb::TUdbTable& collections = user.tblCollections;
+  const int level = IntField(collections, "Level");
+  if (level != kCollectionLevel && level != kDrawerLevel) {
+    ShowError(this, Text(kMsgSelectCollection));
+    return;
+  }
+  // A drawer focused: the new drawer becomes its sibling.
+  user.PendingCollectionParentId = TextField(collections, level == kCollectionLevel ? "Id" : "ParentId");
+  collections.Append();
+  try {
+    SetFieldText(*collections.FieldByName("Name"), QStringLiteral("New Drawer"));
+    collections.FieldByName("Level")->SetAsInteger(kDrawerLevel);
+    collections.Post();
+  } catch (...) {
+    collections.Cancel();
+    throw;
+  }
+  StartEditingNewCollectionNode();
+}
+
+void TfrmProject::AddSelectedTopic() {
+  const QModelIndex focused = tlstCollections->currentIndex();
+  if (!focused.isValid()) return;
+  TdmUser& user = *dmUser();
+  tlstCollections->FinishEdit();
+  FCollectionsModel->MakeCurrent(focused.siblingAtColumn(0));
+  udb::TUdbTable& collections = user.tblCollections;
+  const int level = IntField(collections, "Level");
+  if (level != kDrawerLevel && level != kMarkerLevel) {
+    ShowError(this, Text(kMsgSelectDrawer));
+    return;
+  }
+  const QString bookmark = txtJournal->BookmarkAtCaret().trimmed();
+  if (bookmark.isEmpty()) {
+    ShowError(this, Text(kMsgPlaceCursor));
+    return;
+  }
+  // A marker focused: the new marker goes into the same drawer.
+  user.PendingCollectionParentId = TextField(collections, level == kDrawerLevel ? "Id" : "ParentId");
+  collections.Append();
+  try {
+    SetFieldText(*collections.FieldByName("Name"),
+                 bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(user.CurrentDate()));
+    SetFieldText(*collections.FieldByName("Bookmark"), bookmark);
+    collections.FieldByName("Level")->SetAsInteger(kMarkerLevel);
+    collections.Post();
+  } catch (...) {
+    collections.Cancel();
+    throw;
+  }
+  StartEditingNewCollectionNode();
+}
+
+void TfrmProject::StartEditingNewCollectionNode() {
+  const QModelIndex index = FCollectionsModel->IndexOfKey(dmUser()->LastNewId);
+  if (!index.isValid()) return;
+  tlstCollections->setFocus();
+  tlstCollections->setCurrentIndex(index);
+  tlstCollections->edit(index);
+}
+
+void TfrmProject::DeleteCollectionItem() {
+  const QModelIndex focused = tlstCollections->currentIndex();
+  if (!focused.isValid()) return;
+  if (!Confirm(this, Text(kMsgDeleteItem))) return;
+  tlstCollections->FinishEdit();
+  // The node goes with everything below it: a drawer or marker left without
+  // its parent would turn up at the top of the tree.
+  const QStringList keys = SubtreeKeys(*FCollectionsModel, focused.siblingAtColumn(0));
+  udb::TUdbTable& collections = dmUser()->tblCollections;
+  const TControlsSuspended suspended(collections);
+  for (auto key = keys.crbegin(); key != keys.crend(); ++key)
+    if (collections.Locate("Id", {base::TVariant(key->toStdString())}, 0)) collections.Delete();
+}
+
+void TfrmProject::CollectionClicked(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  FCollectionsModel->MakeCurrent(index.siblingAtColumn(0));
+  const udb::TUdbTable& collections = dmUser()->tblCollections;
+  if (collections.IsEmpty() || IntField(collections, "Level") != kMarkerLevel) return;
+  const QDate date = DateField(collections, "JournalDate");
+  const QString bookmark = TextField(collections, "Bookmark");
+  // Moving the calendar loads that day's entry.
+  qkMultiMonths1->SetDate(date);
+  txtJournal->GotoBookmark(bookmark);
+  txtJournal->setFocus();
+}
+
+// ---- Templates -----------------------------------------------------------------
+
+void TfrmProject::SaveTemplate() {
+  udb::TUdbTable& templates = dmUser()->tblTemplates;
+  gridTemplates->FinishEdit();
+  if (gridTemplates->HasFocusedRow() && Confirm(this, Text(kMsgReplaceTemplate))) {
+    FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
+    if (templates.State() == udb::dsBrowse) templates.Edit();
+    try {
+      SetMemoBytes(templates, "Text", txtJournal->Rtf());
+      templates.Post();
+    } catch (...) {
+      templates.Cancel();
+      throw;
+    }
+    return;
+  }
+  if (JournalPlainText().isEmpty()) return;
+  templates.Append();
+  try {
+    SetFieldText(*templates.FieldByName("Name"), QStringLiteral("New Template"));
+    SetMemoBytes(templates, "Text", txtJournal->Rtf());
+    templates.Post();
+  } catch (...) {
+    templates.Cancel();
+    throw;
+  }
+  const int row = FTemplatesModel->CurrentRow();
+  if (row < 0) return;
+  const QModelIndex index = FTemplatesModel->index(row, 0);
+  gridTemplates->setFocus();
+  gridTemplates->setCurrentIndex(index);
+  gridTemplates->edit(index);
+}
+
+void TfrmProject::ApplyTemplate() {
+  udb::TUdbTable& templates = dmUser()->tblTemplates;
+  gridTemplates->FinishEdit();
+  if (!templates.Active() || templates.IsEmpty()) return;
+  if (!Confirm(this, Text(kMsgApplyTemplate))) return;
+  if (gridTemplates->HasFocusedRow()) FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
+  const std::string rtf = MemoBytes(templates, "Text");
+  // A user edit: the entry becomes modified through the editor's change
+  // notification.
+  txtJournal->BeginUpdate();
+  txtJournal->SetRtf(QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size())));
+  txtJournal->EndUpdate();
+  // The template brings its own bookmarks.
+  RefreshTopicList();
+}
+
+void TfrmProject::DeleteTemplate() {
+  if (!gridTemplates->HasFocusedRow()) return;
+  if (!Confirm(this, Text(kMsgDeleteTemplate))) return;
+  gridTemplates->FinishEdit();
+  FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
+  udb::TUdbTable& templates = dmUser()->tblTemplates;
+  if (!templates.IsEmpty()) templates.Delete();
+}
+
+// ---- Topic jump box ------------------------------------------------------------
+
+void TfrmProject::JumpToTopic(const QString& name) {
+  if (name.isEmpty()) return;
+  if (txtJournal->GotoBookmark(name)) txtJournal->setFocus();
+}

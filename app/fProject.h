@@ -1,0 +1,166 @@
+#pragma once
+// TfrmProject: the journal workspace, shown inside the main window while a
+// journal file is open. On the left the date selector ("Date Selection": a
+// date edit, the month calendar and the history tree); on the right the
+// pages Journal (the rich-text editor with the collections-and-templates
+// panel and the "Jump to Topic:" box), Planner and Goals. All pages follow
+// one date, TdmUser::CurrentDate.
+//
+// The workspace works on the data modules: TdmUser (tables, current date,
+// Loading/Modified), TdmOptions, TdmWPActions and TdmMain. TdmUser, TdmOptions
+// and TdmMain must exist while it does, with a journal file open; without
+// TdmWPActions no editor commands are attached. The window around it is
+// reached through IWorkspaceHost (toolbars, tray mode); without a host those
+// calls are skipped.
+//
+// Lifetime: created after a successful login; registers itself as
+// TdmUser's Workspace. Its destruction saves the entry, hides the editing
+// toolbars, detaches the editor from the actions, unregisters itself, closes
+// the journal file (TdmMain::CloseJournal) and switches the tray mode off.
+//
+// The planner's day view, reminder, task grid and calendar data action come
+// with the calendar layer; until then the Planner and Goals pages are empty
+// and LoadEvents does nothing.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "app/JournalWorkspace.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class IWorkspaceHost;
+class TCaptionPanel;
+class TDataGridView;
+class TDataSetTableModel;
+class TDataSetTreeModel;
+class TDataTreeView;
+class TfrmMain;
+class TMonthCalendar;
+class TRichEditor;
+class TSpellChecker;
+class TSpellHighlighter;
+class TThesaurus;
+
+class TfrmProject : public QWidget, public IJournalWorkspace {
+  Q_OBJECT
+public:
+  // The workspace of `mainWindow` (its toolbars and tray mode).
+  explicit TfrmProject(TfrmMain* mainWindow, QWidget* parent = nullptr);
+  // `host` is not owned and may be null; it must outlive the workspace.
+  TfrmProject(IWorkspaceHost* host, QWidget* parent);
+  ~TfrmProject() override;
+
+  // ---- IJournalWorkspace ----------------------------------------------------
+  void SaveJournal() override;
+  void RevertJournal() override;
+  void SetJournalCaption(const QString& text) override;
+  void ShowJournalText(const std::string* rtf) override;
+  QString JournalPlainText() const override;
+  void RefreshTopicList() override;
+  QStringList TopicNames() const override;
+  void RestartLiveSpelling() override;
+  void LoadEvents() override;
+  void ApplyUnits() override;
+
+  // ---- Commands ---------------------------------------------------------------
+  // The page switch of pctlMain; runs on every change of the active page.
+  void PageChanged();
+  // The calendar's chosen day changed.
+  void CalendarDateChanged();
+  // Activates the Journal or Planner page from the history Type of the chosen
+  // day, when the option AutoSelectTab is set.
+  void AutoSelectPage();
+  void NewCollection();
+  void NewShelf();
+  void AddSelectedTopic();
+  void DeleteCollectionItem();
+  void SaveTemplate();
+  void ApplyTemplate();
+  void DeleteTemplate();
+  // Jumps the editor to the bookmark `name` (nothing happens when there is
+  // none) and focuses the editor; an empty name does nothing.
+  void JumpToTopic(const QString& name);
+
+  // The left mouse button is down on the month calendar.
+  bool CalendarMouseSelecting() const { return FCalendarMouseSelecting; }
+
+  IWorkspaceHost* Host() const { return FHost; }
+  TSpellChecker* SpellChecker() const { return FSpellChecker; }
+  TSpellHighlighter* SpellHighlighter() const { return FSpellHighlighter; }
+  TThesaurus* Thesaurus() const { return FThesaurus.get(); }
+
+  // ---- Components (owned by the form) ----------------------------------------
+  TCaptionPanel* pnlDateSelector = nullptr;  // "Date Selection", pinnable
+  QDateEdit* txtDate = nullptr;
+  TMonthCalendar* qkMultiMonths1 = nullptr;
+  TDataTreeView* tlstHistory = nullptr;      // over dsHistory: "History"
+  TCaptionPanel* pnlWorkspace = nullptr;     // caption: the active page
+  QTabWidget* pctlMain = nullptr;
+  QWidget* tsJournal = nullptr;              // "&Journal"
+  QWidget* tsPlans = nullptr;                // "&Planner"
+  QWidget* tsGoals = nullptr;                // "&Goals"
+  QWidget* pnlTaskList = nullptr;            // on tsGoals
+  TCaptionPanel* pnlJournal = nullptr;       // caption: the current date
+  QSplitter* splCollections = nullptr;       // collections panel | editor panel
+  QWidget* pnlCollections = nullptr;
+  QTabWidget* pctlCollections = nullptr;     // "Collections", "Templates"
+  TDataTreeView* tlstCollections = nullptr;  // over dsCollections: "Collection"
+  TDataGridView* gridTemplates = nullptr;    // over dsTemplates: "Template"
+  QToolBar* tbrCollections = nullptr;
+  QToolBar* tbrTemplates = nullptr;
+  QAction* actNewCollection = nullptr;
+  QAction* actNewShelf = nullptr;
+  QAction* actAddTopic = nullptr;
+  QAction* actDeleteCollectionItem = nullptr;
+  QAction* actSaveTemplate = nullptr;
+  QAction* actApplyTemplate = nullptr;
+  QAction* actDeleteTemplate = nullptr;
+  QComboBox* txtTopic = nullptr;             // "Jump to Topic:"
+  TRichEditor* txtJournal = nullptr;
+  QStatusBar* sbarJournal = nullptr;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void BuildDateSelector();
+  void BuildPages();
+  QWidget* BuildCollectionsPanel();
+  QWidget* BuildEditorPanel();
+  void CreateWorkspace();
+  void ConnectControls();
+  void SetUpSpelling();
+  void ResetViewActions();
+  void ApplyOptions();
+  void CollectionClicked(const QModelIndex& index);
+  void HistoryClicked(const QModelIndex& index);
+  void DateEditFinished();
+  void ShowCollectionsPanel(bool visible);
+  void ActivatePage(QWidget* page);
+  void StartEditingNewCollectionNode();
+  bool LocateHistoryDay(const QDate& date);
+  bool HistoryCurrentIsDay(const QDate& date) const;
+  void DestroyWorkspace();
+
+  std::unique_ptr<IWorkspaceHost> FOwnedHost;
+  IWorkspaceHost* FHost = nullptr;
+  TDataSetTreeModel* FHistoryModel = nullptr;
+  TDataSetTreeModel* FCollectionsModel = nullptr;
+  TDataSetTableModel* FTemplatesModel = nullptr;
+  TSpellChecker* FSpellChecker = nullptr;          // child of the form
+  TSpellHighlighter* FSpellHighlighter = nullptr;  // child of the editor's document
+  std::unique_ptr<TThesaurus> FThesaurus;
+  QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
+  QMetaObject::Connection FEditorChangeHook;
+  bool FCalendarMouseSelecting = false;
+};
