@@ -3,7 +3,9 @@
 #include "app/DataSetModels.h"
 
 #include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QTimer>
+
+#include <vector>
 
 // ---- TDataTreeView ---------------------------------------------------------
 
@@ -17,14 +19,8 @@ void TDataTreeView::SetDataModel(TDataSetTreeModel* model) {
   Q_ASSERT(!FModel && model);
   FModel = model;
   setModel(model);
-  connect(model, &TDataSetTreeModel::CurrentIndexChanged, this, &TDataTreeView::FollowDataSet);
   connect(model, &QAbstractItemModel::modelReset, this, &TDataTreeView::RestoreExpansion);
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    if (FSyncing || !current.isValid()) return;
-    FSyncing = true;
-    FModel->MakeCurrent(current.siblingAtColumn(0));
-    FSyncing = false;
-  });
+  connect(model, &TDataSetTreeModel::CurrentIndexChanged, this, &TDataTreeView::FollowDataSet);
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     FExpandedKeys.insert(FModel->KeyAt(index));
     if (!FSyncing) FModel->SetExpanded(index, true);
@@ -37,14 +33,40 @@ void TDataTreeView::SetDataModel(TDataSetTreeModel* model) {
   FollowDataSet();
 }
 
+void TDataTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  const bool byUser = !FSyncing && current.isValid();
+  // Taken before the base class runs: it may commit an open editor, whose
+  // post rebuilds the model and invalidates `current`.
+  if (byUser) FPendingKey = FModel->KeyAt(current.siblingAtColumn(0));
+  QTreeView::currentChanged(current, previous);
+  if (byUser) QTimer::singleShot(0, this, &TDataTreeView::SyncDataSet);
+}
+
+void TDataTreeView::SyncDataSet() {
+  if (FPendingKey.isEmpty()) return;
+  const QModelIndex target = FModel->IndexOfKey(FPendingKey);
+  FPendingKey.clear();
+  if (!target.isValid()) return;
+  FSyncing = true;
+  FModel->MakeCurrent(target);
+  FSyncing = false;
+  FollowDataSet();
+}
+
 bool TDataTreeView::FinishEdit() {
   if (state() != EditingState) return false;
   QWidget* editor = indexWidget(currentIndex());
   if (!editor) return false;
   commitData(editor);
-  // Posting rebuilds the model, which already took the editor away.
-  if (state() == EditingState) closeEditor(editor, QAbstractItemDelegate::NoHint);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
   return true;
+}
+
+void TDataTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // A committed edit posts, and the post rebuilds the model, which already
+  // released the editor: nothing is left to close.
+  if (state() != EditingState) return;
+  QTreeView::closeEditor(editor, hint);
 }
 
 void TDataTreeView::ExpandAllNodes() {
@@ -75,25 +97,27 @@ void TDataTreeView::SetFocusShown(bool shown) {
 bool TDataTreeView::FocusShown() const { return selectionModel()->hasSelection(); }
 
 void TDataTreeView::FollowDataSet() {
-  if (FSyncing) return;
-  const QModelIndex current = FModel->CurrentIndex();
-  if (!current.isValid()) return;
+  // A pending choice of the user wins over the dataset's position.
+  const QModelIndex target = FPendingKey.isEmpty() ? FModel->CurrentIndex() : FModel->IndexOfKey(FPendingKey);
+  if (!target.isValid() || target == currentIndex()) return;
+  const bool wasSyncing = FSyncing;
   FSyncing = true;
-  setCurrentIndex(current);
-  scrollTo(current);
-  FSyncing = false;
+  setCurrentIndex(target);
+  scrollTo(target);
+  FSyncing = wasSyncing;
 }
 
 void TDataTreeView::RestoreExpansion() {
   // The model's own expansion flags survive its rebuild; only the view's
   // state has to be restored, so the model is not told again.
+  const bool wasSyncing = FSyncing;
   FSyncing = true;
   const QSet<QString> keys = FExpandedKeys;
   for (const QString& key : keys) {
     const QModelIndex index = FModel->IndexOfKey(key);
     if (index.isValid()) expand(index);
   }
-  FSyncing = false;
+  FSyncing = wasSyncing;
 }
 
 // ---- TDataGridView ---------------------------------------------------------
@@ -111,12 +135,25 @@ void TDataGridView::SetDataModel(TDataSetTableModel* model) {
   setModel(model);
   connect(model, &TDataSetTableModel::CurrentRowChanged, this, &TDataGridView::FollowDataSet);
   connect(model, &QAbstractItemModel::modelReset, this, &TDataGridView::FollowDataSet);
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    if (FSyncing || !current.isValid()) return;
-    FSyncing = true;
-    FModel->MakeCurrent(current.row());
-    FSyncing = false;
-  });
+  FollowDataSet();
+}
+
+void TDataGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  const bool byUser = !FSyncing && current.isValid();
+  // Taken before the base class runs (see TDataTreeView::currentChanged).
+  if (byUser) FPendingRow = current.row();
+  QTableView::currentChanged(current, previous);
+  if (byUser) QTimer::singleShot(0, this, &TDataGridView::SyncDataSet);
+}
+
+void TDataGridView::SyncDataSet() {
+  if (FPendingRow < 0) return;
+  const int row = FPendingRow;
+  FPendingRow = -1;
+  if (row >= FModel->rowCount()) return;
+  FSyncing = true;
+  FModel->MakeCurrent(row);
+  FSyncing = false;
   FollowDataSet();
 }
 
@@ -125,22 +162,26 @@ bool TDataGridView::FinishEdit() {
   QWidget* editor = indexWidget(currentIndex());
   if (!editor) return false;
   commitData(editor);
-  // Posting rebuilds the model, which already took the editor away.
-  if (state() == EditingState) closeEditor(editor, QAbstractItemDelegate::NoHint);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
   return true;
+}
+
+void TDataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // As in TDataTreeView.
+  if (state() != EditingState) return;
+  QTableView::closeEditor(editor, hint);
 }
 
 bool TDataGridView::HasFocusedRow() const { return currentIndex().isValid(); }
 
 void TDataGridView::FollowDataSet() {
-  if (FSyncing) return;
-  const int row = FModel->CurrentRow();
+  // A pending choice of the user wins over the dataset's position.
+  const int row = FPendingRow >= 0 && FPendingRow < FModel->rowCount() ? FPendingRow : FModel->CurrentRow();
+  const QModelIndex target = row < 0 ? QModelIndex() : FModel->index(row, 0);
+  if (target == currentIndex()) return;
+  const bool wasSyncing = FSyncing;
   FSyncing = true;
-  if (row < 0) {
-    setCurrentIndex(QModelIndex());
-  } else {
-    setCurrentIndex(FModel->index(row, 0));
-    scrollTo(currentIndex());
-  }
-  FSyncing = false;
+  setCurrentIndex(target);
+  if (target.isValid()) scrollTo(target);
+  FSyncing = wasSyncing;
 }

@@ -27,7 +27,6 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
@@ -682,16 +681,14 @@ void TdmWPActions::EditHyperlink() {
     link.setFontUnderline(true);
     link.setForeground(QColor(Qt::blue));
   }
-  FEditor->BeginUpdate();
-  if (cursor.hasSelection())
+  if (cursor.hasSelection()) {
     cursor.mergeCharFormat(link);
-  else if (!href.isEmpty())
-    cursor.insertText(href, [&] {
-      QTextCharFormat f = FEditor->CurrentCharFormat();
-      f.merge(link);
-      return f;
-    }());
-  FEditor->EndUpdate();
+  } else if (!href.isEmpty()) {
+    // Nothing to link at the caret: the address itself becomes the link.
+    QTextCharFormat format = FEditor->CurrentCharFormat();
+    format.merge(link);
+    cursor.insertText(href, format);
+  }
 }
 
 bool TdmWPActions::InsertTopic(const QString& name, const QString& question) {

@@ -131,6 +131,11 @@ TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, Q
 TfrmMain::~TfrmMain() {
   SavePlacement();
   if (actFileClose->isEnabled()) actFileClose->trigger();
+  // A workspace or connection left without the open state (a caller that
+  // opened a file directly) still goes before the data modules: the
+  // workspace saves its entry through them.
+  CloseWorkspace();
+  if (dmMain() && dmMain()->IsJournalOpen()) dmMain()->CloseJournal();
   // The menus and toolbars hold the rich-text actions only by reference;
   // freeing the module removes them there.
   FdmWPActions.reset();

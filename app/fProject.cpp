@@ -791,7 +791,17 @@ bool TfrmProject::LocateHistoryDay(const QDate& date) {
 
 // ---- Collections ---------------------------------------------------------------
 
-void TfrmProject::ShowCollectionsPanel(bool visible) { pnlCollections->setVisible(visible); }
+void TfrmProject::ShowCollectionsPanel(bool visible) {
+  pnlCollections->setVisible(visible);
+  if (!visible) return;
+  // Hidden when the splitter was first laid out, the panel has no width yet.
+  QList<int> sizes = splCollections->sizes();
+  if (sizes.size() == 2 && sizes[0] == 0) {
+    const int width = qMax(pnlCollections->sizeHint().width(), 200);
+    sizes = {width, qMax(sizes[1] - width, 0)};
+    splCollections->setSizes(sizes);
+  }
+}
 
 void TfrmProject::NewCollection() {
   TdmUser& user = *dmUser();

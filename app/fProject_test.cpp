@@ -353,8 +353,6 @@ TEST_F(ProjectTest, MarkerClickJumpsToItsDateAndBookmark) {
   Choose(today.addDays(-4));
   ASSERT_EQ(EntryText(), QString());
 
-  qDebug() << "rect" << Form->tlstCollections->visualRect(Collections().IndexOfKey(marker)) << Form->tlstCollections->viewport()->size();
-  QObject::connect(Form->tlstCollections, &QTreeView::clicked, [](const QModelIndex& i) { qDebug() << "clicked" << i; });
   Click(Form->tlstCollections, Collections().IndexOfKey(marker));
   EXPECT_EQ(User().CurrentDate(), today);
   EXPECT_EQ(Form->qkMultiMonths1->FirstSelectedDate(), today);
@@ -453,7 +451,6 @@ TEST_F(ProjectTest, DraggingOverDaysSwitchesThePageOnlyOnRelease) {
   ASSERT_NE(to, QPoint(-1, -1));
 
   QTest::mousePress(grid, Qt::LeftButton, {}, from);
-  qDebug() << "after press" << Form->qkMultiMonths1->FirstSelectedDate() << first << from << to << grid->size();
   EXPECT_TRUE(Form->CalendarMouseSelecting());
   QMouseEvent drag(QEvent::MouseMove, to, grid->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(grid, &drag);
