@@ -115,6 +115,13 @@ void MoveDataSetTo(udb::TDataSet& dataSet, const udb::TBookmark& bookmark) {
 
 }  // namespace
 
+bool TDataSetTableModel::SameRows(const std::vector<TRow>& a, const std::vector<TRow>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].Bookmark != b[i].Bookmark || a[i].Values != b[i].Values) return false;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // The data link both models use: it forwards the dataset's notifications.
 
@@ -225,6 +232,13 @@ void TDataSetTableModel::Reload() {
   }
   FReloading = false;
   if (!scanned) return;  // editing: keep the snapshot until the post
+  // Moving the dataset (a locate, a bookmark) announces a data-set change
+  // too; when nothing changed, views keep their state and only follow the
+  // position.
+  if (SameRows(rows, FRows)) {
+    emit CurrentRowChanged(CurrentRow());
+    return;
+  }
   beginResetModel();
   FRows = std::move(rows);
   endResetModel();
@@ -256,6 +270,18 @@ struct TDataSetTreeModel::TNode {
     return 0;
   }
 };
+
+bool TDataSetTreeModel::SameNodes(const std::vector<std::unique_ptr<TNode>>& now,
+                                  const std::vector<TFlatRecord>& before) {
+  if (now.size() != before.size()) return false;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const TFlatRecord& b = before[i];
+    if (now[i]->Bookmark != b.Bookmark || now[i]->Key != b.Key || now[i]->ParentKey != b.ParentKey ||
+        now[i]->Values != b.Values)
+      return false;
+  }
+  return true;
+}
 
 class TDataSetTreeModel::TLink : public udb::TDataLink {
 public:
@@ -434,6 +460,12 @@ void TDataSetTreeModel::Reload() {
   }
   FReloading = false;
   if (!scanned) return;
+  if (SameNodes(flat, FLastFlat)) {
+    emit CurrentIndexChanged(CurrentIndex());
+    return;
+  }
+  FLastFlat.clear();
+  for (const auto& n : flat) FLastFlat.push_back({n->Bookmark, n->Key, n->ParentKey, n->Values});
 
   beginResetModel();
   FRoot = std::make_unique<TNode>();

@@ -68,6 +68,7 @@ private:
   };
   void OnDataSetChanged();
   void OnScrolled();
+  static bool SameRows(const std::vector<TRow>& a, const std::vector<TRow>& b);
 
   udb::TDataSource& FSource;
   std::vector<TDataSetColumn> FColumns;
@@ -123,6 +124,14 @@ signals:
 private:
   class TLink;
   struct TNode;
+  // The records the tree was last built from, to skip rebuilding when a
+  // data-set change announcement changed nothing.
+  struct TFlatRecord {
+    udb::TBookmark Bookmark;
+    QString Key, ParentKey;
+    std::vector<QVariant> Values;
+  };
+  static bool SameNodes(const std::vector<std::unique_ptr<TNode>>& now, const std::vector<TFlatRecord>& before);
   void OnDataSetChanged();
   void OnScrolled();
   TNode* NodeOf(const QModelIndex& index) const;
@@ -134,6 +143,7 @@ private:
   std::vector<int> FVisibleColumns;
   bool FSorted;
   std::unique_ptr<TNode> FRoot;
+  std::vector<TFlatRecord> FLastFlat;
   std::unique_ptr<TLink> FLink;
   TIconProvider FIconProvider;
   bool FReloading = false;

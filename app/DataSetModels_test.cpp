@@ -156,3 +156,27 @@ TEST_F(DataSetModelsTest, TableModelListsRowsFollowsScrollingAndEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataSetModelsTest, MovingTheDataSetKeepsTheModelAndReportsThePosition) {
+  Add("A", "", "one", 0);
+  Add("B", "A", "two", 1);
+  TDataSetTreeModel tree(Source, "Id", "ParentId", CollectionColumns(), true);
+  TDataSetTableModel table(Source, {{"Collection", "Name", true, false}});
+  QSignalSpy treeResets(&tree, &QAbstractItemModel::modelReset);
+  QSignalSpy tableResets(&table, &QAbstractItemModel::modelReset);
+  QSignalSpy treeCurrent(&tree, &TDataSetTreeModel::CurrentIndexChanged);
+  ASSERT_TRUE(Table.Locate("Id", {base::TVariant(std::string("A"))}, 0));
+  ASSERT_TRUE(Table.Locate("Id", {base::TVariant(std::string("B"))}, 0));
+  EXPECT_EQ(treeResets.count(), 0);
+  EXPECT_EQ(tableResets.count(), 0);
+  ASSERT_FALSE(treeCurrent.isEmpty());
+  EXPECT_EQ(tree.KeyAt(treeCurrent.last().at(0).value<QModelIndex>()), "B");
+  // A real change still rebuilds.
+  Add("C", "", "three", 0);
+  EXPECT_EQ(treeResets.count(), 1);
+  EXPECT_EQ(tableResets.count(), 1);
+}
+
+}  // namespace

@@ -6,6 +6,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "base/FormatSettings.h"
+
 TMonthCalendar::TMonthCalendar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("qkMultiMonths1"));
   auto* layout = new QVBoxLayout(this);
@@ -87,4 +93,39 @@ QDate TMonthCalendar::ShownMonthDayAt(const QPoint& position) const {
   const int week = cell.row() - firstWeekRow;
   if ((week == 0 && day > 7) || (week >= 4 && day < 15)) return QDate();
   return QDate(FCalendar->yearShown(), FCalendar->monthShown(), day);
+}
+
+QString QtDateFormat(const base::TFormatSettings& settings) {
+  const std::string& source = settings.ShortDateFormat;
+  QString format;
+  for (std::size_t i = 0; i < source.size();) {
+    const char c = source[i];
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t run = 1;
+    while (i + run < source.size() && std::tolower(static_cast<unsigned char>(source[i + run])) == lower) ++run;
+    if (lower == 'd') {
+      format += QString(static_cast<qsizetype>(std::min<std::size_t>(run, 4)), QLatin1Char('d'));
+    } else if (lower == 'm') {
+      format += QString(static_cast<qsizetype>(std::min<std::size_t>(run, 4)), QLatin1Char('M'));
+    } else if (lower == 'y') {
+      format += QStringLiteral("yyyy");
+    } else if (c == '/') {
+      format += QLatin1Char(settings.DateSeparator);
+      run = 1;
+    } else if (c == '\'' || c == '"') {
+      // Quoted literal text.
+      const std::size_t end = source.find(c, i + 1);
+      const std::size_t stop = end == std::string::npos ? source.size() : end;
+      QString literal = QString::fromUtf8(source.substr(i + 1, stop - i - 1));
+      literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+      format += QLatin1Char('\'') + literal + QLatin1Char('\'');
+      run = stop - i + 1;
+    } else if (std::isalpha(static_cast<unsigned char>(c))) {
+      format += QLatin1Char('\'') + QString::fromUtf8(source.substr(i, run)) + QLatin1Char('\'');
+    } else {
+      format += QString::fromUtf8(source.substr(i, run));
+    }
+    i += run;
+  }
+  return format.isEmpty() ? QStringLiteral("M/d/yyyy") : format;
 }

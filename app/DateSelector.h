@@ -11,7 +11,12 @@
 //   MouseUp comes after the calendar has handled the release (and any date
 //   change it makes).
 #include <QDate>
+#include <QString>
 #include <QWidget>
+
+namespace base {
+struct TFormatSettings;
+}
 
 class QCalendarWidget;
 class QTableView;
@@ -51,3 +56,11 @@ private:
   bool FForwardingRelease = false;
   bool FButtonDown = false;  // the left button went down on the day grid
 };
+
+// The short date format of `settings` (the engine's notation, as
+// TdmUser::ShortDateText uses it) in Qt's notation, for the date edit beside
+// the calendar: d/dd/ddd/dddd and m..mmmm become Qt's d.. and M..; "/" the
+// date separator; quoted text stays literal. The year is always written with
+// four digits: a typed two-digit year would leave the century to guesswork.
+// An empty format gives "M/d/yyyy".
+QString QtDateFormat(const base::TFormatSettings& settings);

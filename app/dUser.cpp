@@ -116,6 +116,10 @@ void TdmUser::WireTables() {
     t.Table->BeforePost = [this](udb::TDataSet& dataSet) { OnBeforePost(dataSet); };
   }
 
+  // The history tree lists its nodes in "Level;JournalDate" order, so days
+  // appear in calendar order under their month.
+  tblHistory.SetIndexName("LevelDate");
+
   tblOptions.AfterOpen = [this](udb::TDataSet&) { OptionsAfterOpen(); };
   tblJournals.BeforeOpen = [this](udb::TDataSet&) { JournalsBeforeOpen(); };
   tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };

@@ -1,6 +1,7 @@
 #include "app/fProject.h"
 
 #include "app/AppIcons.h"
+#include "app/AppPaths.h"
 #include "app/CaptionPanel.h"
 #include "app/DataSetModels.h"
 #include "app/DataViews.h"
@@ -12,6 +13,7 @@
 #include "app/dUser.h"
 #include "app/dWPActions.h"
 #include "app/richtext/RichEditor.h"
+#include "app/richtext/TextBookmarks.h"
 #include "app/spelling/SpellChecker.h"
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
@@ -24,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,8 +34,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -116,44 +117,6 @@ std::string MemoBytes(const udb::TDataSet& dataSet, const char* name) {
 
 void SetMemoBytes(udb::TDataSet& dataSet, const char* name, const QByteArray& bytes) {
   dataSet.FieldByName(name)->SetAsString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
-// The date edit's display format: the process's short date format
-// (TdmUser::ShortDateText, base::FormatSettings) in Qt's notation, always with
-// a four-digit year, since a two-digit year would leave the century to
-// guesswork when typed.
-QString DateEditFormat() {
-  const base::TFormatSettings& settings = base::FormatSettings();
-  const std::string& source = settings.ShortDateFormat;
-  QString format;
-  for (std::size_t i = 0; i < source.size();) {
-    const char c = source[i];
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::size_t run = 1;
-    while (i + run < source.size() && std::tolower(static_cast<unsigned char>(source[i + run])) == lower) ++run;
-    if (lower == 'd') {
-      format += QString(static_cast<qsizetype>(std::min<std::size_t>(run, 4)), QLatin1Char('d'));
-    } else if (lower == 'm') {
-      format += QString(static_cast<qsizetype>(std::min<std::size_t>(run, 4)), QLatin1Char('M'));
-    } else if (lower == 'y') {
-      format += QStringLiteral("yyyy");
-    } else if (c == '/') {
-      format += QLatin1Char(settings.DateSeparator);
-      run = 1;
-    } else if (c == '\'' || c == '"') {
-      // Quoted literal text.
-      const std::size_t end = source.find(c, i + 1);
-      const std::size_t stop = end == std::string::npos ? source.size() : end;
-      format += QLatin1Char('\'') + QString::fromUtf8(source.substr(i + 1, stop - i - 1)) + QLatin1Char('\'');
-      run = stop - i + 1;
-    } else if (std::isalpha(static_cast<unsigned char>(c))) {
-      format += QLatin1Char('\'') + QString::fromUtf8(source.substr(i, run)) + QLatin1Char('\'');
-    } else {
-      format += QString::fromUtf8(source.substr(i, run));
-    }
-    i += run;
-  }
-  return format.isEmpty() ? QStringLiteral("M/d/yyyy") : format;
 }
 
 // Font colours are stored as 0x00BBGGRR.
@@ -309,7 +272,7 @@ void TfrmProject::BuildDateSelector() {
 
   txtDate = new QDateEdit(body);
   txtDate->setObjectName(QStringLiteral("txtDate"));
-  txtDate->setDisplayFormat(DateEditFormat());
+  txtDate->setDisplayFormat(QtDateFormat(base::FormatSettings()));
   txtDate->setCalendarPopup(true);
 
   qkMultiMonths1 = new TMonthCalendar(body);
@@ -539,6 +502,10 @@ void TfrmProject::SetUpSpelling() {
   // teaches the checker go to "<user>_sp.dic" (SpellingPaths.h).
   FSpellChecker = new TSpellChecker(TSpellCheckerConfig::System(), this);
   FSpellChecker->setObjectName(QStringLiteral("SpellChecker"));
+  // The user's spelling preferences live in the program's settings, where the
+  // Spelling Options dialog stores them.
+  QSettings settings(AppPaths::IniFilePath(), QSettings::IniFormat);
+  FSpellChecker->SetOptions(TSpellingOptions::Load(settings));
   FSpellHighlighter = new TSpellHighlighter(txtJournal->Document(), FSpellChecker);
   FThesaurus = TThesaurus::System();
   if (TdmWPActions* actions = dmWPActions()) {
@@ -685,12 +652,19 @@ QString TfrmProject::JournalPlainText() const { return txtJournal->PlainText(); 
 void TfrmProject::RefreshTopicList() {
   const QSignalBlocker block(txtTopic);
   txtTopic->clear();
-  txtTopic->addItems(txtJournal->BookmarkNames());
+  txtTopic->addItems(TopicNames());
   txtTopic->setCurrentIndex(-1);
   txtTopic->clearEditText();
 }
 
-QStringList TfrmProject::TopicNames() const { return txtJournal->BookmarkNames(); }
+// A bookmark whose text was deleted (or whose insertion was undone) survives
+// as an empty range; it is no topic of the entry any more.
+QStringList TfrmProject::TopicNames() const {
+  QStringList names;
+  for (const TBookmark& bookmark : txtJournal->Bookmarks()->List())
+    if (bookmark.End > bookmark.Start) names << bookmark.Name;
+  return names;
+}
 
 void TfrmProject::RestartLiveSpelling() {
   if (!FSpellHighlighter) return;
@@ -803,6 +777,13 @@ void TfrmProject::ShowCollectionsPanel(bool visible) {
   }
 }
 
+QModelIndex TfrmProject::FocusedCollectionNode() {
+  // A name being edited is posted first; the post rebuilds the tree.
+  tlstCollections->FinishEdit();
+  tlstCollections->SyncDataSet();
+  return tlstCollections->currentIndex().siblingAtColumn(0);
+}
+
 void TfrmProject::NewCollection() {
   TdmUser& user = *dmUser();
   tlstCollections->FinishEdit();
@@ -821,11 +802,10 @@ void TfrmProject::NewCollection() {
 }
 
 void TfrmProject::NewShelf() {
-  const QModelIndex focused = tlstCollections->currentIndex();
+  const QModelIndex focused = FocusedCollectionNode();
   if (!focused.isValid()) return;
   TdmUser& user = *dmUser();
-  tlstCollections->FinishEdit();
-  FCollectionsModel->MakeCurrent(focused.siblingAtColumn(0));
+  FCollectionsModel->MakeCurrent(focused);
   udb::TUdbTable& collections = user.tblCollections;
   const int level = IntField(collections, "Level");
   if (level != kCollectionLevel && level != kDrawerLevel) {
@@ -847,11 +827,10 @@ void TfrmProject::NewShelf() {
 }
 
 void TfrmProject::AddSelectedTopic() {
-  const QModelIndex focused = tlstCollections->currentIndex();
+  const QModelIndex focused = FocusedCollectionNode();
   if (!focused.isValid()) return;
   TdmUser& user = *dmUser();
-  tlstCollections->FinishEdit();
-  FCollectionsModel->MakeCurrent(focused.siblingAtColumn(0));
+  FCollectionsModel->MakeCurrent(focused);
   udb::TUdbTable& collections = user.tblCollections;
   const int level = IntField(collections, "Level");
   if (level != kDrawerLevel && level != kMarkerLevel) {
@@ -888,13 +867,12 @@ void TfrmProject::StartEditingNewCollectionNode() {
 }
 
 void TfrmProject::DeleteCollectionItem() {
-  const QModelIndex focused = tlstCollections->currentIndex();
+  const QModelIndex focused = FocusedCollectionNode();
   if (!focused.isValid()) return;
-  if (!Confirm(this, Text(kMsgDeleteItem))) return;
-  tlstCollections->FinishEdit();
   // The node goes with everything below it: a drawer or marker left without
   // its parent would turn up at the top of the tree.
-  const QStringList keys = SubtreeKeys(*FCollectionsModel, focused.siblingAtColumn(0));
+  const QStringList keys = SubtreeKeys(*FCollectionsModel, focused);
+  if (!Confirm(this, Text(kMsgDeleteItem))) return;
   udb::TUdbTable& collections = dmUser()->tblCollections;
   const TControlsSuspended suspended(collections);
   for (auto key = keys.crbegin(); key != keys.crend(); ++key)
@@ -919,6 +897,7 @@ void TfrmProject::CollectionClicked(const QModelIndex& index) {
 void TfrmProject::SaveTemplate() {
   udb::TUdbTable& templates = dmUser()->tblTemplates;
   gridTemplates->FinishEdit();
+  gridTemplates->SyncDataSet();
   if (gridTemplates->HasFocusedRow() && Confirm(this, Text(kMsgReplaceTemplate))) {
     FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
     if (templates.State() == udb::dsBrowse) templates.Edit();
@@ -952,6 +931,7 @@ void TfrmProject::SaveTemplate() {
 void TfrmProject::ApplyTemplate() {
   udb::TUdbTable& templates = dmUser()->tblTemplates;
   gridTemplates->FinishEdit();
+  gridTemplates->SyncDataSet();
   if (!templates.Active() || templates.IsEmpty()) return;
   if (!Confirm(this, Text(kMsgApplyTemplate))) return;
   if (gridTemplates->HasFocusedRow()) FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
@@ -966,9 +946,10 @@ void TfrmProject::ApplyTemplate() {
 }
 
 void TfrmProject::DeleteTemplate() {
+  gridTemplates->FinishEdit();
+  gridTemplates->SyncDataSet();
   if (!gridTemplates->HasFocusedRow()) return;
   if (!Confirm(this, Text(kMsgDeleteTemplate))) return;
-  gridTemplates->FinishEdit();
   FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
   udb::TUdbTable& templates = dmUser()->tblTemplates;
   if (!templates.IsEmpty()) templates.Delete();

@@ -22,6 +22,7 @@
 // with the calendar layer; until then the Planner and Goals pages are empty
 // and LoadEvents does nothing.
 #include <QDate>
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -148,6 +149,10 @@ private:
   void ShowCollectionsPanel(bool visible);
   void ActivatePage(QWidget* page);
   void StartEditingNewCollectionNode();
+  // The focused node of the collections tree (column 0; invalid when none),
+  // after a pending name edit was posted and the dataset caught up with the
+  // user's choice.
+  QModelIndex FocusedCollectionNode();
   bool LocateHistoryDay(const QDate& date);
   bool HistoryCurrentIsDay(const QDate& date) const;
   void DestroyWorkspace();

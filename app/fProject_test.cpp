@@ -15,7 +15,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include <memory>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "app/WorkspaceHost.h"
 #include "app/dWPActions.h"
 #include "app/richtext/RichEditor.h"
+#include "app/spelling/SpellHighlighter.h"
 
 namespace {
 
@@ -383,6 +386,37 @@ TEST_F(ProjectTest, DeleteRemovesTheFocusedNodeWithEverythingBelowItWhenConfirme
   EXPECT_EQ(Collections().rowCount(), 1);
 }
 
+TEST_F(ProjectTest, PanelCommandsCarryTheirCaptionsAndHints) {
+  Open();
+  struct TCase {
+    QAction* TfrmProject::*Action;
+    const char* Caption;
+    const char* Hint;
+  };
+  const TCase cases[] = {
+      {&TfrmProject::actNewCollection, "New Collection", "Create a new collection"},
+      {&TfrmProject::actNewShelf, "New Shelf", "Add a new shelf"},
+      {&TfrmProject::actAddTopic, "Add selected topic", "Add the selected topic to the current drawer"},
+      {&TfrmProject::actDeleteCollectionItem, "Delete", "Delete the selected collection item"},
+      {&TfrmProject::actSaveTemplate, "Save Template", "Save the current journal as a template"},
+      {&TfrmProject::actApplyTemplate, "Apply Template", "Apply the selected template"},
+      {&TfrmProject::actDeleteTemplate, "Delete Template", "Delete the selected template"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    QAction* action = Form.get()->*c.Action;
+    EXPECT_EQ(action->text(), QString::fromUtf8(c.Caption));
+    EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.Hint));
+  }
+  EXPECT_EQ(Form->tbrCollections->widgetForAction(Form->actNewShelf)->toolTip(), QStringLiteral("Add a new drawer"));
+  EXPECT_EQ(Form->pctlCollections->tabText(0), QStringLiteral("Collections"));
+  EXPECT_EQ(Form->pctlCollections->tabText(1), QStringLiteral("Templates"));
+  EXPECT_EQ(Form->tlstCollections->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Collection"));
+  EXPECT_EQ(Form->gridTemplates->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Template"));
+  EXPECT_EQ(Form->tlstHistory->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("History"));
+  EXPECT_EQ(Form->pnlDateSelector->Caption(), QStringLiteral("Date Selection"));
+}
+
 // ---- Automatic page choice ---------------------------------------------------
 
 TEST_F(ProjectTest, AutoSelectTabChoosesThePageByTheDaysHistoryType) {
@@ -499,6 +533,8 @@ TEST_F(ProjectTest, DestructionSavesTheEntryAndLeavesNothingBehind) {
   EXPECT_EQ(User().Workspace(), Form.get());
   EXPECT_TRUE(Host.TrayMode);
   EXPECT_EQ(Actions->SpellChecker(), Form->SpellChecker());
+  EXPECT_EQ(Actions->Thesaurus(), Form->Thesaurus());
+  EXPECT_EQ(Form->txtJournal->Document()->findChild<TSpellHighlighter*>(), Form->SpellHighlighter());
   Type(QStringLiteral("last words"));
 
   Form.reset();

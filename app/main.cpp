@@ -1,10 +1,9 @@
 // Program entry: the application object, the main window, the message loop.
+#include "app/QuilloryApplication.h"
 #include "app/fMain.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  TQuilloryApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillory"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
   TfrmMain frmMain;
