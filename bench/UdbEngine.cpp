@@ -100,6 +100,22 @@ public:
     for (bool ok = tree.First(); ok; ok = tree.Next()) list.push_back({tree.CurrentRecordAddress(), ++position});
   }
 
+  // Positions in key order found through each record's key, as the table
+  // component does without a range.
+  int DirectCandidateCount() override { return FTable.Session.Indexes().Item(0).Tree().RecordCount(); }
+  bool PositionRecords(TUdbRecordRefList& list) override {
+    TIndexItem& index = FTable.Session.Indexes().Item(0);
+    TUdbRecordRefList placed = list;
+    for (TUdbRecordRef& r : placed) {
+      if (!FTable.Session.Records().ReadRecord(r.Address, FImage.data(), false)) return false;
+      FTable.Session.BuildKey(index, FImage.data(), FKey);
+      if (!index.Tree().FindEntry(FKey, r.Address)) return false;
+      r.Position = index.Tree().LogicalPosition();
+    }
+    list = std::move(placed);
+    return true;
+  }
+
   bool LoadRecord(TUdbAddress address) override {
     return FTable.Session.Records().ReadRecord(address, FImage.data(), false);
   }
@@ -107,6 +123,7 @@ public:
 private:
   TOpenTable& FTable;
   std::vector<std::uint8_t> FImage;
+  TIndexKey FKey;
 };
 
 class TUdbEngine : public TBenchEngine {

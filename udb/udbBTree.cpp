@@ -117,6 +117,8 @@ void TBTree::Close() {
 }
 
 void TBTree::SetRoot(TUdbAddress root, int depth) {
+  // The depth comes from the table header: a damaged one is an engine error.
+  if (depth > kMaxDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
   FRoot = root;
   FDepth = std::max(depth, 1);
   if (FStore) EnsurePath(FDepth);
@@ -133,8 +135,8 @@ TUdbAddress TBTree::CreateRoot(TBaseIOInterface& store, int nodeSize) {
 
 void TBTree::CheckReady(const char* context) const {
   UDB_ASSERT(FStore != nullptr, "BTree used before Open");
-  UDB_ASSERT(FRoot != 0, "BTree has no root");
-  (void)context;
+  // The root comes from the table header: a damaged header is an engine error.
+  if (FRoot == 0) UdbRaise(kInternalError, context, "BTree has no root");
 }
 
 void TBTree::EnsurePath(int levels) {
@@ -144,6 +146,19 @@ void TBTree::EnsurePath(int levels) {
     FPath.emplace_back();
     MakeNode(FPath.back());
   }
+}
+
+// Nodes read from the file may be damaged: what would break the descent is
+// an engine error, not an internal one.
+void TBTree::CheckInterior(const TNode& node) {
+  if (node.Count() <= 0) UdbRaise(kInternalError, "TBTree.ReadNode", "Empty interior index node");
+}
+
+void TBTree::ReadChild(int level, TUdbAddress child) {
+  // Deeper than any real tree: a cycle of interior nodes or a bad link.
+  if (level >= kMaxDepth) UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
+  EnsurePath(level + 1);
+  ReadNode(FPath[level], child);
 }
 
 void TBTree::MakeNode(TNode& node) const { node.Allocate(FNodeSize, FMaximumKeySize); }
@@ -383,14 +398,12 @@ int TBTree::Descend(const TIndexKey& key, int fieldCount, bool upper) {
   int level = 0;
   while (!FPath[level].IsLeaf()) {
     TNode& node = FPath[level];
-    UDB_ASSERT(node.Count() > 0, "Empty interior index node");
+    CheckInterior(node);
     // The last child whose first key is below the key (<= for upper); the first child when none.
     const int idx = std::max(SearchIndex(node, key, fieldCount, upper) - 1, 0);
     node.SetCursor(idx);
     const TUdbAddress child = node.EntryAddress(idx);
-    ++level;
-    EnsurePath(level + 1);
-    ReadNode(FPath[level], child);
+    ReadChild(++level, child);
   }
   FDepth = level + 1;  // the tree describes itself; trust its leaf flags
   return SearchIndex(FPath[level], key, fieldCount, upper);
@@ -443,13 +456,11 @@ void TBTree::DescendToEdge(bool last) {
   int level = 0;
   while (!FPath[level].IsLeaf()) {
     TNode& node = FPath[level];
-    UDB_ASSERT(node.Count() > 0, "Empty interior index node");
+    CheckInterior(node);
     const int idx = last ? node.Count() - 1 : 0;
     node.SetCursor(idx);
     const TUdbAddress child = node.EntryAddress(idx);
-    ++level;
-    EnsurePath(level + 1);
-    ReadNode(FPath[level], child);
+    ReadChild(++level, child);
   }
   FDepth = level + 1;
 }
@@ -554,13 +565,12 @@ bool TBTree::GotoPosition(int n) {
   int level = 0;
   while (!FPath[level].IsLeaf()) {
     TNode& node = FPath[level];
+    CheckInterior(node);
     int i = 0;
     while (i < node.Count() - 1 && remaining > node.EntryCount(i)) remaining -= node.EntryCount(i++);
     node.SetCursor(i);
     const TUdbAddress child = node.EntryAddress(i);
-    ++level;
-    EnsurePath(level + 1);
-    ReadNode(FPath[level], child);
+    ReadChild(++level, child);
   }
   FDepth = level + 1;
   if (remaining > Leaf().Count())

@@ -126,6 +126,8 @@ public:
   void Close();
   bool IsOpen() const { return FStore != nullptr; }
   // Root address and depth (from the table header). Drops the cursor.
+  // A depth beyond any real tree (a damaged header) raises 0x2185
+  // ("TBTree.SetRoot", "Index depth out of range").
   void SetRoot(TUdbAddress root, int depth);
   TUdbAddress Root() const { return FRoot; }
   int Depth() const { return FDepth; }
@@ -200,6 +202,12 @@ private:
   TNode& Leaf() { return FPath[FDepth - 1]; }
   const TNode& Leaf() const { return FPath[FDepth - 1]; }
   void ReadNode(TNode& node, TUdbAddress address);
+  // Reads `child` into path level `level` (>= 1) during a descent; 0x2185
+  // ("TBTree.ReadNode", "Index depth out of range") beyond the deepest tree.
+  void ReadChild(int level, TUdbAddress child);
+  // 0x2185 ("TBTree.ReadNode", "Empty interior index node") for an interior
+  // node without entries.
+  static void CheckInterior(const TNode& node);
   void MakeNode(TNode& node) const;
   // Descends from the root to the leaf for the key; returns the index in the
   // leaf of the first entry >= key (upper: > key), possibly == count.

@@ -52,20 +52,20 @@ TBlobInterface::TLink TBlobInterface::ReadLink(TUdbAddress address, const char* 
 TUdbAddress TBlobInterface::WriteChain(const std::uint8_t* data, std::size_t length) {
   if (length == 0) return 0;
   const std::size_t per = DataPerBlock();
-  std::vector<std::uint8_t> block(FBlockSize);
-  std::size_t blocks = (length + per - 1) / per;
-  TUdbAddress next = 0;
-  // Back to front: the last piece first, each block pointing at the one before.
-  for (std::size_t i = blocks; i-- > 0;) {
-    std::size_t start = i * per;
-    std::size_t n = std::min(per, length - start);
-    std::fill(block.begin(), block.end(), 0);
-    PutLE32(block.data() + kNext, static_cast<std::uint32_t>(next));
-    PutLE32(block.data() + kCount, static_cast<std::uint32_t>(n));
-    std::memcpy(block.data() + kData, data + start, n);
-    next = FStore->AllocateNewAddress(FBlockSize, block.data());
-  }
-  return next;
+  const std::size_t blocks = (length + per - 1) / per;
+  // Back to front: the block allocated first holds the last piece, and each
+  // later one the piece before, pointing at the block allocated before it.
+  // The store allocates them in one go (one page request, each page written once).
+  const std::vector<TUdbAddress> addresses = FStore->AllocateBlocks(
+      blocks, [&](std::size_t i, const std::vector<TUdbAddress>& allocated, std::uint8_t* block) {
+        const std::size_t start = (blocks - 1 - i) * per;
+        const std::size_t n = std::min(per, length - start);
+        PutLE32(block + kNext, i == 0 ? 0u : static_cast<std::uint32_t>(allocated[i - 1]));
+        PutLE32(block + kCount, static_cast<std::uint32_t>(n));
+        std::memcpy(block + kData, data + start, n);
+      });
+  UDB_ASSERT(addresses.size() == blocks, "Blob chain allocation incomplete");
+  return addresses.back();
 }
 
 TUdbAddress TBlobInterface::WriteNew(const void* data, std::size_t length) {
@@ -73,7 +73,14 @@ TUdbAddress TBlobInterface::WriteNew(const void* data, std::size_t length) {
   return WriteChain(static_cast<const std::uint8_t*>(data), length);
 }
 
+// The chain's blocks are reused from its head in chain order; a longer value
+// continues in a new chain linked from the last old block, a shorter one
+// releases the old chain's surplus blocks. Every block to reuse or release is
+// read and checked before any block is written or released, so a damaged
+// chain (a cycle, a bad count) raises without changing the file; the reused
+// blocks then go out together, adjacent blocks in one transfer.
 TUdbAddress TBlobInterface::Rewrite(TUdbAddress head, const void* data, std::size_t length) {
+  static const char* kContext = "TBlobInterface.Rewrite";
   UDB_ASSERT(FStore != nullptr, "Blob interface not open");
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (head == 0) return WriteChain(bytes, length);
@@ -83,34 +90,41 @@ TUdbAddress TBlobInterface::Rewrite(TUdbAddress head, const void* data, std::siz
   }
   const std::size_t per = DataPerBlock();
   const std::size_t pieces = (length + per - 1) / per;
-  std::vector<std::uint8_t> block(FBlockSize);
-  TChainGuard guard("TBlobInterface.Rewrite");
-  TUdbAddress address = head;
-  for (std::size_t i = 0; i < pieces; ++i) {
+  TChainGuard guard(kContext);
+  std::vector<TUdbAddress> reused;
+  TUdbAddress surplus = 0;
+  for (TUdbAddress address = head;;) {
     guard.Visit(address);
-    TLink old = ReadLink(address, "TBlobInterface.Rewrite");
-    std::size_t start = i * per;
-    std::size_t n = std::min(per, length - start);
-    bool last = i + 1 == pieces;
-    TUdbAddress next;
-    if (last)
-      next = 0;
-    else if (old.Next != 0)
-      next = old.Next;
-    else  // the old chain ends here: the rest becomes a new chain linked from this block
-      next = WriteChain(bytes + start + n, length - start - n);
-    std::fill(block.begin(), block.end(), 0);
-    PutLE32(block.data() + kNext, static_cast<std::uint32_t>(next));
-    PutLE32(block.data() + kCount, static_cast<std::uint32_t>(n));
-    std::memcpy(block.data() + kData, bytes + start, n);
-    FStore->WriteBlock(address, FBlockSize, block.data());
-    if (last) {
-      if (old.Next != 0) Release(old.Next);
+    const TLink old = ReadLink(address, kContext);
+    reused.push_back(address);
+    if (reused.size() == pieces) {
+      surplus = old.Next;
       break;
     }
     if (old.Next == 0) break;
-    address = next;
+    address = old.Next;
   }
+  std::vector<TUdbAddress> released;
+  for (TUdbAddress address = surplus; address != 0;) {
+    guard.Visit(address);
+    released.push_back(address);
+    address = ReadLink(address, kContext).Next;
+  }
+
+  const std::size_t covered = reused.size() * per;
+  const TUdbAddress tail = covered < length ? WriteChain(bytes + covered, length - covered) : 0;
+  std::vector<std::uint8_t> blocks(reused.size() * FBlockSize, 0);
+  for (std::size_t i = 0; i < reused.size(); ++i) {
+    std::uint8_t* block = blocks.data() + i * FBlockSize;
+    const std::size_t start = i * per;
+    const std::size_t n = std::min(per, length - start);
+    const TUdbAddress next = i + 1 < reused.size() ? reused[i + 1] : tail;
+    PutLE32(block + kNext, static_cast<std::uint32_t>(next));
+    PutLE32(block + kCount, static_cast<std::uint32_t>(n));
+    std::memcpy(block + kData, bytes + start, n);
+  }
+  FStore->WriteBlocks(reused, blocks.data());
+  for (TUdbAddress address : released) FStore->ReleaseBlock(address, FBlockSize);
   return head;
 }
 

@@ -57,15 +57,17 @@ std::vector<std::uint8_t> TBlobMgr::ReadBlob(const TInternalFieldItem& field,
   if (TBlob* blob = FindBlob(field.FieldIndex); blob && blob->State == TBlob::StateChanged)
     return blob->Stream;
   if (record.IsNull(field)) return {};
+  // Head and length come from the stored record: damage is an engine error.
   TUdbAddress head = record.BlobHead(field);
-  UDB_ASSERT(head != 0, "GetFieldStream. Blob address = 0");
+  if (head == 0) UdbRaise(0x2185, "TBlobMgr.GetFieldStream", "GetFieldStream. Blob address = 0");
   std::uint32_t length = record.BlobLength(field);
   std::vector<std::uint8_t> value;
   // One allocation of the stored length instead of growing block by block;
   // bounded so that a damaged length cannot ask for gigabytes up front.
   value.reserve(std::min<std::uint32_t>(length, 16u << 20));
   RequireBlobIO().Read(head, value);
-  UDB_ASSERT(value.size() == length, "Unexpected error in reading blob data");
+  if (value.size() != length)
+    UdbRaise(0x2185, "TBlobMgr.GetFieldStream", "Unexpected error in reading blob data");
   return value;
 }
 

@@ -48,9 +48,10 @@ public:
   void Reset();
 
   // The field's value for the record in `record`: the pending value in state 3;
-  // otherwise empty for null, else the stored chain. A set null flag with head
-  // 0 raises the assertion "GetFieldStream. Blob address = 0"; a chain whose
-  // length differs from the stored length raises "Unexpected error in reading blob data".
+  // otherwise empty for null, else the stored chain. A damaged record raises
+  // 0x2185 ("TBlobMgr.GetFieldStream"): a set null flag with head 0
+  // "GetFieldStream. Blob address = 0"; a chain whose length differs from the
+  // stored length "Unexpected error in reading blob data".
   std::vector<std::uint8_t> ReadBlob(const TInternalFieldItem& field, const TRecordBuffer& record);
 
   // Writes every changed blob into its chain and stores head and length in

@@ -224,10 +224,21 @@ bool TUdbDataSet::BookmarkValid(const TBookmark& bookmark) {
   if (!FOpen || bookmark.size() != 8) return false;
   const auto address = static_cast<TUdbAddress>(GetLE32(bookmark.data()));
   TAccess access(*this, false);
-  const bool valid = ReadImage(address, FScratch.data()) &&
-                     std::memcmp(FScratch.data() + RecSequenceOffset, bookmark.data() + 4, 4) == 0;
+  const bool valid = ReadBookmarkedImage(address, bookmark);
   access.End();
   return valid;
+}
+
+// Reads the record a bookmark names into FScratch. False when the address no
+// longer holds that record: another record reused the block, or the address
+// lies outside the file (a bookmark kept across a file that shrank).
+bool TUdbDataSet::ReadBookmarkedImage(TUdbAddress address, const TBookmark& bookmark) {
+  try {
+    if (!ReadImage(address, FScratch.data())) return false;
+  } catch (const EUdbDatabaseError&) {
+    return false;
+  }
+  return std::memcmp(FScratch.data() + RecSequenceOffset, bookmark.data() + 4, 4) == 0;
 }
 
 void TUdbDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
@@ -235,9 +246,7 @@ void TUdbDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
   if (bookmark.size() != 8) UdbRaise(0x2725, kContext);
   const auto address = static_cast<TUdbAddress>(GetLE32(bookmark.data()));
   TAccess access(*this, false);
-  if (!ReadImage(address, FScratch.data()) ||
-      std::memcmp(FScratch.data() + RecSequenceOffset, bookmark.data() + 4, 4) != 0)
-    UdbRaise(0x2725, kContext);
+  if (!ReadBookmarkedImage(address, bookmark)) UdbRaise(0x2725, kContext);
   SetCursorToRecord(address, FScratch.data());
   access.End();
 }
@@ -528,6 +537,31 @@ void TUdbDataSet::FilterCandidates(TUdbRecordRefList& list) {
     list.push_back({tree.CurrentRecordAddress(), tree.LogicalPosition()});
   }
   FTreeStale = true;
+}
+
+// Each record's entry in the current index is found by the key its record
+// builds: O(depth) per record instead of a walk of the whole index.
+int TUdbDataSet::FilterDirectCount() {
+  if (FRange.Active) return -1;
+  return CheckIndexesPresent().Tree().RecordCount();
+}
+
+bool TUdbDataSet::FilterPositions(TUdbRecordRefList& list) {
+  if (FRange.Active) return false;
+  TIndexItem& index = CheckIndexesPresent();
+  TBTree& tree = index.Tree();
+  FTreeStale = true;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(BufferSize()), 0);
+  TIndexKey key;
+  TUdbRecordRefList placed = list;
+  for (TUdbRecordRef& r : placed) {
+    if (!ReadImage(r.Address, image.data())) return false;
+    FSession.BuildKey(index, image.data(), key);
+    if (!tree.FindEntry(key, r.Address)) return false;
+    r.Position = tree.LogicalPosition();
+  }
+  list = std::move(placed);
+  return true;
 }
 
 bool TUdbDataSet::FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) {

@@ -197,6 +197,8 @@ protected:
   TUdbEngineTable& FilterTable() override { return FSession; }
   const TInternalFields& FilterFields() const override { return FDef.InternalFields; }
   void FilterCandidates(TUdbRecordRefList& list) override;
+  int FilterDirectCount() override;
+  bool FilterPositions(TUdbRecordRefList& list) override;
   bool FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) override;
   // Accepted by the filter text and the filter-record event.
   bool RecordAccepted(TRecordBuffer buffer);
@@ -234,6 +236,7 @@ private:
   TUdbAddress BufferAddress(const std::uint8_t* buffer) const;
   // Reads the record at `address` into `buffer`; false when not live.
   bool ReadImage(TUdbAddress address, std::uint8_t* buffer);
+  bool ReadBookmarkedImage(TUdbAddress address, const TBookmark& bookmark);
   TGetResult ReadFromIndex(TRecordBuffer buffer, TGetMode mode);
   void FillReadAhead(bool next, int count);
   bool PositionTreeAtCursor(TBTree& tree);

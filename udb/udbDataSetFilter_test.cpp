@@ -143,6 +143,41 @@ TEST_F(UdbDataSetFilterTest, AnIndexedEqualityIsAnsweredByTheIndex) {
   EXPECT_TRUE(People.FilterExplainLines().empty());
 }
 
+// Names: Ann 1, bob 2, Cleo 3, Dan 4, Eve 5, Abe 6, Bea 7, Cy 8, then 400
+// fillers: a small exact answer of ixName is placed in Id order directly.
+TEST_F(UdbDataSetFilterTest, AnExactAnswerFromAnotherIndexKeepsCountsPositionsAndOrder) {
+  for (int i = 0; i < 400; ++i) AddPerson(People, 100 + i, "Zed " + std::to_string(i));
+  Filter("Name >= 'B' AND Name < 'C'", foCaseInsensitive | foNoPartialCompare);
+  const std::vector<std::string> lines = People.FilterExplainLines();
+  EXPECT_TRUE(AnyLineHas(lines, "index ixName (exact)")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(AnyLineHas(lines, "placed directly, 2 of 408 records")) << ::testing::PrintToString(lines);
+  EXPECT_EQ(People.RecordCount(), 2);
+  EXPECT_EQ(Column(People, "Id"), (Names{"2", "7"}));
+  People.Last();
+  EXPECT_EQ(People.RecNo(), 2);
+  People.SetRecNo(1);
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 2);
+  People.Next();
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 7);
+  EXPECT_EQ(People.RecNo(), 2);
+
+  // Within a range of the current index only the range's records count.
+  People.SetRange({base::TVariant(5)}, {base::TVariant(99)});
+  EXPECT_EQ(People.RecordCount(), 1);
+  EXPECT_EQ(Column(People, "Id"), (Names{"7"}));
+  EXPECT_FALSE(AnyLineHas(People.FilterExplainLines(), "placed directly"));
+  People.CancelRange();
+  EXPECT_EQ(People.RecordCount(), 2);
+
+  // Another current index: the same records in its order.
+  People.SetIndexName("ixName");
+  EXPECT_EQ(Column(People, "Name"), (Names{"Bea", "bob"}));
+  People.First();
+  People.Next();
+  EXPECT_EQ(People.RecNo(), 2);
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 2);
+}
+
 TEST_F(UdbDataSetFilterTest, DatesInFilterTextsUseTheShortDateFormat) {
   ASSERT_TRUE(People.Locate("Id", {base::TVariant(2)}, 0));
   People.Edit();

@@ -245,7 +245,7 @@ void TUdbDataSet::SetRecNo(int recNo) {
     if (Filtered()) {
       std::vector<std::uint8_t> scan(static_cast<std::size_t>(BufferSize()), 0);
       int n = 0;
-      for (bool ok = SeekFirst(tree); ok && !found; ok = tree.Next()) {
+      for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
         const TIndexKey entry = tree.CurrentKeyBuf();
         if (AboveRangeEnd(tree, entry)) break;
         const TUdbAddress at = tree.CurrentRecordAddress();
@@ -253,7 +253,10 @@ void TUdbDataSet::SetRecNo(int recNo) {
         SetBufferInfo(scan.data(), at, 0);
         const bool accepted = RecordAccepted(scan.data());
         Reposition(tree, entry, at);
-        if (accepted && ++n == recNo) found = true;
+        if (accepted && ++n == recNo) {
+          found = true;  // the tree stays on it
+          break;
+        }
       }
     } else {
       int target = recNo;

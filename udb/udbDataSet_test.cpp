@@ -175,6 +175,13 @@ TEST_F(UdbTableTest, BookmarkOfADeletedRecordWhoseBlockWasReusedIsNotValid) {
   EXPECT_EQ(EngineErrorCode([&] { people.GotoBookmark(bob); }), 0x2725);
   EXPECT_TRUE(people.BookmarkValid(cid));
   EXPECT_LT(people.CompareBookmarks(bob, cid), 0);
+
+  // A bookmark naming an address beyond the end of the file (kept across a
+  // file that shrank, or simply garbage) is just not valid.
+  TBookmark beyond = cid;
+  beyond[3] = 0x7F;  // address 0x7Fxxxxxx, little-endian
+  EXPECT_FALSE(people.BookmarkValid(beyond));
+  EXPECT_EQ(EngineErrorCode([&] { people.GotoBookmark(beyond); }), 0x2725);
 }
 
 TEST_F(UdbTableTest, RangesRecordNumbersAndKeySearches) {

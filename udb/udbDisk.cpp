@@ -511,29 +511,34 @@ void TDiskMgr::DropTableFromCache(TTableId table) { FFile.Cache().DropTable(tabl
 
 TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
                                     std::uint32_t flags, const void* content) {
+  const std::size_t bytes = static_cast<std::size_t>(count > 0 ? count : 0) * FPageSize;
+  return AllocatePages(count, owner, usage, flags, [content, bytes](TUdbAddress, std::uint8_t* pages) {
+    if (content != nullptr) std::memcpy(pages, content, bytes);
+  });
+}
+
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+                                    std::uint32_t flags, const TPageFill& fill) {
   UDB_ASSERT(count > 0, "Page request count is 0");
   if (owner > 2048) TDBLogger::Instance().Log("UdbFile", "Invalid table id");
   const std::uint32_t bytes = static_cast<std::uint32_t>(count) * FPageSize;
-  std::vector<std::uint8_t> zeros;
-  if (content == nullptr) {
-    zeros.assign(bytes, 0);
-    content = zeros.data();
-  }
+  std::vector<std::uint8_t> content(bytes, 0);
   THeaderLock lock(*this, true);
   TUdbAddress address = FMap.SearchMapsForEmptyPages(count);
-  if (address != 0) {
-    WriteBlock(address, bytes, flags, owner, content);
-  } else if ((flags & (tfXor | tfBlowfish)) == 0) {
-    address = FFile.SeekAndAppend(content, bytes);
+  const bool append = address == 0;
+  if (append) address = FFile.AppendAddress();
+  fill(address, content.data());
+  if (!append) {
+    WriteBlock(address, bytes, flags, owner, content.data());
   } else {
     // Appended pages of an encrypted table are stored transformed like every
     // later write of them.
-    std::vector<std::uint8_t> transformed(static_cast<const std::uint8_t*>(content),
-                                          static_cast<const std::uint8_t*>(content) + bytes);
-    for (int i = 0; i < count; ++i)
-      FFile.EncryptPage(transformed.data() + static_cast<std::size_t>(i) * FPageSize, FPageSize,
-                        owner, flags);
-    address = FFile.SeekAndAppend(transformed.data(), bytes);
+    if (flags & (tfXor | tfBlowfish))
+      for (int i = 0; i < count; ++i)
+        FFile.EncryptPage(content.data() + static_cast<std::size_t>(i) * FPageSize, FPageSize,
+                          owner, flags);
+    const TUdbAddress appended = FFile.SeekAndAppend(content.data(), bytes);
+    UDB_ASSERT(appended == address, "Appended pages landed elsewhere");
   }
   for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
   FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);

@@ -247,6 +247,13 @@ public:
   // Returns the first page's address.
   TUdbAddress AllocatePages(int count, TTableId owner, std::uint16_t usage, std::uint32_t flags,
                             const void* content);
+  // Makes the content of pages being allocated once their place is known:
+  // (first page's address, count * page size zero bytes to fill).
+  using TPageFill = std::function<void(TUdbAddress first, std::uint8_t* content)>;
+  // As above, with the content given by `fill` (called once, under the
+  // header write lock, before anything is written); each page is written once.
+  TUdbAddress AllocatePages(int count, TTableId owner, std::uint16_t usage, std::uint32_t flags,
+                            const TPageFill& fill);
   // Writes `count` pages of `content` (nullptr = zeros) at the end of the file,
   // untransformed and unmarked.
   TUdbAddress AppendPages(const void* content, int count);

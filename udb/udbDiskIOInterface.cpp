@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "udb/udbCommon.h"
 #include "udb/udbDisk.h"
@@ -163,6 +164,125 @@ TUdbAddress TDiskIOInterface::AllocateNewAddress(std::uint32_t size, const void*
   EndFreeListChange();
   bracket.Release();
   return result;
+}
+
+// Free run taken from the front, as AllocateNewAddress takes it: blocks
+// f, f + b, ... each in turn; when the run is longer than needed, its rest
+// starts right behind the last block taken with a run header of its own
+// (bytes 0-7 zero, then next run and count).
+std::vector<TUdbAddress> TDiskIOInterface::AllocateBlocks(std::size_t count, const TBlockFill& fill) {
+  static const char* kContext = "TDiskIOInterface.AllocateBlocks";
+  UDB_ASSERT(FOpen, "Disk IOInterface not open");
+  std::vector<TUdbAddress> addresses;
+  if (count == 0) return addresses;
+  addresses.reserve(count);
+  const std::uint32_t b = FBlockSize;
+  const std::uint32_t ps = FDiskMgr->PageSize();
+
+  TGlobalBracket bracket(Global() ? FDiskMgr : nullptr);
+  BeginFreeListChange(kContext);
+
+  // 1. Free runs, while the list has some (of this owner, for the shared
+  //    index list). Each run's blocks are filled and written in one transfer.
+  std::vector<std::uint8_t> run;
+  std::unordered_set<TUdbAddress> taken;  // a damaged list must not hand a block out twice
+  while (addresses.size() < count) {
+    const TUdbAddress f = FFirstFree;
+    if (f == 0 || (Global() && FDiskMgr->GetMapEntry(f) != FOwnerCode)) break;
+    std::uint8_t header[kRunHeaderSize];
+    CheckBlockAddress(f, kContext);
+    ReadBlock(f, kRunHeaderSize, header);
+    const auto next = static_cast<TUdbAddress>(GetLE32(header + kRunNext));
+    const std::uint32_t runCount = GetLE32(header + kRunCount);
+    if (runCount == 0) UdbRaiseFmt(0x2185, kContext, "Free block list is invalid at %d", f);
+    const auto take = static_cast<std::uint32_t>(
+        std::min<std::size_t>(runCount, count - addresses.size()));
+    const bool rest = take < runCount;
+    if (static_cast<std::int64_t>(f) + static_cast<std::int64_t>(take) * b > FDiskMgr->FileSize())
+      UdbRaiseFmt(0x2185, kContext, "Free block list is invalid at %d", f);
+    run.assign(static_cast<std::size_t>(take) * b + (rest ? kRunHeaderSize : 0), 0);
+    for (std::uint32_t j = 0; j < take; ++j) {
+      const TUdbAddress a = f + static_cast<TUdbAddress>(j * b);
+      if (!taken.insert(a).second) UdbRaiseFmt(0x2185, kContext, "Free block list is invalid at %d", a);
+      addresses.push_back(a);
+      fill(addresses.size() - 1, addresses, run.data() + static_cast<std::size_t>(j) * b);
+    }
+    if (rest) {
+      std::uint8_t* restHeader = run.data() + static_cast<std::size_t>(take) * b;
+      PutLE32(restHeader + kRunNext, static_cast<std::uint32_t>(next));
+      PutLE32(restHeader + kRunCount, runCount - take);
+    }
+    WriteBlock(f, static_cast<std::uint32_t>(run.size()), run.data());
+    FFirstFree = rest ? f + static_cast<TUdbAddress>(take * b) : next;
+  }
+
+  // 2. New pages for the rest: requests of the size AllocateNewAddress asks
+  //    for, several in one allocation; a request's blocks are used from its
+  //    start, and the unused blocks of the last request become one free run
+  //    in front of the list.
+  const std::uint32_t request = b == ps ? ps : TDiskMgr::GetBestPageRequestSize(b, ps);
+  const std::uint32_t perRequest = request / b;
+  const std::uint32_t pagesPerRequest = request / ps;
+  UDB_ASSERT(perRequest >= 1 && pagesPerRequest >= 1, "Block larger than its page request");
+  const std::uint32_t requestsPerCall =
+      std::max<std::uint32_t>(1, static_cast<std::uint32_t>(MaxPagesPerRequest) / pagesPerRequest);
+  std::vector<std::uint8_t> block(b);
+  while (addresses.size() < count) {
+    const std::size_t need = count - addresses.size();
+    const auto requests = static_cast<std::uint32_t>(
+        std::min<std::size_t>(requestsPerCall, (need + perRequest - 1) / perRequest));
+    TUdbAddress restRun = 0;  // becomes the list head once the pages are allocated
+    FDiskMgr->AllocatePages(
+        static_cast<int>(requests * pagesPerRequest), FOwnerTable, FUsage, FTransferFlags,
+        [&](TUdbAddress first, std::uint8_t* content) {
+          for (std::uint32_t r = 0; r < requests; ++r) {
+            const std::size_t base = static_cast<std::size_t>(r) * request;
+            std::uint32_t j = 0;
+            for (; j < perRequest && addresses.size() < count; ++j) {
+              addresses.push_back(first + static_cast<TUdbAddress>(base + j * b));
+              std::fill(block.begin(), block.end(), 0);
+              fill(addresses.size() - 1, addresses, block.data());
+              std::memcpy(content + base + static_cast<std::size_t>(j) * b, block.data(), b);
+            }
+            if (j < perRequest) {
+              std::uint8_t* restHeader = content + base + static_cast<std::size_t>(j) * b;
+              PutLE32(restHeader + kRunNext, static_cast<std::uint32_t>(FFirstFree));
+              PutLE32(restHeader + kRunCount, perRequest - j);
+              restRun = first + static_cast<TUdbAddress>(base + j * b);
+            }
+          }
+        });
+    if (restRun != 0) FFirstFree = restRun;
+  }
+
+  EndFreeListChange();
+  bracket.Release();
+  return addresses;
+}
+
+void TDiskIOInterface::WriteBlocks(const std::vector<TUdbAddress>& addresses, const std::uint8_t* data) {
+  const std::uint32_t b = FBlockSize;
+  std::vector<std::size_t> order(addresses.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t x, std::size_t y) { return addresses[x] < addresses[y]; });
+  std::vector<std::uint8_t> span;
+  for (std::size_t i = 0; i < order.size();) {
+    // A span of blocks lying end to end.
+    std::size_t end = i + 1;
+    while (end < order.size() &&
+           addresses[order[end]] == addresses[order[end - 1]] + static_cast<TUdbAddress>(b))
+      ++end;
+    if (end - i == 1) {
+      WriteBlock(addresses[order[i]], b, data + order[i] * b);
+    } else {
+      span.resize((end - i) * b);
+      for (std::size_t k = i; k < end; ++k)
+        std::memcpy(span.data() + (k - i) * b, data + order[k] * b, b);
+      WriteBlock(addresses[order[i]], static_cast<std::uint32_t>(span.size()), span.data());
+    }
+    i = end;
+  }
 }
 
 void TDiskIOInterface::ReleaseBlock(TUdbAddress address, std::uint32_t size) {

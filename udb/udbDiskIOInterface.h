@@ -27,6 +27,18 @@ public:
   // list may run through the freed pages.
   void Empty(bool allUsages) override;
   TUdbAddress AllocateNewAddress(std::uint32_t size, const void* data) override;
+  // The blocks AllocateNewAddress would hand out one by one, in the same
+  // order and leaving the same free list, but with one free-list change and
+  // few transfers: the blocks taken from one free run are written in one
+  // transfer together with the run header of the run's rest, and the new
+  // pages are allocated as one run (up to MaxPagesPerRequest pages per
+  // request) with their final content, so each page is written once. (Page
+  // requests one at a time could have used scattered free pages of the map
+  // where a run of pages needs consecutive ones or the end of the file.)
+  std::vector<TUdbAddress> AllocateBlocks(std::size_t count, const TBlockFill& fill) override;
+  // Adjacent blocks go out in one transfer (one write per page touched).
+  void WriteBlocks(const std::vector<TUdbAddress>& addresses, const std::uint8_t* data) override;
+  static constexpr int MaxPagesPerRequest = 256;
   void ReleaseBlock(TUdbAddress address, std::uint32_t size) override;
   void WriteBlock(TUdbAddress address, std::uint32_t length, const void* data) override;
   void ReadBlock(TUdbAddress address, std::uint32_t length, void* buffer) override;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "udb/udbBlobInterface.h"
 #include "udb/udbDisk.h"
 #include "udb/udbDiskTestUtil.h"
@@ -318,6 +321,197 @@ TEST_F(StoreTest, BlobChainOnDiskSurvivesReopen) {
   blob.Read(head, back);
   EXPECT_EQ(back, v);
 }
+
+// ---------------------------------------------------------------------------
+// Chains allocated in one go: the same blocks, bytes and free list as the
+// chain allocated one block at a time, encrypted or not.
+
+// The model: a chain written back to front with one AllocateNewAddress per
+// block, each block holding (next, count, data).
+TUdbAddress WriteChainBlockByBlock(TBaseIOInterface& store, const std::vector<std::uint8_t>& v) {
+  const std::size_t per = store.BlockSize() - 8;
+  std::vector<std::uint8_t> block(store.BlockSize());
+  TUdbAddress next = 0;
+  for (std::size_t i = (v.size() + per - 1) / per; i-- > 0;) {
+    const std::size_t start = i * per, n = std::min(per, v.size() - start);
+    std::fill(block.begin(), block.end(), 0);
+    PutLE32(block.data(), static_cast<std::uint32_t>(next));
+    PutLE32(block.data() + 4, static_cast<std::uint32_t>(n));
+    std::memcpy(block.data() + 8, v.data() + start, n);
+    next = store.AllocateNewAddress(store.BlockSize(), block.data());
+  }
+  return next;
+}
+
+// The model of Rewrite: block by block along the old chain.
+TUdbAddress RewriteBlockByBlock(TBaseIOInterface& store, TBlobInterface& blob, TUdbAddress head,
+                                const std::vector<std::uint8_t>& v) {
+  const std::size_t per = store.BlockSize() - 8;
+  const std::size_t pieces = (v.size() + per - 1) / per;
+  std::vector<std::uint8_t> block(store.BlockSize());
+  TUdbAddress address = head;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    std::uint8_t link[8];
+    store.ReadBlock(address, 8, link);
+    const auto oldNext = static_cast<TUdbAddress>(GetLE32(link));
+    const std::size_t start = i * per, n = std::min(per, v.size() - start);
+    const bool last = i + 1 == pieces;
+    TUdbAddress next = oldNext;
+    if (!last && oldNext == 0) {  // the old chain ends here: the rest as a new chain
+      const auto rest = v.begin() + static_cast<std::ptrdiff_t>(start + n);
+      next = WriteChainBlockByBlock(store, std::vector<std::uint8_t>(rest, v.end()));
+    }
+    if (last) next = 0;
+    std::fill(block.begin(), block.end(), 0);
+    PutLE32(block.data(), static_cast<std::uint32_t>(next));
+    PutLE32(block.data() + 4, static_cast<std::uint32_t>(n));
+    std::memcpy(block.data() + 8, v.data() + start, n);
+    store.WriteBlock(address, store.BlockSize(), block.data());
+    if (last) {
+      if (oldNext != 0) blob.Release(oldNext);
+      break;
+    }
+    if (oldNext == 0) break;
+    address = next;
+  }
+  return head;
+}
+
+std::vector<std::uint8_t> BlobValue(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>((i * 31 + seed * 7) >> 3);
+  return v;
+}
+
+class ChainAllocationTest : public ::testing::TestWithParam<std::uint32_t> {
+protected:
+  // One database written block by block (the model), one through the blob
+  // interface; both get the same table-local blob store of 512-byte blocks.
+  struct TSide {
+    TDiskMgr Disk;
+    TDiskIOInterface Store;
+    TBlobInterface Blob;
+    std::string Path;
+  };
+  void SetUp() override {
+    TCreateDatabaseOptions options;
+    options.SecurityLevel = 1;
+    options.MasterKey = "chain key";
+    for (TSide* side : {&Model, &Real}) {
+      side->Path = NewDatabase(Dir, side == &Model ? "model.qyd" : "real.qyd", options);
+      side->Disk.SetMasterKey(options.MasterKey);
+      side->Disk.Open(side->Path);
+      side->Store.SetDiskMgr(&side->Disk);
+      side->Store.SetOwnerTable(7);
+      side->Store.SetUsage(puBlob);
+      side->Store.SetBlockSize(512);
+      side->Store.SetTransferFlags(GetParam());
+      side->Store.Open();
+      side->Store.SetFirstFree(0);
+      side->Store.SetValidated(true);
+      side->Blob.Open(&side->Store);
+    }
+  }
+  std::vector<std::uint8_t> Bytes(TSide& side) {
+    return testing::ReadBytes(side.Path, 0, static_cast<std::size_t>(side.Disk.FileSize()));
+  }
+
+  TTempDir Dir;
+  TSide Model, Real;
+};
+
+TEST_P(ChainAllocationTest, ChainsMatchTheBlockByBlockModelByteForByte) {
+  // Sizes in 504-byte pieces: 6 (a page and its free rest), 1 (from a longer
+  // free run), 139 (many pages), and after releases chains that take the
+  // freed single blocks first.
+  std::vector<TUdbAddress> model, real;
+  std::vector<std::vector<std::uint8_t>> values;  // the live value of each chain
+  auto write = [&](std::size_t bytes, unsigned seed) {
+    values.push_back(BlobValue(bytes, seed));
+    model.push_back(WriteChainBlockByBlock(Model.Store, values.back()));
+    real.push_back(Real.Blob.WriteNew(values.back()));
+    EXPECT_EQ(real.back(), model.back()) << bytes << " bytes";
+    EXPECT_EQ(Real.Store.FirstFree(), Model.Store.FirstFree()) << bytes << " bytes";
+  };
+  auto rewrite = [&](std::size_t chain, std::size_t bytes, unsigned seed) {
+    values[chain] = BlobValue(bytes, seed);
+    RewriteBlockByBlock(Model.Store, Model.Blob, model[chain], values[chain]);
+    EXPECT_EQ(Real.Blob.Rewrite(real[chain], values[chain]), real[chain]);
+    EXPECT_EQ(Real.Store.FirstFree(), Model.Store.FirstFree()) << "rewrite to " << bytes;
+  };
+  write(3000, 1);
+  write(100, 2);
+  write(70000, 3);
+  Model.Blob.Release(model[0]);
+  Real.Blob.Release(real[0]);
+  values[0].clear();
+  write(5000, 4);  // the six freed blocks, then the rest of a page, then a new page
+  // More pages than one request holds (the model's page-per-block writes are
+  // slow under Blowfish; the requests are the same for every transform).
+  write(GetParam() & tfBlowfish ? 300000 : 1100000, 5);
+  rewrite(1, 60000, 6);  // grows: the old block, then a new chain
+  rewrite(2, 1000, 7);   // shrinks: the surplus blocks are released
+  write(4000, 8);        // taken from the released blocks
+  rewrite(3, 20000, 9);
+
+  const std::vector<std::uint8_t> modelBytes = Bytes(Model), realBytes = Bytes(Real);
+  ASSERT_EQ(realBytes.size(), modelBytes.size());
+  // The database header names the file's creation; everything from the
+  // global header on must be equal.
+  std::size_t differ = 0;
+  for (std::size_t i = UdbGlobalHeaderOffset; i < realBytes.size(); ++i)
+    differ += realBytes[i] != modelBytes[i];
+  EXPECT_EQ(differ, 0u);
+  for (std::size_t i = 1; i < real.size(); ++i) {
+    std::vector<std::uint8_t> back;
+    Real.Blob.Read(real[i], back);
+    EXPECT_TRUE(back == values[i]) << "chain " << i;
+  }
+  // Encrypted pages are stored transformed: the value's bytes appear in the
+  // file only when the store is plain.
+  const std::vector<std::uint8_t>& big = values[4];
+  const bool found = std::search(realBytes.begin(), realBytes.end(), big.begin() + 5000,
+                                 big.begin() + 5200) != realBytes.end();
+  EXPECT_EQ(found, (GetParam() & (tfXor | tfBlowfish)) == 0);
+}
+
+class LargeChainTest : public ChainAllocationTest {};
+
+TEST_P(LargeChainTest, ChainsAcrossAMapPageBoundaryKeepTheMapSound) {
+  // Each map page covers 2038 pages: 9 values of 1 MB run past the first.
+  std::vector<TUdbAddress> heads;
+  for (unsigned i = 0; i < 9; ++i) heads.push_back(Real.Blob.WriteNew(BlobValue(1 << 20, i)));
+  ASSERT_GT(Real.Disk.FileSize() / 4096, 2038);
+  {
+    THeaderLock lock(Real.Disk, false);
+    EXPECT_EQ(Real.Disk.GetHdrItem(ghMapPageCount), 2u);
+  }
+  int mapPages = 0;
+  Real.Disk.ForEachMapPage([&](const TMapPageView&) { ++mapPages; });
+  EXPECT_EQ(mapPages, 2);
+  for (TUdbAddress page = 5 * 4096; page < Real.Disk.FileSize(); page += 4096) {
+    const std::uint16_t entry = Real.Disk.GetMapEntry(page);
+    if (entry == UdbOwnerCode(0, 2) || entry == 1) continue;  // map pages, fixed area
+    ASSERT_EQ(entry, UdbOwnerCode(7, puBlob)) << "page " << page / 4096;
+  }
+  for (unsigned i = 0; i < heads.size(); ++i) {
+    std::vector<std::uint8_t> back;
+    Real.Blob.Read(heads[i], back);
+    EXPECT_TRUE(back == BlobValue(1 << 20, i)) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, ChainAllocationTest,
+                         ::testing::Values(tfCached, tfCached | tfXor, tfCached | tfBlowfish),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return std::string(info.param & tfXor        ? "Xor"
+                                              : info.param & tfBlowfish ? "Blowfish"
+                                                                        : "Plain");
+                         });
+INSTANTIATE_TEST_SUITE_P(Transforms, LargeChainTest, ::testing::Values(tfCached, tfCached | tfXor),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return std::string(info.param & tfXor ? "Xor" : "Plain");
+                         });
 
 }  // namespace
 }  // namespace udb

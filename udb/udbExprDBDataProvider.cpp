@@ -9,6 +9,10 @@
 
 namespace udb {
 
+int TUdbFilterSource::FilterDirectCount() { return -1; }
+
+bool TUdbFilterSource::FilterPositions(TUdbRecordRefList&) { return false; }
+
 // ------------------------------------------------------ TUdbExprDBDataProvider
 
 TUdbExprDBDataProvider::TUdbExprDBDataProvider(TUdbFilterSource* source) : FSource(source) {}
@@ -49,6 +53,12 @@ bool TUdbExprDBDataProvider::IsFieldNull(int fieldIndex) {
 
 void TUdbExprDBDataProvider::GetCandidateRecords(TUdbRecordRefList& list) {
   Source().FilterCandidates(list);
+}
+
+int TUdbExprDBDataProvider::DirectCandidateCount() { return Source().FilterDirectCount(); }
+
+bool TUdbExprDBDataProvider::PositionRecords(TUdbRecordRefList& list) {
+  return Source().FilterPositions(list);
 }
 
 void TUdbExprDBDataProvider::Reset() {

@@ -45,6 +45,10 @@ public:
   // Appends the records the filter may take, in the current index's order:
   // the range's records when a range is active, else every record.
   virtual void FilterCandidates(TUdbRecordRefList& list) = 0;
+  // TUdbExprDataProvider::DirectCandidateCount / PositionRecords for the
+  // current index (every record when no range is active). Base: -1 / false.
+  virtual int FilterDirectCount();
+  virtual bool FilterPositions(TUdbRecordRefList& list);
   // Whether the record image passes the component's filter-record event
   // (true when none is assigned).
   virtual bool FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) = 0;
@@ -61,6 +65,8 @@ public:
   base::TVariant GetFieldValue(int fieldIndex) override;
   bool IsFieldNull(int fieldIndex) override;
   void GetCandidateRecords(TUdbRecordRefList& list) override;
+  int DirectCandidateCount() override;
+  bool PositionRecords(TUdbRecordRefList& list) override;
   void Reset() override;
   void Refresh() override;
   bool LoadRecord(TUdbAddress address) override;

@@ -8,6 +8,10 @@ bool TUdbExprDataProvider::IsFieldNull(int fieldIndex) { return GetFieldValue(fi
 
 void TUdbExprDataProvider::GetCandidateRecords(TUdbRecordRefList&) {}
 
+int TUdbExprDataProvider::DirectCandidateCount() { return -1; }
+
+bool TUdbExprDataProvider::PositionRecords(TUdbRecordRefList&) { return false; }
+
 void TUdbExprDataProvider::Reset() {}
 
 void TUdbExprDataProvider::Refresh() {}

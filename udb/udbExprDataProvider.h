@@ -7,6 +7,8 @@
 //   Fields / FindField      the fields served (names, types, sizes)
 //   GetCandidateRecords     every record the filter may take, in the
 //                           source's order
+//   DirectCandidateCount /  (optional) the positions of given records in
+//   PositionRecords         that order, without listing every candidate
 //   Reset / Refresh         prepare a new run / re-read the owner's settings
 //   LoadRecord              make one record current
 //   GetFieldValue/IsFieldNull  read the current record
@@ -49,6 +51,17 @@ public:
   virtual bool IsFieldNull(int fieldIndex);
   // Appends every candidate record to `list`. Base: nothing.
   virtual void GetCandidateRecords(TUdbRecordRefList& list);
+  // Direct positioning, for a filter an index answers exactly. When the
+  // candidate records are every record of the table (no range) and the
+  // provider can find a record's place in its order directly: the number of
+  // candidates; else -1 (the caller reads every candidate). Base: -1.
+  virtual int DirectCandidateCount();
+  // Sets the Position of each record of `list` (sorted by address, no
+  // repeats) to its logical position among the candidates and returns true;
+  // returns false, with `list` untouched, when a record of `list` is not
+  // among them (the caller then reads every candidate).
+  // REQUIRES: DirectCandidateCount() >= 0. Base: false.
+  virtual bool PositionRecords(TUdbRecordRefList& list);
   // Prepares for a new evaluation run. Base: nothing.
   virtual void Reset();
   // Re-reads the owner's settings. Base: nothing.

@@ -187,7 +187,40 @@ TExprValue TUdbOpEvaluator::Logic(TExprOperator op, const TExprValue& left,
 // ---------------------------------------------------------------------------
 // LIKE
 
+namespace {
+
+// Patterns without "_" whose "%" stand only at the start and the end
+// ('word', 'word%', '%word', '%word%') are byte comparisons: "%" tries the
+// positions where a character begins, and a literal whose first byte begins
+// a character matches nowhere else. False (no answer) for other patterns.
+bool SimpleLikeMatch(std::string_view text, std::string_view pattern, bool& match) {
+  std::size_t lead = 0;
+  while (lead < pattern.size() && pattern[lead] == '%') ++lead;
+  std::size_t trail = pattern.size();
+  while (trail > lead && pattern[trail - 1] == '%') --trail;
+  const std::string_view literal = pattern.substr(lead, trail - lead);
+  if (literal.find_first_of("%_") != std::string_view::npos) return false;
+  const bool leading = lead > 0, trailing = trail < pattern.size();
+  if (literal.empty()) {
+    match = leading || text.empty();
+    return true;
+  }
+  if (leading && IsContinuationByte(literal[0])) return false;
+  if (leading && trailing)
+    match = text.find(literal) != std::string_view::npos;
+  else if (leading)
+    match = text.size() >= literal.size() && text.substr(text.size() - literal.size()) == literal;
+  else if (trailing)
+    match = text.substr(0, literal.size()) == literal;
+  else
+    match = text == literal;
+  return true;
+}
+
+}  // namespace
+
 bool UdbLikeMatch(std::string_view text, std::string_view pattern) {
+  if (bool match = false; SimpleLikeMatch(text, pattern, match)) return match;
   std::size_t t = 0, p = 0;
   std::size_t starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {

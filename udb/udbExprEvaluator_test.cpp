@@ -372,6 +372,12 @@ TEST(UdbLikeMatchTest, Wildcards) {
       {"a%b", "a%b", true},     {"\xC3\xA9t\xC3\xA9", "_t_", true},
       {"\xC3\xA9t\xC3\xA9", "__t", false},
       {"mississippi", "%iss%ip%", true}, {"mississippi", "m%s_s%pi", true},
+      // Only leading and trailing "%": searched as bytes.
+      {"abcabc", "%cab%", true}, {"abc", "%abcd%", false}, {"abc", "abc", true},
+      {"abc", "ab", false},      {"abc", "%bc", true},     {"abc", "%b", false},
+      {"abc", "ab%", true},      {"ab", "abc%", false},    {"x\xC3\xA9y", "%\xC3\xA9%", true},
+      // A literal starting inside a character matches only at the text's start.
+      {"\xC3\xA9", "%\xA9%", false}, {"\xC3\xA9", "%\xA9", false}, {"\xA9x", "\xA9%", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Text) + " LIKE " + c.Pattern);
@@ -379,6 +385,40 @@ TEST(UdbLikeMatchTest, Wildcards) {
   }
   // Many "%" against a long text stays fast (no exponential backtracking).
   EXPECT_FALSE(UdbLikeMatch(std::string(5000, 'a'), std::string(50, '%') + "b"));
+}
+
+// The model: "%" takes whole characters (a byte and the continuation bytes
+// after it), "_" one character, any other byte itself.
+bool ModelLikeMatch(std::string_view text, std::string_view pattern) {
+  auto charLength = [](std::string_view s, std::size_t pos) {
+    std::size_t end = pos + 1;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    return end - pos;
+  };
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == '%') {
+    for (std::size_t t = 0;; t += charLength(text, t)) {
+      if (ModelLikeMatch(text.substr(t), pattern.substr(1))) return true;
+      if (t >= text.size()) return false;
+    }
+  }
+  if (text.empty()) return false;
+  if (pattern[0] == '_')
+    return ModelLikeMatch(text.substr(charLength(text, 0)), pattern.substr(charLength(pattern, 0)));
+  return pattern[0] == text[0] && ModelLikeMatch(text.substr(1), pattern.substr(1));
+}
+
+TEST(UdbLikeMatchTest, AgreesWithTheModelOnRandomTextsAndPatterns) {
+  std::mt19937 rng(77);
+  const char textBytes[] = {'a', 'b', '\xC3', '\xA9'};
+  const char patternBytes[] = {'a', 'b', '\xC3', '\xA9', '%', '_'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text, pattern;
+    for (int n = static_cast<int>(rng() % 7); n > 0; --n) text += textBytes[rng() % 4];
+    for (int n = static_cast<int>(rng() % 5); n > 0; --n) pattern += patternBytes[rng() % 6];
+    SCOPED_TRACE(::testing::PrintToString(text) + " LIKE " + ::testing::PrintToString(pattern));
+    ASSERT_EQ(UdbLikeMatch(text, pattern), ModelLikeMatch(text, pattern));
+  }
 }
 
 TEST_F(ExprEvaluatorTest, RandomFiltersNeverCrash) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -209,6 +210,13 @@ void TUdbFile::InternalWritePage(const void* buffer, TTableId table, TUdbAddress
   }
   if (!WriteFully(FHandle, address, FPageSize, in))
     UdbRaise(0x2401, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+}
+
+TUdbAddress TUdbFile::AppendAddress() const {
+  std::int64_t size = FileSize();
+  // A damaged file may end inside a page; new pages still start on a page boundary.
+  if (FPageSize != 0 && size % FPageSize != 0) size += FPageSize - size % FPageSize;
+  return static_cast<TUdbAddress>(std::min<std::int64_t>(size, MaxFileSize - 1));
 }
 
 TUdbAddress TUdbFile::SeekAndAppend(const void* content, std::uint32_t length) {

@@ -89,6 +89,9 @@ public:
   // (the previous file size). 0x2580 "TUdbFile.SeekAndAppendUdbFile" when
   // the file would reach 2 GiB.
   TUdbAddress SeekAndAppend(const void* content, std::uint32_t length);
+  // The address SeekAndAppend writes at next: the file size, rounded up to
+  // a whole page.
+  TUdbAddress AppendAddress() const;
   std::int64_t FileSize() const;
 
   // Exclusive (write) or shared (read) byte-range lock owned by this open file

@@ -59,6 +59,8 @@ bool TUdbBaseFilterEvaluator::Run() {
   FProvider->Reset();
   if (!Compile()) return false;
 
+  if (FOptimizer.RootUse() == iuExact && RunDirect()) return true;
+
   TCompoundList source;  // provider order
   FProvider->GetCandidateRecords(source);
   TCompoundList all = source;
@@ -67,10 +69,11 @@ bool TUdbBaseFilterEvaluator::Run() {
   const TIndexUse use = FOptimizer.RootUse();
   TCompoundList matches;  // sorted by address, positions from the provider
   if (use == iuNone) {
-    TExprResultListGenerator::CreateResultList(FProvider, FParser.Root(), FNullMode, source,
+    // In address order: records (and their blob blocks) are then read page
+    // after page, whatever the provider's order.
+    TExprResultListGenerator::CreateResultList(FProvider, FParser.Root(), FNullMode, all,
                                                matches, FSettings);
-    FExplain.Evaluated = static_cast<int>(source.size());
-    TExprOptimizerMgr::Normalize(matches);
+    FExplain.Evaluated = static_cast<int>(all.size());
   } else {
     FOptimizer.Fill(all);
     // Keep the provider's records only (a range hides the others), with the
@@ -102,6 +105,31 @@ bool TUdbBaseFilterEvaluator::Run() {
   FExplain.RootUse = use;
   FExplain.AllRecords = static_cast<int>(all.size());
   FExplain.ResultRecords = static_cast<int>(FResult.size());
+  return true;
+}
+
+// The root's list is the answer: the provider places its records directly,
+// no candidate is listed. False when that is not possible or not worth it
+// (nothing is changed but the optimizer's lists, which the full run reuses).
+bool TUdbBaseFilterEvaluator::RunDirect() {
+  if (FOptimizer.FillNeedsAllRecords()) return false;
+  const int candidateCount = FProvider->DirectCandidateCount();
+  if (candidateCount < 0) return false;
+  FOptimizer.Fill(TCompoundList{});
+  TCompoundList matches = FOptimizer.Root()->List;  // sorted by address
+  if (FDirectRatio > 0 &&
+      static_cast<std::int64_t>(matches.size()) * FDirectRatio > candidateCount)
+    return false;
+  if (!FProvider->PositionRecords(matches)) return false;
+  if (FResultOrder == froSourceOrder)
+    std::sort(matches.begin(), matches.end(),
+              [](const TUdbRecordRef& a, const TUdbRecordRef& b) { return a.Position < b.Position; });
+  FResult = std::move(matches);
+  FExplain.Nodes = FOptimizer.ExplainNodes();
+  FExplain.RootUse = iuExact;
+  FExplain.AllRecords = candidateCount;
+  FExplain.ResultRecords = static_cast<int>(FResult.size());
+  FExplain.PlacedDirectly = true;
   return true;
 }
 

@@ -7,9 +7,16 @@
 //      failure fails the run, ErrorText() says why);
 //   2. the provider's candidate records are read (its own order: the
 //      current index, or the range);
-//   3. root with an exact index use: the root's record list is the result;
+//   3. root with an exact index use: the root's record list is the result.
+//      Direct positioning skips step 2: when the list needs no complement
+//      against every record, the provider can place records in its order
+//      directly (DirectCandidateCount: no range) and the list holds at most
+//      1 / DirectPositioningRatio() of the candidates, the provider gives
+//      each listed record its position (PositionRecords) and no candidate
+//      is read;
 //      candidates: the root's list is evaluated record by record, in address
-//      order; no index use: every candidate record is evaluated;
+//      order; no index use: every candidate record is evaluated, also in
+//      address order (records and blob blocks are then read page by page);
 //   4. the result holds only records of the provider's candidate list, each
 //      with the logical position the provider gave it, ordered by record
 //      address (froRecordNumber) or in the provider's order (froSourceOrder).
@@ -58,6 +65,14 @@ public:
   bool NullMode() const { return FNullMode; }
   void SetResultOrder(TFilterResultOrder order) { FResultOrder = order; }
   TFilterResultOrder ResultOrder() const { return FResultOrder; }
+  // Direct positioning (step 3) places each record with a record read and
+  // an index search, which costs about as much as stepping over a hundred
+  // index entries of the full candidate walk (measured on 100 000 records);
+  // it is used when the index's answer holds at most 1/ratio of the
+  // candidates. 0: whenever possible.
+  static constexpr int DefaultDirectPositioningRatio = 64;
+  void SetDirectPositioningRatio(int ratio) { FDirectRatio = ratio; }
+  int DirectPositioningRatio() const { return FDirectRatio; }
   // Settings for date texts (base::FormatSettings() when nullptr); must
   // outlive the evaluator.
   void SetFormatSettings(const base::TFormatSettings* settings);
@@ -85,6 +100,7 @@ public:
 
 private:
   void Clear();
+  bool RunDirect();
 
   TUdbExprDataProvider* FProvider;
   std::string FTableName;
@@ -92,6 +108,7 @@ private:
   unsigned FFilterOptions = 0;
   bool FNullMode = false;
   TFilterResultOrder FResultOrder = froRecordNumber;
+  int FDirectRatio = DefaultDirectPositioningRatio;
   const base::TFormatSettings* FSettings = nullptr;
 
   TUdbExprParser FParser;

@@ -744,6 +744,34 @@ void TFilterOptimizer::Fill(const TCompoundList& allRecords) {
   FillNode(FRoot, allRecords);
 }
 
+bool TFilterOptimizer::FillNeedsAllRecords() const {
+  UDB_ASSERT(FRoot != nullptr && FRoot->Use != iuNone, "Optimizer filled without index use");
+  return NodeNeedsAllRecords(FRoot);
+}
+
+// Follows FillNode's choices without searching.
+bool TFilterOptimizer::NodeNeedsAllRecords(const TExprOptimizerNode* node) {
+  if (node->Filled) return false;
+  if (AlwaysFalse(node)) return false;
+  if (AlwaysTrue(node)) return true;
+  switch (node->SearchKind) {
+    case skCompare:
+    case skRange:
+      return node->Negated;
+    case skIntersection:
+    case skUnion: {
+      const bool intersection = node->SearchKind == skIntersection;
+      auto neutral = [intersection](const TExprOptimizerNode* n) {
+        return intersection ? (AlwaysTrue(n) || UseOf(n) == iuNone) : AlwaysFalse(n);
+      };
+      return (!neutral(node->Left) && NodeNeedsAllRecords(node->Left)) ||
+             (!neutral(node->Right) && NodeNeedsAllRecords(node->Right));
+    }
+    default:
+      return false;
+  }
+}
+
 void TFilterOptimizer::FillNode(TExprOptimizerNode* node, const TCompoundList& allRecords) {
   if (node->Filled) return;
   node->Filled = true;
@@ -889,7 +917,7 @@ std::vector<std::string> TFilterExplain::Lines() const {
   }
   std::string summary = "result: ";
   if (RootUse == iuExact)
-    summary += "from the indexes, ";
+    summary += PlacedDirectly ? "from the indexes, placed directly, " : "from the indexes, ";
   else if (RootUse == iuCandidates)
     summary += std::to_string(Evaluated) + " candidates evaluated, ";
   else

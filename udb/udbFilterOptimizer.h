@@ -213,12 +213,16 @@ struct TFilterExplain {
   int AllRecords = 0;         // records of the data provider
   int Evaluated = 0;          // records the evaluator tested
   int ResultRecords = 0;
+  // An exact answer whose records the data provider placed in its order
+  // directly, without listing every record.
+  bool PlacedDirectly = false;
 
   // One line per node, indented two blanks per level, then a summary:
   //   "Name = 'x': index ByName (exact) -> 3 records"
   //   "AND: candidates (intersection) -> 10 records"
   //   "Note LIKE '%x': no index (pattern starts with a wildcard)"
   //   "result: 10 candidates evaluated, 4 records of 2000"
+  //   "result: from the indexes, placed directly, 4 of 2000 records"
   std::vector<std::string> Lines() const;
 };
 
@@ -245,6 +249,11 @@ public:
   // is used for complements and an always-true root. REQUIRES: RootUse() !=
   // iuNone.
   void Fill(const TCompoundList& allRecords);
+  // Whether Fill reads `allRecords` for this tree: a "<>" search it must
+  // complement, or an always-true node whose list is every record, on the
+  // nodes Fill visits. When false, Fill may be given an empty list.
+  // REQUIRES: RootUse() != iuNone.
+  bool FillNeedsAllRecords() const;
 
   // Per-node explain records (lists as far as filled).
   std::vector<TFilterExplainNode> ExplainNodes() const;
@@ -258,6 +267,7 @@ private:
   void AnalyseOr(TExprOptimizerNode* node);
   bool DecideConstant(TExprOptimizerNode* node);
   void FillNode(TExprOptimizerNode* node, const TCompoundList& allRecords);
+  static bool NodeNeedsAllRecords(const TExprOptimizerNode* node);
   bool IsBetweenRange(const TExprOptimizerNode* node) const;
   void ExplainNode(const TExprOptimizerNode* node, int depth,
                    std::vector<TFilterExplainNode>& out) const;

@@ -94,6 +94,7 @@ public:
   const TInternalFields& Fields() const override { return FFields; }
   TVariant GetFieldValue(int fieldIndex) override { return FCurrent->at(fieldIndex); }
   void GetCandidateRecords(TUdbRecordRefList& list) override {
+    ++CandidateCalls;
     list.insert(list.end(), Candidates.begin(), Candidates.end());
   }
   bool LoadRecord(TUdbAddress address) override {
@@ -102,9 +103,35 @@ public:
     FCurrent = &it->second;
     return true;
   }
+  // As the table component does without a range: each record's entry is
+  // found in the current index by the key its values make.
+  int DirectCandidateCount() override {
+    return CurrentIndex ? CurrentIndex->Tree().RecordCount() : -1;
+  }
+  bool PositionRecords(TUdbRecordRefList& list) override {
+    TBTree& tree = CurrentIndex->Tree();
+    TUdbRecordRefList placed = list;
+    for (TUdbRecordRef& r : placed) {
+      const auto it = Records.find(r.Address);
+      if (it == Records.end()) return false;
+      std::vector<TVariant> key;
+      for (const TKeyFieldItem& k : CurrentIndex->KeyFields())
+        key.push_back(it->second[FFields.FindField(k.FieldName)->FieldIndex]);
+      TIndexKey buf;
+      tree.ConstructKeyBufFromVariants(key, buf);
+      if (!tree.FindEntry(buf, r.Address)) return false;
+      r.Position = tree.LogicalPosition();
+    }
+    list = std::move(placed);
+    return true;
+  }
 
   std::map<TUdbAddress, std::vector<TVariant>> Records;
   TUdbRecordRefList Candidates;  // the current index's order (or a range of it)
+  // The index the candidates follow when they are all its records; nullptr
+  // when the candidates are a range (no direct positioning).
+  TIndexItem* CurrentIndex = nullptr;
+  int CandidateCalls = 0;
 
 private:
   const TInternalFields& FFields;
@@ -205,6 +232,7 @@ private:
     TBTree& byName = Indexes.FindIndex("ByName")->Tree();
     for (bool more = byName.First(); more; more = byName.Next())
       Provider.Candidates.push_back({byName.CurrentRecordAddress(), byName.LogicalPosition()});
+    Provider.CurrentIndex = Indexes.FindIndex("ByName");
   }
 
   void AddRecord(TUdbAddress address, std::vector<TVariant> values) {
@@ -258,6 +286,7 @@ protected:
     filter.SetFormatSettings(&Settings);
     filter.SetNullMode(nullMode);
     filter.SetFilter(text, options);
+    filter.SetDirectPositioningRatio(0);  // place records directly whenever possible
     filter.SetResultOrder(froSourceOrder);
     EXPECT_TRUE(filter.Run()) << filter.ErrorText();
     EXPECT_EQ(filter.Result(), expected);
@@ -384,10 +413,84 @@ TEST_P(FilterOptimizerTest, ResultIsLimitedToTheProvidersRecordsWithTheirPositio
   for (std::size_t i = 0; i < Table.Provider.Candidates.size(); i += 3)
     range.push_back(Table.Provider.Candidates[i]);
   Table.Provider.Candidates = range;
+  Table.Provider.CurrentIndex = nullptr;
   for (const char* text : {"Level = 3", "Level <> 3", "1 = 1", "Flag = TRUE AND Kind = 2"}) {
     const TFilterExplain explain = RunAndCheck(text);
     EXPECT_EQ(explain.AllRecords, static_cast<int>(range.size()));
   }
+}
+
+TEST_P(FilterOptimizerTest, AnExactAnswerOverTheWholeTableIsPlacedWithoutListingTheCandidates) {
+  const struct {
+    const char* Text;
+    bool Direct;  // placed directly, no candidate listed
+  } cases[] = {
+      {"Level = 3", true},
+      {"Level IN (1, 3, 7)", true},
+      {"Flag = TRUE AND Level = 2", true},
+      {"Level = 2 OR Born = '12/20/2006'", true},
+      {"1 = 2 OR Level = 4", true},
+      {"2 < 1", true},
+      {"Level <> 5", false},                // complemented against every record
+      {"1 = 1", false},                     // every record
+      {"Flag = TRUE AND Kind = 2", false},  // candidates to evaluate
+      {"Kind = 2", false},                  // no index
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    RunAndCheck(c.Text);
+    TUdbBaseFilterEvaluator filter(&Table.Provider, &Table.Indexes, "T");
+    filter.SetFormatSettings(&Settings);
+    filter.SetDirectPositioningRatio(0);
+    filter.SetFilter(c.Text, 0);
+    const int before = Table.Provider.CandidateCalls;
+    ASSERT_TRUE(filter.Run()) << filter.ErrorText();
+    EXPECT_EQ(Table.Provider.CandidateCalls == before, c.Direct);
+    EXPECT_EQ(filter.Explain().PlacedDirectly, c.Direct);
+    EXPECT_EQ(filter.Explain().AllRecords, kRecordCount);
+    EXPECT_EQ(filter.ExplainLines().back().find("placed directly") != std::string::npos, c.Direct);
+  }
+}
+
+TEST_P(FilterOptimizerTest, DirectPlacingIsLeftForAnAnswerTooLargeForIt) {
+  // By default an answer is placed directly only when it holds at most
+  // 1/64 of the records: one stamp's records of 2000, not a level's hundred.
+  const std::string small =
+      "Stamp = '" + base::FormatDateTime("m/d/yyyy hh:nn:ss.zzz", Table.Stamps.at(0), Settings) + "'";
+  const struct {
+    std::string Text;
+    bool Direct;
+  } cases[] = {{"Level = 3", false}, {small, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TUdbBaseFilterEvaluator filter(&Table.Provider, &Table.Indexes, "T");
+    filter.SetFormatSettings(&Settings);
+    filter.SetFilter(c.Text, 0);
+    ASSERT_TRUE(filter.Run()) << filter.ErrorText();
+    EXPECT_EQ(filter.Explain().PlacedDirectly, c.Direct) << filter.Explain().ResultRecords << " records";
+  }
+}
+
+TEST_P(FilterOptimizerTest, ARecordTheProviderCannotPlaceMakesItListTheCandidates) {
+  // A record whose values no longer match its entry in the current index:
+  // the result is still the index's answer among the candidates.
+  auto changed = std::find_if(Table.Provider.Records.begin(), Table.Provider.Records.end(),
+                              [](const auto& r) { return !r.second[fLevel].IsNull(); });
+  ASSERT_NE(changed, Table.Provider.Records.end());
+  const std::int64_t level = changed->second[fLevel].AsInteger();
+  changed->second[fId] = TVariant(static_cast<std::int64_t>(-1));
+  const auto expected = std::count_if(
+      Table.Provider.Records.begin(), Table.Provider.Records.end(), [level](const auto& r) {
+        return !r.second[fLevel].IsNull() && r.second[fLevel].AsInteger() == level;
+      });
+  TUdbBaseFilterEvaluator filter(&Table.Provider, &Table.Indexes, "T");
+  filter.SetDirectPositioningRatio(0);
+  filter.SetFilter("Level = " + std::to_string(level), 0);
+  ASSERT_TRUE(filter.Run());
+  EXPECT_FALSE(filter.Explain().PlacedDirectly);
+  EXPECT_EQ(filter.Explain().ResultRecords, static_cast<int>(expected));
+  EXPECT_TRUE(std::any_of(filter.Result().begin(), filter.Result().end(),
+                          [&](const TUdbRecordRef& r) { return r.Address == changed->first; }));
 }
 
 TEST_P(FilterOptimizerTest, ExplainLinesNameEachNodesIndexAndTheResult) {

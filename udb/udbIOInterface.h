@@ -14,7 +14,9 @@
 // The implementations live in udbDiskIOInterface / udbMemoryIOInterface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "udb/udbTypes.h"
@@ -62,6 +64,19 @@ public:
   // REQUIRES: size <= BlockSize(). Returns the address of a new block holding `data`
   // (size bytes; the rest of the block is zero when the block is new).
   virtual TUdbAddress AllocateNewAddress(std::uint32_t size, const void* data) = 0;
+  // Fills block `index` (in allocation order) of a run of blocks being
+  // allocated: `block` is BlockSize() zero bytes; addresses[0 .. index] are
+  // known (the block's own and those allocated before it).
+  using TBlockFill = std::function<void(std::size_t index, const std::vector<TUdbAddress>& addresses,
+                                        std::uint8_t* block)>;
+  // Allocates `count` blocks as `count` AllocateNewAddress calls would (free
+  // blocks first, then new pages), stores in each the bytes `fill` gives it
+  // and returns their addresses in allocation order. Base: one
+  // AllocateNewAddress per block.
+  virtual std::vector<TUdbAddress> AllocateBlocks(std::size_t count, const TBlockFill& fill);
+  // Writes block i of `data` (BlockSize() bytes each) to addresses[i].
+  // Base: one WriteBlock per block.
+  virtual void WriteBlocks(const std::vector<TUdbAddress>& addresses, const std::uint8_t* data);
   virtual void ReleaseBlock(TUdbAddress address, std::uint32_t size) = 0;
   virtual void WriteBlock(TUdbAddress address, std::uint32_t length, const void* data) = 0;
   virtual void ReadBlock(TUdbAddress address, std::uint32_t length, void* buffer) = 0;

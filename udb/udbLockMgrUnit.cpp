@@ -87,11 +87,22 @@ std::vector<TLockItem> TLockCollection::ExtractAll() {
 // ---------------------------------------------------------------------------
 // TBaseLockMgr
 
+namespace {
+// Seeds for the lock managers' byte choice: one std::random_device per
+// thread (opening it costs more than the rest of a lock manager, and every
+// connection makes several managers), a different seed for each manager.
+// The process id keeps a forked child's choices apart from its parent's.
+std::uint64_t NextLockSeed() {
+  static thread_local std::mt19937_64 seeds{std::random_device{}()};
+  return seeds() ^ (static_cast<std::uint64_t>(getpid()) << 32);
+}
+}  // namespace
+
 TBaseLockMgr::TBaseLockMgr(int handle, std::int64_t regionBase, std::int64_t bytesPerObject)
     : FHandle(handle),
       FBytesPerObject(bytesPerObject),
       FRegionBase(regionBase),
-      FRandom(std::random_device{}()) {
+      FRandom(NextLockSeed()) {
   UDB_ASSERT(bytesPerObject > 0, "Lock region size is 0");
 }
 

@@ -38,9 +38,10 @@ void TNode::Read(TBaseIOInterface& store, TUdbAddress address) {
   store.ReadBlock(address, static_cast<std::uint32_t>(FBuffer.size()), FBuffer.data());
   FAddress = address;
   FCursor = -1;
+  // The node comes from the file: a damaged one is an engine error.
   const int used = UsedBytes();
-  UDB_ASSERT(used >= 0 && used % FKeySize == 0 && used + NodeHeaderSize <= NodeSize(),
-             "Index node has an invalid used size");
+  if (used < 0 || used % FKeySize != 0 || used + NodeHeaderSize > NodeSize())
+    UdbRaise(kInternalError, "TNode.Read", "Index node has an invalid used size");
 }
 
 void TNode::Write(TBaseIOInterface& store) const {

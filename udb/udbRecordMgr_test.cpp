@@ -201,24 +201,23 @@ TEST_F(RecordMgrTest, DeletedRecordsBlobsAreReleasedFromItsImage) {
   EXPECT_EQ(blobStore.BlockCount(), 0u);
 }
 
-TEST_F(RecordMgrTest, BlobReadAssertions) {
+TEST_F(RecordMgrTest, DamagedBlobSlotsRaiseEngineErrors) {
   auto buf = NewBuffer();
   TRecordBuffer rec(buf.data(), fields.RecordSize());
+  auto expectError = [&](const char* text) {
+    try {
+      blobs.ReadBlob(F("Notes"), rec);
+      ADD_FAILURE() << "no error for " << text;
+    } catch (const EUdbDatabaseError& e) {
+      EXPECT_EQ(e.ErrorCode(), 0x2185);
+      EXPECT_EQ(e.Context(), "TBlobMgr.GetFieldStream");
+      EXPECT_EQ(e.CustomText(), text);
+    }
+  };
   buf[F("Notes").NullFlagOffset] = 1;  // flag set, head 0
-  try {
-    blobs.ReadBlob(F("Notes"), rec);
-    FAIL();
-  } catch (const EUdbAssertion& e) {
-    EXPECT_NE(std::string(e.what()).find("GetFieldStream. Blob address = 0"), std::string::npos);
-  }
+  expectError("GetFieldStream. Blob address = 0");
   rec.SetBlobSlot(F("Notes"), blobIO.WriteNew(std::vector<std::uint8_t>(10, 1)), 11);
-  try {
-    blobs.ReadBlob(F("Notes"), rec);
-    FAIL();
-  } catch (const EUdbAssertion& e) {
-    EXPECT_NE(std::string(e.what()).find("Unexpected error in reading blob data"),
-              std::string::npos);
-  }
+  expectError("Unexpected error in reading blob data");
 }
 
 }  // namespace

@@ -741,6 +741,14 @@ void TableDefFromText(std::string_view text, TTableDefProperties& def) {
     } else if (Is(p, "InternalFields")) {
       result.InternalFields.Clear();
       for (const auto& item : AsCollection(p)) ReadField(item, result.InternalFields.Add());
+      // A field's index is its place in the record: 0 .. count - 1, each once.
+      std::vector<bool> seen(static_cast<std::size_t>(result.InternalFields.Count()), false);
+      for (const TInternalFieldItem& f : result.InternalFields) {
+        if (f.FieldIndex < 0 || f.FieldIndex >= result.InternalFields.Count() ||
+            seen[static_cast<std::size_t>(f.FieldIndex)])
+          BadValue(p);
+        seen[static_cast<std::size_t>(f.FieldIndex)] = true;
+      }
     } else if (Is(p, "InternalIndexDefs")) {
       result.InternalIndexDefs.clear();
       for (const auto& item : AsCollection(p)) {

@@ -241,6 +241,10 @@ TEST(TableDefText, MalformedTextRaisesReadError) {
       "object TTableDef\n  KeyFields = <\n    FieldName = 'x'\n  >\nend",
       "object TTableDef\n  KeyFields = 3\nend",
       "object TTableDef\n  InternalFields = <\n    item\n      DataType = ftNothing\n    end>\nend",
+      // Field indexes must number the fields 0 .. count - 1, each once.
+      "object TTableDef\n  InternalFields = <\n    item\n      FieldIndex = 1\n    end>\nend",
+      "object TTableDef\n  InternalFields = <\n    item\n      FieldIndex = -1\n    end>\nend",
+      "object TTableDef\n  InternalFields = <\n    item\n    end\n    item\n      FieldIndex = 0\n    end>\nend",
       "object TTableDef\n  X = {12 zz}\nend",
       "object TTableDef\n  X = {12\nend",
       "object TTableDef\n  X = [a, ]\nend",
