@@ -1,5 +1,6 @@
 #include "app/dUser.h"
 
+#include "app/DataSetScopes.h"
 #include "app/JournalWorkspace.h"
 #include "app/ModuleLifecycle.h"
 #include "app/PasswordHash.h"
@@ -34,18 +35,6 @@ base::TVariant DateValue(const QDate& date) { return base::TVariant::FromDateTim
 QDate FieldDate(const udb::TField& field) {
   return field.IsNull() ? QDate() : FromDayCount(field.AsDateTime());
 }
-
-// DisableControls / EnableControls of one dataset as a scope.
-class TControlsSuspended {
-public:
-  explicit TControlsSuspended(udb::TDataSet& dataSet) : FDataSet(dataSet) { FDataSet.DisableControls(); }
-  ~TControlsSuspended() { FDataSet.EnableControls(); }
-  TControlsSuspended(const TControlsSuspended&) = delete;
-  TControlsSuspended& operator=(const TControlsSuspended&) = delete;
-
-private:
-  udb::TDataSet& FDataSet;
-};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/dlgDatabaseLogin.h"
 
+#include "app/DialogButtons.h"
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,17 +51,11 @@ TUdbPasswordDialog::TUdbPasswordDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(label, row.edit);
   }
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons dialogButtons = MakeDialogButtons(this, QStringLiteral("Cancel"));
+  btnOK = dialogButtons.Ok;
+  btnCancel = dialogButtons.Cancel;
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = dialogButtons.Row;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

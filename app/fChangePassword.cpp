@@ -1,5 +1,7 @@
 #include "app/fChangePassword.h"
 
+#include "app/DialogButtons.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,18 +48,12 @@ TfrmChangePassword::TfrmChangePassword(QWidget* parent) : QDialog(parent) {
     form->addRow(label, row.edit);
   }
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
+  const TDialogButtons dialogButtons = MakeDialogButtons(this);
+  btnOK = dialogButtons.Ok;
+  btnCancel = dialogButtons.Cancel;
   btnOK->setEnabled(false);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnOK, &QPushButton::clicked, this, &TfrmChangePassword::OkClicked);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = dialogButtons.Row;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);

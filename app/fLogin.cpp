@@ -1,5 +1,7 @@
 #include "app/fLogin.h"
 
+#include "app/DialogButtons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,18 +23,11 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   txtPassword->setEchoMode(QLineEdit::Password);
   lblPassword->setBuddy(txtPassword);
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons dialogButtons = MakeDialogButtons(this);
+  btnOK = dialogButtons.Ok;
+  btnCancel = dialogButtons.Cancel;
   connect(btnOK, &QPushButton::clicked, this, &TfrmLogin::OkClicked);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = dialogButtons.Row;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblPassword);
   layout->addWidget(txtPassword);

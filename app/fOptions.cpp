@@ -1,5 +1,7 @@
 #include "app/fOptions.h"
 
+#include "app/DialogButtons.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -52,17 +54,11 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   general->addWidget(chkMinToTray);
   general->addWidget(chkRequirePassword);
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons dialogButtons = MakeDialogButtons(this);
+  btnOK = dialogButtons.Ok;
+  btnCancel = dialogButtons.Cancel;
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = dialogButtons.Row;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grpGeneral);

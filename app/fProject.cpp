@@ -4,6 +4,7 @@
 #include "app/AppPaths.h"
 #include "app/CaptionPanel.h"
 #include "app/DataSetModels.h"
+#include "app/DataSetScopes.h"
 #include "app/DataViews.h"
 #include "app/DateSelector.h"
 #include "app/MessageBoxes.h"
@@ -79,19 +80,6 @@ public:
 private:
   TdmUser& FUser;
   bool FWas;
-};
-
-// Suspends the data-aware controls of a dataset for its lifetime; they are
-// brought up to date once at the end.
-class TControlsSuspended {
-public:
-  explicit TControlsSuspended(udb::TDataSet& dataSet) : FDataSet(dataSet) { FDataSet.DisableControls(); }
-  ~TControlsSuspended() { FDataSet.EnableControls(); }
-  TControlsSuspended(const TControlsSuspended&) = delete;
-  TControlsSuspended& operator=(const TControlsSuspended&) = delete;
-
-private:
-  udb::TDataSet& FDataSet;
 };
 
 bool IsEditing(const udb::TDataSet& dataSet) {
@@ -784,21 +772,27 @@ QModelIndex TfrmProject::FocusedCollectionNode() {
   return tlstCollections->currentIndex().siblingAtColumn(0);
 }
 
-void TfrmProject::NewCollection() {
-  TdmUser& user = *dmUser();
-  tlstCollections->FinishEdit();
-  user.PendingCollectionParentId.clear();
-  udb::TUdbTable& collections = user.tblCollections;
+// Appends a collections node under PendingCollectionParentId (a failed post
+// leaves no pending insert behind) and starts editing its name.
+void TfrmProject::AppendCollectionNode(const QString& name, int level, const QString& bookmark) {
+  udb::TUdbTable& collections = dmUser()->tblCollections;
   collections.Append();
   try {
-    SetFieldText(*collections.FieldByName("Name"), QStringLiteral("New Collection"));
-    collections.FieldByName("Level")->SetAsInteger(kCollectionLevel);
+    SetFieldText(*collections.FieldByName("Name"), name);
+    if (!bookmark.isEmpty()) SetFieldText(*collections.FieldByName("Bookmark"), bookmark);
+    collections.FieldByName("Level")->SetAsInteger(level);
     collections.Post();
   } catch (...) {
     collections.Cancel();
     throw;
   }
   StartEditingNewCollectionNode();
+}
+
+void TfrmProject::NewCollection() {
+  tlstCollections->FinishEdit();
+  dmUser()->PendingCollectionParentId.clear();
+  AppendCollectionNode(QStringLiteral("New Collection"), kCollectionLevel);
 }
 
 void TfrmProject::NewShelf() {
@@ -814,16 +808,7 @@ void TfrmProject::NewShelf() {
   }
   // A drawer focused: the new drawer becomes its sibling.
   user.PendingCollectionParentId = TextField(collections, level == kCollectionLevel ? "Id" : "ParentId");
-  collections.Append();
-  try {
-    SetFieldText(*collections.FieldByName("Name"), QStringLiteral("New Drawer"));
-    collections.FieldByName("Level")->SetAsInteger(kDrawerLevel);
-    collections.Post();
-  } catch (...) {
-    collections.Cancel();
-    throw;
-  }
-  StartEditingNewCollectionNode();
+  AppendCollectionNode(QStringLiteral("New Drawer"), kDrawerLevel);
 }
 
 void TfrmProject::AddSelectedTopic() {
@@ -844,18 +829,8 @@ void TfrmProject::AddSelectedTopic() {
   }
   // A marker focused: the new marker goes into the same drawer.
   user.PendingCollectionParentId = TextField(collections, level == kDrawerLevel ? "Id" : "ParentId");
-  collections.Append();
-  try {
-    SetFieldText(*collections.FieldByName("Name"),
-                 bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(user.CurrentDate()));
-    SetFieldText(*collections.FieldByName("Bookmark"), bookmark);
-    collections.FieldByName("Level")->SetAsInteger(kMarkerLevel);
-    collections.Post();
-  } catch (...) {
-    collections.Cancel();
-    throw;
-  }
-  StartEditingNewCollectionNode();
+  AppendCollectionNode(bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(user.CurrentDate()), kMarkerLevel,
+                       bookmark);
 }
 
 void TfrmProject::StartEditingNewCollectionNode() {

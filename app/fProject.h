@@ -149,6 +149,7 @@ private:
   void ShowCollectionsPanel(bool visible);
   void ActivatePage(QWidget* page);
   void StartEditingNewCollectionNode();
+  void AppendCollectionNode(const QString& name, int level, const QString& bookmark = QString());
   // The focused node of the collections tree (column 0; invalid when none),
   // after a pending name edit was posted and the dataset caught up with the
   // user's choice.

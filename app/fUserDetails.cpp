@@ -1,5 +1,7 @@
 #include "app/fUserDetails.h"
 
+#include "app/DialogButtons.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -70,18 +72,11 @@ TfrmUserDetails::TfrmUserDetails(udb::TDataSource& source, QWidget* parent) : QD
   AddUserDetailProperties(*lstDetails, QStringLiteral("General"));
   lstDetails->SetDataSource(&FSource);
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  const TDialogButtons dialogButtons = MakeDialogButtons(this);
+  btnOK = dialogButtons.Ok;
+  btnCancel = dialogButtons.Cancel;
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = dialogButtons.Row;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lstDetails, 1);
   layout->addLayout(buttons);
