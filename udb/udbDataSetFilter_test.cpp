@@ -18,7 +18,7 @@ using testing::ConnectTo;
 using testing::CreateDatabaseWith;
 using testing::EngineErrorCode;
 using testing::OpenTable;
-using testing::PeopleSpec;
+using testing::PeopleTable;
 using testing::TTempDir;
 using Names = std::vector<std::string>;
 
@@ -30,7 +30,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) 
 class UdbDataSetFilterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Path = CreateDatabaseWith(Dir, {PeopleSpec()});
+    Path = CreateDatabaseWith(Dir, {PeopleTable()});
     ConnectTo(Db, Path);
     OpenTable(People, Db, "people");
     const char* names[] = {"Ann", "bob", "Cleo", "Dan", "Eve", "Abe", "Bea", "Cy"};

@@ -14,7 +14,7 @@
 
 namespace udb::testing {
 
-struct TTableSpec {
+struct TTableLayout {
   struct TField {
     std::string Name;
     TFieldType Type;
@@ -30,7 +30,7 @@ struct TTableSpec {
   std::vector<TIndex> Indexes;
 };
 
-inline void BuildDef(const TTableSpec& table, TTableDef& def) {
+inline void BuildDef(const TTableLayout& table, TTableDef& def) {
   def.Clear();
   def.TableName = table.Name;
   for (const auto& f : table.Fields) def.InternalFields.Add(f.Name, f.Type, f.Size);
@@ -54,23 +54,23 @@ inline void BuildDef(const TTableSpec& table, TTableDef& def) {
 
 // "people": Id (integer, primary index), Name (string, unique
 // case-insensitive index "ixName"), Born (date), Notes (memo).
-inline TTableSpec PeopleSpec() {
+inline TTableLayout PeopleTable() {
   return {"people",
           {{"Id", ftInteger}, {"Name", ftString, 31}, {"Born", ftDate}, {"Notes", ftMemo}},
           {{"", {"Id"}}, {"ixName", {"Name"}, true}}};
 }
 
 // "orders" (Id, Customer) and "lines" (OrderId, Line, Text) keyed on (OrderId, Line).
-inline TTableSpec OrdersSpec() {
+inline TTableLayout OrdersTable() {
   return {"orders", {{"Id", ftInteger}, {"Customer", ftString, 21}}, {{"", {"Id"}}}};
 }
-inline TTableSpec LinesSpec() {
+inline TTableLayout LinesTable() {
   return {"lines",
           {{"OrderId", ftInteger}, {"Line", ftInteger}, {"Text", ftString, 21}},
           {{"ixOrderLine", {"OrderId", "Line"}}}};
 }
 
-inline std::string CreateDatabaseWith(const TTempDir& dir, const std::vector<TTableSpec>& tables,
+inline std::string CreateDatabaseWith(const TTempDir& dir, const std::vector<TTableLayout>& tables,
                                       const std::string& name = "test.qyd",
                                       const TCreateDatabaseOptions& options = {}) {
   const std::string path = dir.File(name);

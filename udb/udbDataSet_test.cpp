@@ -17,14 +17,14 @@ using testing::ConnectTo;
 using testing::CreateDatabaseWith;
 using testing::EngineErrorCode;
 using testing::OpenTable;
-using testing::PeopleSpec;
+using testing::PeopleTable;
 using testing::TTempDir;
 using Names = std::vector<std::string>;
 
 class UdbTableTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Path = CreateDatabaseWith(Dir, {PeopleSpec(), testing::OrdersSpec(), testing::LinesSpec()});
+    Path = CreateDatabaseWith(Dir, {PeopleTable(), testing::OrdersTable(), testing::LinesTable()});
     ConnectTo(Db, Path);
   }
   // Contents of the people table through both indexes.

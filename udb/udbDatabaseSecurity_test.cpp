@@ -17,7 +17,7 @@ TEST(UdbDataBaseSecurity, UserWithoutInsertPrivilegeIsRefusedAtPost) {
   TCreateDatabaseOptions options;
   options.SecurityLevel = 2;
   options.MasterKey = "master";
-  const std::string path = CreateDatabaseWith(dir, {PeopleSpec()}, "users.qyd", options);
+  const std::string path = CreateDatabaseWith(dir, {PeopleTable()}, "users.qyd", options);
   {
     TUdbStorage storage;
     TUdbStorage::TOpenOptions open;

@@ -12,7 +12,7 @@ using testing::ConnectTo;
 using testing::CreateDatabaseWith;
 using testing::EngineErrorCode;
 using testing::OpenTable;
-using testing::PeopleSpec;
+using testing::PeopleTable;
 using testing::TTempDir;
 
 // A login dialog that records what it was asked and answers as told.
@@ -53,7 +53,7 @@ TEST(UdbDataBase, PathSplitsIntoDirectoryAndNameAndMemoryIsUpperCase) {
 
 TEST(UdbDataBase, ConnectsToAPlainFileWithoutAskingAndListsItsTables) {
   TTempDir dir;
-  const std::string path = CreateDatabaseWith(dir, {PeopleSpec()});
+  const std::string path = CreateDatabaseWith(dir, {PeopleTable()});
   TUdbDataBase db;
   int asked = 0;
   db.BeforeLogin = [&](TUdbDataBase&, std::string&, std::string&, std::string&) { ++asked; };
@@ -70,7 +70,7 @@ TEST(UdbDataBase, ConnectsToAPlainFileWithoutAskingAndListsItsTables) {
 
 TEST(UdbDataBase, ConnectFailures) {
   TTempDir dir;
-  const std::string plain = CreateDatabaseWith(dir, {PeopleSpec()}, "plain.qyd");
+  const std::string plain = CreateDatabaseWith(dir, {PeopleTable()}, "plain.qyd");
   const std::string secret = CreateDatabaseWith(dir, {}, "secret.qyd", Encrypted("open sesame"));
   const std::string corrupt = CreateDatabaseWith(dir, {}, "corrupt.qyd", Encrypted("open sesame"));
   testing::FlipByte(corrupt, 10);  // inside the database name: the header CRC no longer matches
@@ -117,7 +117,7 @@ TEST(UdbDataBase, ConnectFailures) {
 
 TEST(UdbDataBase, EncryptedFileTakesTheKeyFromBeforeLoginOrThePrompt) {
   TTempDir dir;
-  const std::string path = CreateDatabaseWith(dir, {PeopleSpec()}, "secret.qyd", Encrypted("open sesame"));
+  const std::string path = CreateDatabaseWith(dir, {PeopleTable()}, "secret.qyd", Encrypted("open sesame"));
   {
     TUdbDataBase db;
     TScriptedPrompt prompt;
@@ -195,7 +195,7 @@ TEST(UdbDataBase, CheckConnectedAndUnknownTables) {
 
   TTempDir dir;
   TUdbDataBase file;
-  ConnectTo(file, CreateDatabaseWith(dir, {PeopleSpec()}));
+  ConnectTo(file, CreateDatabaseWith(dir, {PeopleTable()}));
   TUdbTable table;
   std::string what;
   EXPECT_EQ(EngineErrorCode([&] { OpenTable(table, file, "nobody"); }, &what), 0x2728);
@@ -216,7 +216,7 @@ TEST(UdbDataBase, DisconnectClosesTheTablesAndMemoryTablesVanish) {
   db.SetDataBaseName("Memory");
   db.Open();
   TTableDef def;
-  testing::BuildDef(PeopleSpec(), def);
+  testing::BuildDef(PeopleTable(), def);
   db.CreateMemoryTable(def);
   TUdbTable table;
   table.SetMemory(true);

@@ -26,7 +26,7 @@ constexpr int kProcesses = 4;
 constexpr int kSharedRecords = 12;
 constexpr int kOperations = 300;
 
-TTableSpec ItemsSpec() {
+TTableLayout ItemsTable() {
   return {"items",
           {{"Id", ftInteger}, {"Owner", ftInteger}, {"Counter", ftInteger}, {"Name", ftString, 31}},
           {{"ixId", {"Id"}}, {"ixOwner", {"Owner", "Id"}}}};
@@ -91,7 +91,7 @@ int RunWorker(const std::string& path, int worker, const std::string& log) {
 
 TEST(UdbStress, FourProcessesEditAndInsertConcurrently) {
   TTempDir dir;
-  const std::string path = CreateDatabaseWith(dir, {ItemsSpec()}, "stress.qyd");
+  const std::string path = CreateDatabaseWith(dir, {ItemsTable()}, "stress.qyd");
   {
     TUdbDataBase db;
     ConnectTo(db, path);

@@ -14,21 +14,21 @@ namespace {
 using udb::TFieldType;
 
 // A string field's size counts stored bytes (UTF-8) plus the terminator.
-struct TFieldSpec {
+struct TFieldLayout {
   std::string_view Name;
   TFieldType Type;
   int Size = 0;  // strings: bytes without the terminator
 };
 
-struct TIndexSpec {
+struct TIndexLayout {
   std::string_view Name;
   std::string_view Fields;  // key fields separated by ';'
 };
 
-struct TTableSpec {
+struct TTableLayout {
   std::string_view Name;
-  std::vector<TFieldSpec> Fields;
-  std::vector<TIndexSpec> Indexes;  // the first is the table's default order
+  std::vector<TFieldLayout> Fields;
+  std::vector<TIndexLayout> Indexes;  // the first is the table's default order
 };
 
 constexpr int IdSize = 36;
@@ -36,20 +36,20 @@ constexpr int NameSize = 120;   // names, towns, topic names: room for non-ASCII
 constexpr int LongSize = 250;   // addresses, questions, e-mail addresses
 
 // The common columns that follow a table's key field.
-void AddStamps(std::vector<TFieldSpec>& fields) {
+void AddStamps(std::vector<TFieldLayout>& fields) {
   fields.push_back({"DateEntered", udb::ftDate});
   fields.push_back({"Version", udb::ftDateTime});
 }
 
-std::vector<TFieldSpec> IdTable(std::initializer_list<TFieldSpec> rest) {
-  std::vector<TFieldSpec> fields{{"Id", udb::ftString, IdSize}};
+std::vector<TFieldLayout> IdTable(std::initializer_list<TFieldLayout> rest) {
+  std::vector<TFieldLayout> fields{{"Id", udb::ftString, IdSize}};
   AddStamps(fields);
   fields.insert(fields.end(), rest.begin(), rest.end());
   return fields;
 }
 
-const std::vector<TTableSpec>& JournalTables() {
-  static const std::vector<TTableSpec> tables = {
+const std::vector<TTableLayout>& JournalTables() {
+  static const std::vector<TTableLayout> tables = {
       {"users",
        IdTable({{"Password", udb::ftString, 128},  // a password hash string, or empty
                 {"FirstName", udb::ftString, NameSize},
@@ -170,19 +170,19 @@ const std::vector<TTableSpec>& JournalTables() {
   return tables;
 }
 
-const TTableSpec& RecentFilesTable() {
-  static const TTableSpec table = {
+const TTableLayout& RecentFilesTable() {
+  static const TTableLayout table = {
       "recent_files",
       {{"RecentID", udb::ftAutoInc}, {"FileName", udb::ftString, 1024}},
       {{"RecentID", "RecentID"}}};
   return table;
 }
 
-void FillDef(const TTableSpec& spec, udb::TTableDef& def) {
-  def.TableName = std::string(spec.Name);
-  for (const TFieldSpec& f : spec.Fields)
+void FillDef(const TTableLayout& layout, udb::TTableDef& def) {
+  def.TableName = std::string(layout.Name);
+  for (const TFieldLayout& f : layout.Fields)
     def.InternalFields.Add(f.Name, f.Type, f.Type == udb::ftString ? f.Size + 1 : 0);
-  for (const TIndexSpec& ix : spec.Indexes) {
+  for (const TIndexLayout& ix : layout.Indexes) {
     udb::TInternalIndexDef index;
     index.IndexName = std::string(ix.Name);
     index.IndexSequence = static_cast<int>(def.InternalIndexDefs.size());
@@ -201,7 +201,7 @@ void FillDef(const TTableSpec& spec, udb::TTableDef& def) {
 // Creates the database, then adds `tables`; a failure removes the new file so
 // that a later build does not find a half-made template.
 void CreateWithTables(const std::string& path, const udb::TCreateDatabaseOptions& options,
-                      const std::vector<const TTableSpec*>& tables, udb::TEncryptionLevel encryption) {
+                      const std::vector<const TTableLayout*>& tables, udb::TEncryptionLevel encryption) {
   udb::UdbCreateDatabase(path, options);
   try {
     udb::TUdbStorage storage;
@@ -209,9 +209,9 @@ void CreateWithTables(const std::string& path, const udb::TCreateDatabaseOptions
     open.Exclusive = true;
     open.MasterKey = options.MasterKey;
     storage.Open(path, open);
-    for (const TTableSpec* spec : tables) {
+    for (const TTableLayout* layout : tables) {
       udb::TTableDef def;
-      FillDef(*spec, def);
+      FillDef(*layout, def);
       def.EncryptionLevel = encryption;
       def.SortOrder = options.DefaultSortOrder;
       udb::UdbAddTable(storage, def);
@@ -229,14 +229,14 @@ void CreateWithTables(const std::string& path, const udb::TCreateDatabaseOptions
 const std::vector<std::string>& JournalTableNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
-    for (const TTableSpec& t : JournalTables()) out.emplace_back(t.Name);
+    for (const TTableLayout& t : JournalTables()) out.emplace_back(t.Name);
     return out;
   }();
   return names;
 }
 
 bool BuildJournalTableDef(const std::string& name, udb::TTableDef& def) {
-  for (const TTableSpec& t : JournalTables())
+  for (const TTableLayout& t : JournalTables())
     if (t.Name == name) {
       FillDef(t, def);
       return true;
@@ -251,8 +251,8 @@ void CreateJournalFile(const std::string& path, const std::string& masterKey) {
   options.DatabaseName = "Quillory Journal";
   options.SecurityLevel = 1;
   options.MasterKey = masterKey;
-  std::vector<const TTableSpec*> tables;
-  for (const TTableSpec& t : JournalTables()) tables.push_back(&t);
+  std::vector<const TTableLayout*> tables;
+  for (const TTableLayout& t : JournalTables()) tables.push_back(&t);
   CreateWithTables(path, options, tables, udb::encStrong);
 }
 
