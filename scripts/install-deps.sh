@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev zlib1g-dev libssl-dev libsodium-dev
   libhunspell-dev hunspell-en-us libmythes-dev mythes-en-us
-  libsqlite3-dev
+  libsqlite3-dev libical-dev
   fonts-dejavu-core poppler-utils xvfb xauth
   clang libclang-rt-14-dev
 )
