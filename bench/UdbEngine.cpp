@@ -12,6 +12,7 @@
 
 #include "bench/BenchEngine.h"
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbExprDataProvider.h"
 #include "udb/udbFilterEvaluator.h"
 #include "udb/udbRecordBuffer.h"

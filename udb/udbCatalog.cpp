@@ -6,7 +6,6 @@
 #include "base/StringUtils.h"
 #include "udb/udbCommon.h"
 #include "udb/udbRecordBuffer.h"
-#include "udb/udbSecurity.h"
 #include "udb/udbTableDefText.h"
 #include "udb/udbTableSession.h"
 
@@ -17,9 +16,7 @@ namespace udb {
 namespace {
 
 constexpr int kMaxMasterKey = 56;
-constexpr int kMaxTableNameBytes = CatalogueNameSize - 1;  // 39
 
-bool IsSystemName(std::string_view name) { return !name.empty() && name.front() == '$'; }
 
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
 std::string CutUtf8(std::string_view text, std::size_t limit) {
@@ -27,89 +24,6 @@ std::string CutUtf8(std::string_view text, std::size_t limit) {
   std::size_t n = limit;
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   return std::string(text.substr(0, n));
-}
-
-// A catalogue table opened for one operation (definition + session), closed
-// on scope exit.
-class TCatalogueAccess {
-public:
-  TCatalogueAccess(TUdbStorage& storage, bool system) : FMgr(storage.SystemDefs()) {
-    UdbBuildCatalogueDef(FDef, system ? MasterTableSystemName : MasterTableUserName,
-                         static_cast<int>(storage.Header().SecurityLevel));
-    FMgr.OpenTableDefConnection(FDef.TableName, FDef);
-    try {
-      FSession.Open(FDef, &storage.Disk(), false);
-    } catch (...) {
-      FMgr.CloseConnection(FDef);
-      throw;
-    }
-  }
-  ~TCatalogueAccess() {
-    FSession.Close();
-    try {
-      FMgr.CloseConnection(FDef);
-    } catch (...) {
-    }
-  }
-  TTableSession& Session() { return FSession; }
-  const TInternalFieldItem& Field(std::string_view name) { return *FDef.InternalFields.FindField(name); }
-
-  // Positions the catalogue index on `name`; returns the record address or 0.
-  TUdbAddress Find(std::string_view name, std::vector<std::uint8_t>& record) {
-    record.assign(static_cast<std::size_t>(FSession.BufferSize()), 0);
-    TRecordBuffer rec(record.data(), FSession.RecordSize());
-    rec.SetString(Field("Name"), CutUtf8(name, kMaxTableNameBytes));
-    TIndexItem& index = FSession.Indexes().Item(0);
-    TIndexKey key;
-    FSession.BuildKey(index, record.data(), key);
-    if (index.Tree().Search(key, stEqual) != SearchFound) return 0;
-    const TUdbAddress address = index.Tree().CurrentRecordAddress();
-    if (!FSession.Records().ReadRecord(address, record.data(), false)) return 0;
-    return address;
-  }
-
-private:
-  TDiskTableDefMgr& FMgr;
-  TTableDef FDef;
-  TTableSession FSession;
-};
-
-void DefineObjectIdRef(TTableDef& def) {
-  def.Clear();
-  def.TableName = std::string(ObjectIdRefTableName);
-  def.InternalFields.Add("ObjectID", ftAutoInc);
-  def.InternalFields.Add("ObjectName", ftString, 129);
-  for (auto [index, field, ci] : {std::tuple{"ixObjectName", "ObjectName", true},
-                                  std::tuple{"ixObjectID", "ObjectID", false}}) {
-    TInternalIndexDef ix;
-    ix.IndexName = index;
-    ix.IndexSequence = static_cast<int>(def.InternalIndexDefs.size());
-    ix.Unique = true;
-    ix.Maintained = true;
-    def.InternalIndexDefs.push_back(ix);
-    TKeyFieldItem key;
-    key.FieldName = field;
-    key.IndexName = index;
-    key.CaseInsensitive = ci;
-    def.KeyFields.push_back(key);
-  }
-}
-
-void DefineIntGenerator(TTableDef& def) {
-  def.Clear();
-  def.TableName = std::string(IntGeneratorTableName);
-  def.InternalFields.Add("GeneratorName", ftString, 41);
-  def.InternalFields.Add("GeneratorValue", ftInteger);
-  TInternalIndexDef ix;
-  ix.IndexName = "ixGeneratorName";
-  ix.Unique = true;
-  ix.Maintained = true;
-  def.InternalIndexDefs.push_back(ix);
-  TKeyFieldItem key;
-  key.FieldName = "GeneratorName";
-  key.IndexName = ix.IndexName;
-  key.CaseInsensitive = true;
-  def.KeyFields.push_back(key);
 }
 
 }  // namespace
@@ -197,7 +111,43 @@ void TUdbStorage::Close() noexcept {
 }
 
 TDiskTableDefMgr& TUdbStorage::DefsFor(std::string_view tableName) {
-  return IsSystemName(tableName) ? FSystemDefs : FUserDefs;
+  return UdbIsSystemTableName(tableName) ? FSystemDefs : FUserDefs;
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue access
+
+TCatalogueAccess::TCatalogueAccess(TUdbStorage& storage, bool system) : FMgr(storage.SystemDefs()) {
+  UdbBuildCatalogueDef(FDef, system ? MasterTableSystemName : MasterTableUserName,
+                       static_cast<int>(storage.Header().SecurityLevel));
+  FMgr.OpenTableDefConnection(FDef.TableName, FDef);
+  try {
+    FSession.Open(FDef, &storage.Disk(), false);
+  } catch (...) {
+    FMgr.CloseConnection(FDef);
+    throw;
+  }
+}
+
+TCatalogueAccess::~TCatalogueAccess() {
+  FSession.Close();
+  try {
+    FMgr.CloseConnection(FDef);
+  } catch (...) {
+  }
+}
+
+TUdbAddress TCatalogueAccess::Find(std::string_view name, std::vector<std::uint8_t>& record) {
+  record.assign(static_cast<std::size_t>(FSession.BufferSize()), 0);
+  TRecordBuffer rec(record.data(), FSession.RecordSize());
+  rec.SetString(Field("Name"), CutUtf8(name, UdbMaxTableNameBytes));
+  TIndexItem& index = FSession.Indexes().Item(0);
+  TIndexKey key;
+  FSession.BuildKey(index, record.data(), key);
+  if (index.Tree().Search(key, stEqual) != SearchFound) return 0;
+  const TUdbAddress address = index.Tree().CurrentRecordAddress();
+  if (!FSession.Records().ReadRecord(address, record.data(), false)) return 0;
+  return address;
 }
 
 // ---------------------------------------------------------------------------
@@ -209,109 +159,46 @@ void UdbBuildCatalogueDef(TTableDef& def, std::string_view catalogueName, int se
   def.ComputeIndexKeySizes("TUdbDataBase.SetMasterTableDef");
 }
 
-void UdbCreateDatabase(const std::string& path, const TCreateDatabaseOptions& options) {
-  CreateEmptyDatabase(path, options);
-  try {
-    TUdbStorage storage;
-    TUdbStorage::TOpenOptions open;
-    open.MasterKey = options.MasterKey;
-    open.Exclusive = true;
-    storage.Open(path, open);
-    const int level = static_cast<int>(options.SecurityLevel);
-    for (std::string_view name : {MasterTableUserName, MasterTableSystemName}) {
-      TTableDef def;
-      UdbBuildCatalogueDef(def, name, level);
-      const TTableId expected = def.TableID;
-      def.TableID = 0;
-      def.OwnerFlag = 0;
-      storage.SystemDefs().CreateTableDef(name, def);
-      UDB_ASSERT(def.TableID == expected, "Catalogue table identifier out of order");
-    }
-    if (storage.HasSystemCatalogue()) {
-      TTableDef objectIds;
-      DefineObjectIdRef(objectIds);
-      objectIds.SortOrder = options.DefaultSortOrder;
-      UdbAddTable(storage, objectIds);
-      TTableDef generators;
-      DefineIntGenerator(generators);
-      generators.SortOrder = options.DefaultSortOrder;
-      UdbAddTable(storage, generators);
-      if (level >= 2) UdbCreateSecurityTables(storage);
-    }
-  } catch (...) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    throw;
+void UdbDefineObjectIdRef(TTableDef& def) {
+  def.Clear();
+  def.TableName = std::string(ObjectIdRefTableName);
+  def.InternalFields.Add("ObjectID", ftAutoInc);
+  def.InternalFields.Add("ObjectName", ftString, 129);
+  for (auto [index, field, ci] : {std::tuple{"ixObjectName", "ObjectName", true},
+                                  std::tuple{"ixObjectID", "ObjectID", false}}) {
+    TInternalIndexDef ix;
+    ix.IndexName = index;
+    ix.IndexSequence = static_cast<int>(def.InternalIndexDefs.size());
+    ix.Unique = true;
+    ix.Maintained = true;
+    def.InternalIndexDefs.push_back(ix);
+    TKeyFieldItem key;
+    key.FieldName = field;
+    key.IndexName = index;
+    key.CaseInsensitive = ci;
+    def.KeyFields.push_back(key);
   }
 }
 
-void UdbAddTable(TUdbStorage& storage, TTableDef& def) {
-  static const char* kContext = "TUdbDataBase.CreateTable";
-  const std::string name = def.TableName;
-  if (name.empty() || name.size() > static_cast<std::size_t>(kMaxTableNameBytes))
-    UdbRaiseFmt(0x2585, kContext, "%s is not a valid value (min. length %d, max. length %d)",
-                "TableName", 1, kMaxTableNameBytes);
-  if (def.InternalFields.Count() == 0) UdbRaise(0x2514, kContext, name);
-  if (def.InternalIndexDefs.empty()) UdbRaise(0x2744, kContext, "A table needs at least one index");
-  if (storage.Disk().ReadOnly()) UdbRaise(0x2905, kContext);
-  {
-    TTableDefProperties existing;
-    if (UdbReadTableDef(storage, name, existing)) UdbRaise(0x3304, kContext, name);
-  }
-  // In a database with users the table is known to the privilege rows by
-  // its ObjectID; registered first so a failure leaves no unregistered table.
-  if (!IsSystemName(name)) UdbRegisterDataObject(storage, name);
-
-  const bool system = IsSystemName(name);
-  const int level = static_cast<int>(storage.Header().SecurityLevel);
-  def.InternalTable = system;
-  def.Memory = false;
-  def.Version = UdbFormatVersion;
-  def.OS = CreatorOSText();
-  def.CreatedBy = CreatorUserName();
-  def.CreationDate = def.LastModDate = base::Now();
-  if (system && level > 0) def.EncryptionLevel = encStrong;
-  def.Encrypted = def.EncryptionLevel != encNone;
-  if (def.Encrypted) {
-    if (def.EncryptionLevel == encStrong && level == 0)
-      UdbRaise(0x2185, kContext, "Strong encryption needs an encrypted database (a master key)");
-    def.AltName = ScrambleTableName(name);
-  }
-  def.RecordSize = 0;
-  def.ComputeLayout();
-  def.UsesBlobs = def.InternalFields.HasBlobs();
-  if (def.DefaultBlobSize <= 8) def.DefaultBlobSize = DefaultBlobBlockSize;
-  def.FitKeyFieldsToIndexes();
-  def.UpdateKeyFieldLayout();
-  def.ComputeIndexKeySizes(kContext);
-  def.TableID = 0;
-  def.OwnerFlag = 0;
-
-  TDiskTableDefMgr& mgr = storage.DefsFor(name);
-  mgr.CreateTableDef(name, def);
-  try {
-    TCatalogueAccess catalogue(storage, system);
-    TTableSession& session = catalogue.Session();
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(session.BufferSize()), 0);
-    TRecordBuffer rec(record.data(), session.RecordSize());
-    rec.SetString(catalogue.Field("Name"), name);
-    const std::string text = TableDefToText(def);
-    session.Blobs().SetPendingValue(catalogue.Field("TableDef").FieldIndex,
-                                    std::vector<std::uint8_t>(text.begin(), text.end()));
-    session.InsertRecord(record.data());
-  } catch (...) {
-    try {
-      TTableDef doomed;
-      doomed.AssignProperties(def);
-      mgr.DeleteTableDef(doomed);
-    } catch (...) {
-    }
-    throw;
-  }
+void UdbDefineIntGenerator(TTableDef& def) {
+  def.Clear();
+  def.TableName = std::string(IntGeneratorTableName);
+  def.InternalFields.Add("GeneratorName", ftString, 41);
+  def.InternalFields.Add("GeneratorValue", ftInteger);
+  TInternalIndexDef ix;
+  ix.IndexName = "ixGeneratorName";
+  ix.Unique = true;
+  ix.Maintained = true;
+  def.InternalIndexDefs.push_back(ix);
+  TKeyFieldItem key;
+  key.FieldName = "GeneratorName";
+  key.IndexName = ix.IndexName;
+  key.CaseInsensitive = true;
+  def.KeyFields.push_back(key);
 }
 
 bool UdbReadTableDef(TUdbStorage& storage, std::string_view name, TTableDefProperties& out) {
-  const bool system = IsSystemName(name);
+  const bool system = UdbIsSystemTableName(name);
   if (system && !storage.HasSystemCatalogue()) return false;
   TCatalogueAccess catalogue(storage, system);
   TTableSession& session = catalogue.Session();

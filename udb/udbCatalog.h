@@ -22,6 +22,7 @@
 #include "udb/udbDiskIOInterface.h"
 #include "udb/udbTableDef.h"
 #include "udb/udbTableDefMgr.h"
+#include "udb/udbTableSession.h"
 
 namespace udb {
 
@@ -79,17 +80,6 @@ private:
 // usage 1, untransformed; first-free in global-header item 32 / 28).
 void UdbSetupHeaderStore(TDiskIOInterface& store, TDiskMgr& disk, bool system);
 
-// Creates a new database file with its catalogue tables (and, in files whose
-// format minor number is above 1, $MSTRTBLSYSTEM and the $SYSTBL_* tables).
-void UdbCreateDatabase(const std::string& path, const TCreateDatabaseOptions& options);
-
-// Adds a table: its directory slot, header, index roots and catalogue record
-// (user tables in $MSTRTBLUSER, "$" tables in $MSTRTBLSYSTEM). Fills in
-// TableID, OwnerFlag, RecordSize, key sizes, creation stamps and, for an
-// encrypted table, AltName. 0x3304 "Table already exists" for a name in use;
-// 0x2585 for an empty name or one longer than 39 bytes.
-void UdbAddTable(TUdbStorage& storage, TTableDef& def);
-
 // Reads the definition of `name` from its catalogue (case-insensitive).
 // False when the catalogue has no such table.
 bool UdbReadTableDef(TUdbStorage& storage, std::string_view name, TTableDefProperties& out);
@@ -101,5 +91,36 @@ std::vector<std::string> UdbTableNames(TUdbStorage& storage, bool system = false
 // The catalogue definition of a catalogue table, opened on its manager.
 // Helper for components that read catalogues themselves.
 void UdbBuildCatalogueDef(TTableDef& def, std::string_view catalogueName, int securityLevel);
+
+// Table names are at most 39 bytes (the catalogue's Name field less its end byte).
+inline constexpr int UdbMaxTableNameBytes = CatalogueNameSize - 1;
+
+// "$" names are system tables, kept in $MSTRTBLSYSTEM.
+inline bool UdbIsSystemTableName(std::string_view name) { return !name.empty() && name.front() == '$'; }
+
+// The layouts of $SYSTBL_OBJECTIDREF and $SYSTBL_INTGENERATOR.
+void UdbDefineObjectIdRef(TTableDef& def);
+void UdbDefineIntGenerator(TTableDef& def);
+
+// A catalogue table opened for one operation (definition + session), closed
+// on scope exit.
+class TCatalogueAccess {
+public:
+  TCatalogueAccess(TUdbStorage& storage, bool system);
+  ~TCatalogueAccess();
+  TCatalogueAccess(const TCatalogueAccess&) = delete;
+  TCatalogueAccess& operator=(const TCatalogueAccess&) = delete;
+
+  TTableSession& Session() { return FSession; }
+  const TInternalFieldItem& Field(std::string_view name) { return *FDef.InternalFields.FindField(name); }
+
+  // Positions the catalogue index on `name`; returns the record address or 0.
+  TUdbAddress Find(std::string_view name, std::vector<std::uint8_t>& record);
+
+private:
+  TDiskTableDefMgr& FMgr;
+  TTableDef FDef;
+  TTableSession FSession;
+};
 
 }  // namespace udb

@@ -1,4 +1,5 @@
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbDataSet.h"
 #include "udb/udbDatabase.h"
 #include "udb/udbDiskTestUtil.h"

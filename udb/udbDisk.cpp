@@ -676,4 +676,12 @@ void TDiskMgr::SetLockRetryInterval(int ms) {
   if (FActiveHooks) FActiveHooks->SetLockRetry(FLockRetryMaximum, FLockRetryInterval);
 }
 
+std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)> UdbFileLockHooksFactory() {
+  return [](TDiskMgr& disk) -> std::unique_ptr<TUdbLockHooks> {
+    return std::make_unique<TUdbFileLockHooks>(disk.File().Handle(), disk.FileName(),
+                                               disk.LockRetryMaximum(),
+                                               disk.LockRetryInterval());
+  };
+}
+
 }  // namespace udb

@@ -344,4 +344,8 @@ private:
   TDiskMgr* FDisk;
 };
 
+// For TDiskMgr::SetLockHooksFactory: hooks on the opened file's descriptor,
+// file name and lock retry settings.
+std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)> UdbFileLockHooksFactory();
+
 }  // namespace udb

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbDiskTestUtil.h"
 #include "udb/udbEndian.h"
 #include "udb/udbNode.h"

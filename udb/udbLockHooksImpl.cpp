@@ -1,6 +1,5 @@
 #include "udb/udbLockHooksImpl.h"
 
-#include "udb/udbDisk.h"
 
 namespace udb {
 
@@ -56,14 +55,6 @@ void TUdbFileLockHooks::SetLockRetry(int retryMaximum, int retryInterval) {
     mgr->SetRetryMaximum(retryMaximum);
     mgr->SetRetryInterval(retryInterval);
   }
-}
-
-std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)> UdbFileLockHooksFactory() {
-  return [](TDiskMgr& disk) -> std::unique_ptr<TUdbLockHooks> {
-    return std::make_unique<TUdbFileLockHooks>(disk.File().Handle(), disk.FileName(),
-                                               disk.LockRetryMaximum(),
-                                               disk.LockRetryInterval());
-  };
 }
 
 }  // namespace udb

@@ -2,7 +2,7 @@
 // header lock is table 0's lock), the record-lock manager and the user
 // monitor, all on the database file's descriptor.
 //
-// Wiring in the file manager: a lockable file gets
+// Wiring in the file manager (udbDisk): a lockable file gets
 //   disk.SetLockHooksFactory(UdbFileLockHooksFactory());
 // the factory runs right after the file is opened, signs the process in to
 // the lock file and creates both managers with the disk manager's retry
@@ -19,8 +19,6 @@
 #include "udb/udbUserMonitor.h"
 
 namespace udb {
-
-class TDiskMgr;
 
 class TUdbFileLockHooks final : public TUdbLockHooks {
 public:
@@ -57,9 +55,5 @@ private:
   std::unique_ptr<TWinLockMgr> FTableLocks;
   std::unique_ptr<TWinLockMgr> FRecordLocks;
 };
-
-// For TDiskMgr::SetLockHooksFactory: hooks on the opened file's descriptor,
-// file name and lock retry settings.
-std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)> UdbFileLockHooksFactory();
 
 }  // namespace udb

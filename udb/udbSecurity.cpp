@@ -720,15 +720,7 @@ void UdbDefineSecurityTable(std::string_view name, TTableDef& def) {
   }
 }
 
-void UdbCreateSecurityTables(TUdbStorage& storage) {
-  UDB_ASSERT(storage.HasSystemCatalogue(), "Security tables need the system catalogue");
-  for (std::string_view name :
-       {SecGroupsTableName, SecUsersTableName, SecObjPrivTableName, SecSysPrivTableName}) {
-    TTableDef def;
-    UdbDefineSecurityTable(name, def);
-    def.SortOrder = storage.Header().DefaultSortOrder;
-    UdbAddTable(storage, def);
-  }
+void UdbRegisterAllObjects(TUdbStorage& storage) {
   TStorageSecurityTables source(storage);
   TSecTable objects(source, ObjectIdRefTableName);
   RegisterObject(objects, SecAllObjectsName);

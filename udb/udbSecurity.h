@@ -288,9 +288,9 @@ private:
 // raises 0x2728).
 void UdbDefineSecurityTable(std::string_view name, TTableDef& def);
 
-// Adds the four security tables to a new database and registers "ALL" in
-// $SYSTBL_OBJECTIDREF. REQUIRES: the system catalogue exists.
-void UdbCreateSecurityTables(TUdbStorage& storage);
+// Registers "ALL" (every table) in $SYSTBL_OBJECTIDREF of a new database
+// with users, once its security tables exist.
+void UdbRegisterAllObjects(TUdbStorage& storage);
 
 // Called by UdbAddTable before a user table is created: in a database with
 // users, registers `tableName` in $SYSTBL_OBJECTIDREF (kept when already

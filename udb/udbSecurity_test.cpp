@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbCrypto.h"
 #include "udb/udbDiskTestUtil.h"
 #include "udb/udbRecordBuffer.h"

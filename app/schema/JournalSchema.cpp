@@ -5,6 +5,7 @@
 
 #include "base/StringUtils.h"
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbCommon.h"
 #include "udb/udbTableDef.h"
 

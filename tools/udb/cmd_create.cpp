@@ -4,6 +4,7 @@
 
 #include "tools/udb/UdbCli.h"
 #include "udb/udbCatalog.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbSecurity.h"
 #include "udb/udbSecuritySettings.h"
 

@@ -8,6 +8,7 @@
 #include "base/StringUtils.h"
 #include "tools/udb/UdbCliStorage.h"
 #include "udb/udbCommon.h"
+#include "udb/udbCreateDatabase.h"
 #include "udb/udbTableHeader.h"
 
 namespace udbcli {
