@@ -3,7 +3,7 @@
 #include <QSettings>
 
 #include "app/AppPaths.h"
-#include "app/schema/JournalMasterKey.h"
+#include "schema/JournalMasterKey.h"
 
 namespace AppSettings {
 

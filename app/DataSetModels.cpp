@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "base/DateTime.h"
-#include "udb/dbFields.h"
+#include "udb/dataset/dbFields.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "udb/dbDataSet.h"
-#include "udb/dbDataSource.h"
+#include "udb/dataset/dbDataSet.h"
+#include "udb/dataset/dbDataSource.h"
 
 // One column of a model: its header text and the field it shows.
 struct TDataSetColumn {

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "app/DataSetModels.h"
-#include "app/schema/JournalSchema.h"
-#include "udb/udbDatabase.h"
-#include "udb/udbDataSet.h"
+#include "schema/JournalSchema.h"
+#include "udb/database/udbDatabase.h"
+#include "udb/tables/udbDataSet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Scope guards over the engine's datasets.
-#include "udb/dbDataSet.h"
+#include "udb/dataset/dbDataSet.h"
 
 // Suspends the data-aware controls of a dataset for its lifetime; they are
 // brought up to date once at the end.

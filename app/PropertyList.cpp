@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "app/MessageBoxes.h"
-#include "udb/dbDataSource.h"
+#include "udb/dataset/dbDataSource.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include "udb/udbDatabase.h"
+#include "udb/database/udbDatabase.h"
 
 class QWidget;
 

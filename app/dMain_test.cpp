@@ -8,8 +8,8 @@
 
 #include "app/AppSettings.h"
 #include "app/JournalTestSupport.h"
-#include "app/schema/JournalSchema.h"
-#include "udb/udbCommon.h"
+#include "schema/JournalSchema.h"
+#include "udb/common/udbCommon.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/ModuleLifecycle.h"
 #include "app/dUser.h"
 
-#include "udb/udbDataSet.h"
+#include "udb/tables/udbDataSet.h"
 
 namespace {
 TdmOptions* gDmOptions = nullptr;

@@ -29,8 +29,8 @@
 #include <memory>
 #include <string>
 
-#include "udb/dbDataSource.h"
-#include "udb/udbDataSet.h"
+#include "udb/dataset/dbDataSource.h"
+#include "udb/tables/udbDataSet.h"
 
 class IJournalWorkspace;
 

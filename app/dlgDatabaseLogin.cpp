@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "udb/udbSecuritySettings.h"
+#include "udb/database/udbSecuritySettings.h"
 
 namespace {
 

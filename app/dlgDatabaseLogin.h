@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "udb/udbLoginPrompt.h"
+#include "udb/database/udbLoginPrompt.h"
 
 class QLabel;
 class QLineEdit;

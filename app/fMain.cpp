@@ -13,9 +13,9 @@
 #include "app/fOptions.h"
 #include "app/fProject.h"
 #include "app/fUserDetails.h"
-#include "app/schema/JournalSchema.h"
-#include "udb/udbDatabase.h"
-#include "udb/udbDataSet.h"
+#include "schema/JournalSchema.h"
+#include "udb/database/udbDatabase.h"
+#include "udb/tables/udbDataSet.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "udb/dbDataSet.h"
+#include "udb/dataset/dbDataSet.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "udb/dbDataSource.h"
-#include "udb/udbDataSet.h"
+#include "udb/dataset/dbDataSource.h"
+#include "udb/tables/udbDataSet.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/MessageBoxes.h"
 #include "app/PropertyList.h"
 #include "app/dUser.h"
-#include "udb/dbDataSource.h"
+#include "udb/dataset/dbDataSource.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchEngine.h"
-#include "udb/udbCatalog.h"
-#include "udb/udbCreateDatabase.h"
-#include "udb/udbExprDataProvider.h"
-#include "udb/udbFilterEvaluator.h"
-#include "udb/udbRecordBuffer.h"
-#include "udb/udbTableSession.h"
+#include "udb/database/udbCatalog.h"
+#include "udb/database/udbCreateDatabase.h"
+#include "udb/filter/udbExprDataProvider.h"
+#include "udb/filter/udbFilterEvaluator.h"
+#include "udb/table/udbRecordBuffer.h"
+#include "udb/table/udbTableSession.h"
 
 namespace bench {
 

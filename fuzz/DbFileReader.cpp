@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "udb/udbBlobInterface.h"
-#include "udb/udbBlobMgr.h"
-#include "udb/udbDbHeader.h"
-#include "udb/udbDisk.h"
-#include "udb/udbDiskIOInterface.h"
-#include "udb/udbIndexManager.h"
-#include "udb/udbLockHooks.h"
-#include "udb/udbRecordBuffer.h"
-#include "udb/udbRecordMgr.h"
-#include "udb/udbTableDef.h"
-#include "udb/udbTableDefMgr.h"
-#include "udb/udbTableDefText.h"
-#include "udb/udbTableHeader.h"
+#include "udb/storage/udbBlobInterface.h"
+#include "udb/table/udbBlobMgr.h"
+#include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbDisk.h"
+#include "udb/storage/udbDiskIOInterface.h"
+#include "udb/index/udbIndexManager.h"
+#include "udb/lock/udbLockHooks.h"
+#include "udb/table/udbRecordBuffer.h"
+#include "udb/table/udbRecordMgr.h"
+#include "udb/table/udbTableDef.h"
+#include "udb/table/udbTableDefMgr.h"
+#include "udb/table/udbTableDefText.h"
+#include "udb/table/udbTableHeader.h"
 
 namespace quillory_fuzz {
 

@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "base/Errors.h"
-#include "udb/udbCommon.h"
-#include "udb/udbExprEvaluator.h"
+#include "udb/common/udbCommon.h"
+#include "udb/filter/udbExprEvaluator.h"
 
 namespace quillory_fuzz {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "fuzz/DbFileReader.h"
-#include "udb/udbCommon.h"
-#include "udb/udbDbHeader.h"
-#include "udb/udbDisk.h"
-#include "udb/udbEndian.h"
+#include "udb/common/udbCommon.h"
+#include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbDisk.h"
+#include "udb/common/udbEndian.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "base/FormatSettings.h"
 #include "base/Variant.h"
 #include "fuzz/FuzzSupport.h"
-#include "udb/udbCollation.h"
-#include "udb/udbExprDataProvider.h"
-#include "udb/udbExprEvaluator.h"
-#include "udb/udbExprParser.h"
+#include "udb/common/udbCollation.h"
+#include "udb/filter/udbExprDataProvider.h"
+#include "udb/filter/udbExprEvaluator.h"
+#include "udb/filter/udbExprParser.h"
 
 namespace {
 

@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "fuzz/DbFileReader.h"
-#include "udb/udbBlobInterface.h"
-#include "udb/udbBlobMgr.h"
-#include "udb/udbCommon.h"
-#include "udb/udbCreate.h"
-#include "udb/udbDisk.h"
-#include "udb/udbDiskIOInterface.h"
-#include "udb/udbIndexManager.h"
-#include "udb/udbLockHooks.h"
-#include "udb/udbRecordBuffer.h"
-#include "udb/udbRecordMgr.h"
-#include "udb/udbTableDef.h"
-#include "udb/udbTableDefMgr.h"
-#include "udb/udbTableDefText.h"
+#include "udb/storage/udbBlobInterface.h"
+#include "udb/table/udbBlobMgr.h"
+#include "udb/common/udbCommon.h"
+#include "udb/storage/udbCreate.h"
+#include "udb/storage/udbDisk.h"
+#include "udb/storage/udbDiskIOInterface.h"
+#include "udb/index/udbIndexManager.h"
+#include "udb/lock/udbLockHooks.h"
+#include "udb/table/udbRecordBuffer.h"
+#include "udb/table/udbRecordMgr.h"
+#include "udb/table/udbTableDef.h"
+#include "udb/table/udbTableDefMgr.h"
+#include "udb/table/udbTableDefText.h"
 
 namespace {
 

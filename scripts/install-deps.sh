@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkgconf git
+  build-essential cmake ninja-build ccache pkgconf git python3
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6printsupport6
   qt6-multimedia-dev libqt6svg6
   libgl-dev libxkbcommon-dev

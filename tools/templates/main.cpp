@@ -10,9 +10,9 @@
 #include <iostream>
 #include <string>
 
-#include "app/schema/JournalMasterKey.h"
-#include "app/schema/JournalSchema.h"
-#include "udb/udbCommon.h"
+#include "schema/JournalMasterKey.h"
+#include "schema/JournalSchema.h"
+#include "udb/common/udbCommon.h"
 
 namespace fs = std::filesystem;
 

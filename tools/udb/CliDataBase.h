@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbDataSet.h"
-#include "udb/udbDatabase.h"
+#include "udb/tables/udbDataSet.h"
+#include "udb/database/udbDatabase.h"
 
 namespace udbcli {
 

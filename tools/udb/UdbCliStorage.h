@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbCatalog.h"
-#include "udb/udbSecurity.h"
+#include "udb/database/udbCatalog.h"
+#include "udb/database/udbSecurity.h"
 
 namespace udbcli {
 

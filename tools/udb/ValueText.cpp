@@ -10,7 +10,7 @@
 
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
-#include "udb/dbFields.h"
+#include "udb/dataset/dbFields.h"
 
 namespace udbcli {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "udb/udbTypes.h"
+#include "udb/common/udbTypes.h"
 
 namespace udb {
 class TField;

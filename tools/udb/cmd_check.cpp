@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbIntegrity.h"
+#include "udb/database/udbIntegrity.h"
 
 namespace udbcli {
 

@@ -3,10 +3,10 @@
 #include <iostream>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbCatalog.h"
-#include "udb/udbCreateDatabase.h"
-#include "udb/udbSecurity.h"
-#include "udb/udbSecuritySettings.h"
+#include "udb/database/udbCatalog.h"
+#include "udb/database/udbCreateDatabase.h"
+#include "udb/database/udbSecurity.h"
+#include "udb/database/udbSecuritySettings.h"
 
 namespace udbcli {
 

@@ -11,7 +11,7 @@
 #include "tools/udb/CliDataBase.h"
 #include "tools/udb/CsvIo.h"
 #include "tools/udb/ValueText.h"
-#include "udb/udbCommon.h"
+#include "udb/common/udbCommon.h"
 
 namespace udbcli {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbDbHeader.h"
-#include "udb/udbDisk.h"
+#include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbDisk.h"
 
 namespace udbcli {
 

@@ -9,8 +9,8 @@
 
 #include "tools/udb/UdbCli.h"
 #include "tools/udb/UdbCliStorage.h"
-#include "udb/udbCommon.h"
-#include "udb/udbSecurity.h"
+#include "udb/common/udbCommon.h"
+#include "udb/database/udbSecurity.h"
 
 namespace udbcli {
 

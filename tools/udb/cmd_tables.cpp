@@ -7,9 +7,9 @@
 
 #include "base/StringUtils.h"
 #include "tools/udb/UdbCliStorage.h"
-#include "udb/udbCommon.h"
-#include "udb/udbCreateDatabase.h"
-#include "udb/udbTableHeader.h"
+#include "udb/common/udbCommon.h"
+#include "udb/database/udbCreateDatabase.h"
+#include "udb/table/udbTableHeader.h"
 
 namespace udbcli {
 

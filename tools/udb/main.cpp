@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/udb/UdbCli.h"
-#include "udb/udbCommon.h"
+#include "udb/common/udbCommon.h"
 
 namespace udbcli {
 namespace {

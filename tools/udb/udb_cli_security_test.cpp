@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "udb/udbDiskTestUtil.h"
-#include "udb/udbSecuritySettings.h"
+#include "udb/testsupport/udbDiskTestUtil.h"
+#include "udb/database/udbSecuritySettings.h"
 
 namespace {
 

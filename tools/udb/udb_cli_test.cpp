@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "udb/udbDiskTestUtil.h"
+#include "udb/testsupport/udbDiskTestUtil.h"
 
 namespace {
 

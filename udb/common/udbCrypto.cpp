@@ -1,0 +1,207 @@
+#include "udb/common/udbCrypto.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "udb/common/udbBlowfishTables.h"
+#include "udb/common/udbCommon.h"
+
+#define UDB_UNIT "udbCrypto"
+
+namespace udb {
+
+// ---------------------------------------------------------------------------
+// CRC-32 and SHA-1
+
+std::uint32_t Crc32(const void* data, std::size_t length) {
+  uLong crc = crc32_z(0L, Z_NULL, 0);
+  if (length > 0) crc = crc32_z(crc, static_cast<const Bytef*>(data), length);
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::uint32_t UdbHeaderCrc(const void* data, std::size_t length) {
+  // The header CRC is seeded by running it over the 256 byte values 0..255 first.
+  static const auto kPrefix = [] {
+    std::array<Bytef, 256> bytes{};
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<Bytef>(i);
+    return bytes;
+  }();
+  uLong crc = crc32_z(0L, Z_NULL, 0);
+  crc = crc32_z(crc, kPrefix.data(), kPrefix.size());
+  if (length > 0) crc = crc32_z(crc, static_cast<const Bytef*>(data), length);
+  return static_cast<std::uint32_t>(crc);
+}
+
+TSha1Words Sha1Words(const void* data, std::size_t length) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  static const unsigned char kEmpty = 0;
+  const void* input = length > 0 ? data : &kEmpty;
+  if (EVP_Digest(input, length, digest, &digestLength, EVP_sha1(), nullptr) != 1 ||
+      digestLength != 20)
+    UdbAssertFailed("SHA-1 digest could not be computed", UDB_UNIT, __LINE__);
+  TSha1Words words{};
+  for (int k = 0; k < 5; ++k)
+    words[k] = (std::uint32_t{digest[4 * k]} << 24) | (std::uint32_t{digest[4 * k + 1]} << 16) |
+               (std::uint32_t{digest[4 * k + 2]} << 8) | std::uint32_t{digest[4 * k + 3]};
+  return words;
+}
+
+// ---------------------------------------------------------------------------
+// Blowfish
+
+namespace {
+constexpr int kRounds = 16;
+constexpr std::size_t kMaxKeyBytes = 56;
+
+std::uint32_t LoadBE32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+void StoreBE32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+}  // namespace
+
+std::uint32_t TBlowfish::F(std::uint32_t x) const {
+  return ((FS[0][x >> 24] + FS[1][(x >> 16) & 0xFF]) ^ FS[2][(x >> 8) & 0xFF]) + FS[3][x & 0xFF];
+}
+
+void TBlowfish::EncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
+  std::uint32_t l = left, r = right;
+  for (int i = 0; i < kRounds; i += 2) {
+    l ^= FP[i];
+    r ^= F(l);
+    r ^= FP[i + 1];
+    l ^= F(r);
+  }
+  l ^= FP[16];
+  r ^= FP[17];
+  // The halves leave swapped.
+  left = r;
+  right = l;
+}
+
+void TBlowfish::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
+  std::uint32_t l = left, r = right;
+  for (int i = kRounds + 1; i > 1; i -= 2) {
+    l ^= FP[i];
+    r ^= F(l);
+    r ^= FP[i - 1];
+    l ^= F(r);
+  }
+  l ^= FP[1];
+  r ^= FP[0];
+  left = r;
+  right = l;
+}
+
+bool TBlowfish::SetKey(const void* key, std::size_t length) {
+  if (key == nullptr || length == 0 || length > kMaxKeyBytes) return false;
+  const auto* k = static_cast<const std::uint8_t*>(key);
+
+  // Build the schedule in a scratch copy so that a rejected key changes nothing.
+  TBlowfish next;
+  std::memcpy(next.FS.data(), kBlowfishInitS, sizeof kBlowfishInitS);
+  static_assert(sizeof kBlowfishInitS == sizeof next.FS, "S-box layout");
+  // The key, repeated cyclically, is XOR-ed into the P-array 32 bits at a time.
+  std::size_t pos = 0;
+  for (int i = 0; i < kRounds + 2; ++i) {
+    std::uint32_t word = 0;
+    for (int b = 0; b < 4; ++b) {
+      word = (word << 8) | k[pos];
+      pos = (pos + 1) % length;
+    }
+    next.FP[i] = kBlowfishInitP[i] ^ word;
+  }
+  // Then the all-zero block is enciphered repeatedly, each result replacing the
+  // next two words of P and then of the S-boxes.
+  std::uint32_t l = 0, r = 0;
+  for (int i = 0; i < kRounds + 2; i += 2) {
+    next.EncryptBlock(l, r);
+    next.FP[i] = l;
+    next.FP[i + 1] = r;
+  }
+  for (auto& box : next.FS)
+    for (std::size_t j = 0; j < box.size(); j += 2) {
+      next.EncryptBlock(l, r);
+      box[j] = l;
+      box[j + 1] = r;
+    }
+  next.FHasKey = true;
+  *this = next;
+  return true;
+}
+
+void TBlowfish::EncryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const {
+  std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
+  EncryptBlock(l, r);
+  StoreBE32(out, l);
+  StoreBE32(out + 4, r);
+}
+
+void TBlowfish::DecryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const {
+  std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
+  DecryptBlock(l, r);
+  StoreBE32(out, l);
+  StoreBE32(out + 4, r);
+}
+
+// ---------------------------------------------------------------------------
+// Page transforms
+
+bool TBlowfishPageCipher::SetKey(const void* key, std::size_t length) {
+  TBlowfish next;
+  if (!next.SetKey(key, length)) return false;
+  std::array<std::uint8_t, 8> allOnes;
+  allOnes.fill(0xFF);
+  next.EncryptBytes(allOnes.data(), FIV.data());
+  FCipher = next;
+  return true;
+}
+
+void TBlowfishPageCipher::EncryptPage(std::uint8_t* data, std::size_t length) const {
+  UDB_ASSERT(FCipher.HasKey(), "Blowfish page cipher used without a key");
+  std::array<std::uint8_t, 8> reg = FIV;
+  std::array<std::uint8_t, 8> stream{};
+  for (std::size_t i = 0; i < length; ++i) {
+    FCipher.EncryptBytes(reg.data(), stream.data());
+    const std::uint8_t c = data[i] ^ stream[0];
+    std::memmove(reg.data(), reg.data() + 1, reg.size() - 1);
+    reg[7] = c;
+    data[i] = c;
+  }
+}
+
+void TBlowfishPageCipher::DecryptPage(std::uint8_t* data, std::size_t length) const {
+  UDB_ASSERT(FCipher.HasKey(), "Blowfish page cipher used without a key");
+  std::array<std::uint8_t, 8> reg = FIV;
+  std::array<std::uint8_t, 8> stream{};
+  for (std::size_t i = 0; i < length; ++i) {
+    FCipher.EncryptBytes(reg.data(), stream.data());
+    const std::uint8_t c = data[i];
+    std::memmove(reg.data(), reg.data() + 1, reg.size() - 1);
+    reg[7] = c;
+    data[i] = c ^ stream[0];
+  }
+}
+
+void XorTransform(std::uint8_t* data, std::size_t length, const std::uint8_t* key,
+                  std::size_t keyLength, std::int32_t tableId) {
+  UDB_ASSERT(key != nullptr && keyLength > 0, "XOR page transform used without a key");
+  const std::size_t step = static_cast<std::size_t>((tableId & 0x64) | 1);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    data[i] ^= key[j];
+    j += step;
+    while (j >= keyLength) j -= keyLength;
+  }
+}
+
+}  // namespace udb

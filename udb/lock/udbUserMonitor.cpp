@@ -1,0 +1,313 @@
+#include "udb/lock/udbUserMonitor.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "udb/common/udbCommon.h"
+
+#define UDB_UNIT "udbLockMgrUnit"
+
+namespace udb {
+
+namespace {
+const char* const kLockFileMessage = "A lock could not be obtained on the lock file";
+// How often sign-in starts over because the lock file it opened was deleted
+// meanwhile by the last process signing out.
+constexpr int kOpenRounds = 5;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string CommaTextItem(const std::string& s) {
+  bool quote = s.empty();
+  for (unsigned char c : s)
+    if (c <= ' ' || c == ',' || c == '"') quote = true;
+  if (!quote) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
+
+// Text of the slot at `offset` in `content`: up to the first zero byte.
+std::string SlotText(const std::string& content, std::int64_t offset) {
+  std::size_t begin = static_cast<std::size_t>(offset);
+  std::size_t end = std::min(content.size(), begin + TDBUserMonitor::SlotSize);
+  std::size_t zero = content.find('\0', begin);
+  if (zero != std::string::npos && zero < end) end = zero;
+  return content.substr(begin, end - begin);
+}
+
+bool WriteFully(int fd, std::int64_t offset, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    offset += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::int64_t SlotLockStart(std::int64_t slotOffset) {
+  return slotOffset + TDBUserMonitor::SlotLockBase;
+}
+}  // namespace
+
+std::string UdbLogonUserName() {
+  if (struct passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
+    return pw->pw_name;
+  if (const char* user = std::getenv("USER"); user != nullptr) return user;
+  return "";
+}
+
+std::string UdbComputerName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+TDBUserMonitor::TDBUserMonitor(std::string databaseFileName, int databaseHandle)
+    : FDatabaseFileName(std::move(databaseFileName)),
+      FDatabaseHandle(databaseHandle),
+      FLockFileName(LockFileNameFor(FDatabaseFileName)) {}
+
+TDBUserMonitor::~TDBUserMonitor() { Close(); }
+
+std::string TDBUserMonitor::LockFileNameFor(const std::string& databaseFileName) {
+  std::size_t slash = databaseFileName.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string folder = databaseFileName.substr(0, nameStart);
+  std::string name = databaseFileName.substr(nameStart);
+
+  std::string lower;
+  for (char c : name) lower += LowerAscii(c);
+  if (lower.find(".udb") == std::string::npos) {
+    std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    for (char& c : name)
+      if (c == '.') c = '_';
+    name += extension;
+  }
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return folder + name + ".lck";
+}
+
+std::string TDBUserMonitor::IdentityText(const std::string& computerName,
+                                         const std::string& userName) {
+  return CommaTextItem(computerName) + "," + CommaTextItem(userName);
+}
+
+bool TDBUserMonitor::LockWithRetries(int fd, std::int64_t offset) {
+  if (fd < 0) return false;
+  for (int attempt = 0; attempt <= LockFileRetries; ++attempt) {
+    if (UdbLockFileBytes(fd, offset, 1)) return true;
+    if (attempt < LockFileRetries) {
+      if (FSleeper)
+        FSleeper(LockFileRetryInterval);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(LockFileRetryInterval));
+    }
+  }
+  return false;
+}
+
+void TDBUserMonitor::TakeParentLock() {
+  if (!LockWithRetries(FDatabaseHandle, ParentLockOffset))
+    UdbRaise(0x2809, "TDBUserMonitor.InternalSetParentLock", kLockFileMessage);
+}
+
+void TDBUserMonitor::CreateLockFileIfMissing() {
+  struct stat st {};
+  if (::stat(FLockFileName.c_str(), &st) == 0) return;
+  TakeParentLock();
+  int fd = ::open(FLockFileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error = errno;
+    UdbUnlockFileBytes(FDatabaseHandle, ParentLockOffset, 1);
+    if (error == EEXIST) return;  // another process was first
+    UDB_ASSERT(false, "Lock File could not be created");
+  }
+  const std::string headerSlot(SlotSize, '\0');
+  bool written = WriteFully(fd, 0, headerSlot.data(), headerSlot.size());
+  ::close(fd);
+  if (!written) ::unlink(FLockFileName.c_str());
+  UdbUnlockFileBytes(FDatabaseHandle, ParentLockOffset, 1);
+  UDB_ASSERT(written, "Unable to complete lock file creation");
+}
+
+// Opens the lock file and takes its header lock. The last process signing
+// out deletes the file while it holds the header lock, so a file found
+// unlinked once the header lock is ours is left and the sign-in starts over.
+int TDBUserMonitor::OpenLockFileLocked() {
+  for (int round = 0; round < kOpenRounds; ++round) {
+    CreateLockFileIfMissing();
+    int fd = ::open(FLockFileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      break;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      break;
+    }
+    if (st.st_size > MaxLockFileSize) {
+      ::close(fd);
+      UdbRaise(0x250E, "TDBUserMonitor.Open", "The lock file has grown too large");
+    }
+    if (!LockWithRetries(fd, 0)) {
+      ::close(fd);
+      UdbRaise(0x2809, "TDBUserMonitor.InternalSetLock", kLockFileMessage);
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_nlink > 0) return fd;
+    ::close(fd);  // releases the header lock of the deleted file
+  }
+  UDB_ASSERT(false, "The lock file could not be opened");
+  return -1;
+}
+
+std::string TDBUserMonitor::ReadAll(int fd) const {
+  std::string content;
+  char buffer[SlotSize];
+  std::int64_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+    if (offset > MaxLockFileSize) break;
+  }
+  return content;
+}
+
+void TDBUserMonitor::WriteSlot(int fd, std::int64_t offset, const std::string& text) {
+  std::string slot(SlotSize, '\0');
+  slot.replace(0, std::min<std::size_t>(text.size(), SlotSize - 1), text, 0, SlotSize - 1);
+  if (!WriteFully(fd, offset, slot.data(), slot.size()))
+    UdbRaiseFmt(0x2102, "TDBUserMonitor.Open", "%s", std::strerror(errno));
+}
+
+// Under the header lock: finds or claims this identity's slot and locks one
+// byte of its lock range.
+void TDBUserMonitor::ClaimSlot() {
+  const std::string content = ReadAll(FLockHandle);
+  const std::int64_t size = static_cast<std::int64_t>(content.size());
+  std::string identity = FIdentity.substr(0, SlotSize - 1);
+
+  std::int64_t slot = -1;
+  std::int64_t firstFree = -1;
+  for (std::int64_t o = SlotSize; o < size; o += SlotSize) {
+    std::string text = SlotText(content, o);
+    if (text.empty()) {
+      if (firstFree < 0) firstFree = o;
+    } else if (EqualsIgnoringCase(text, identity)) {
+      slot = o;
+      break;
+    }
+  }
+  if (slot < 0) {
+    // A new slot goes after the last whole slot (never over the header slot,
+    // even while its creator is still writing it).
+    slot = firstFree >= 0 ? firstFree : std::max(SlotSize, (size + SlotSize - 1) / SlotSize * SlotSize);
+    if (slot + SlotSize > MaxLockFileSize + 1)
+      UdbRaise(0x250E, "TDBUserMonitor.Open", "The lock file has grown too large");
+    WriteSlot(FLockHandle, slot, identity);
+  }
+  // Other processes of the same identity may hold the first bytes.
+  for (std::int64_t b = 0; b < SlotSize; ++b) {
+    if (UdbLockFileBytes(FLockHandle, SlotLockStart(slot) + b, 1)) {
+      FSlotOffset = slot;
+      FSlotByte = SlotLockStart(slot) + b;
+      return;
+    }
+  }
+  UdbRaise(0x2809, "TDBUserMonitor.Open", kLockFileMessage);
+}
+
+void TDBUserMonitor::Open() { Open(UdbLogonUserName(), UdbComputerName()); }
+
+void TDBUserMonitor::Open(const std::string& userName, const std::string& computerName) {
+  Close();
+  UDB_ASSERT(FDatabaseHandle >= 0, "File handle is not set");
+  FIdentity = IdentityText(computerName, userName);
+  FLockHandle = OpenLockFileLocked();
+  try {
+    ClaimSlot();
+  } catch (...) {
+    ::close(FLockHandle);  // drops the header lock as well
+    FLockHandle = -1;
+    FSlotOffset = FSlotByte = -1;
+    throw;
+  }
+  UdbUnlockFileBytes(FLockHandle, 0, 1);
+}
+
+void TDBUserMonitor::Close() {
+  if (FLockHandle < 0) return;
+  const int fd = FLockHandle;
+  FLockHandle = -1;
+  if (FSlotByte >= 0) UdbUnlockFileBytes(fd, FSlotByte, 1);
+  FSlotOffset = FSlotByte = -1;
+
+  if (!LockWithRetries(fd, 0)) {
+    ::close(fd);  // another sign-out will tidy the slots
+    return;
+  }
+  const std::string content = ReadAll(fd);
+  const std::int64_t size = static_cast<std::int64_t>(content.size());
+  const std::string emptySlot(SlotSize, '\0');
+  auto clearIfUnused = [&](std::int64_t o) {
+    if (!UdbLockFileBytes(fd, SlotLockStart(o), SlotSize)) return false;
+    if (!SlotText(content, o).empty()) WriteFully(fd, o, emptySlot.data(), emptySlot.size());
+    UdbUnlockFileBytes(fd, SlotLockStart(o), SlotSize);
+    return true;
+  };
+
+  // This identity's slot, unless another process of the same identity uses it.
+  std::string identity = FIdentity.substr(0, SlotSize - 1);
+  for (std::int64_t o = SlotSize; o < size; o += SlotSize) {
+    if (EqualsIgnoringCase(SlotText(content, o), identity)) {
+      clearIfUnused(o);
+      break;
+    }
+  }
+  // Count the users; slots of processes gone without signing out are cleared.
+  int users = 0;
+  for (std::int64_t o = SlotSize; o < size; o += SlotSize)
+    if (!clearIfUnused(o)) ++users;
+
+  bool parentLocked = false;
+  if (users == 0) {
+    parentLocked = LockWithRetries(FDatabaseHandle, ParentLockOffset);
+    // Deleted while the header lock is still held: a process that opened the
+    // file meanwhile sees it unlinked once it gets the header lock.
+    if (parentLocked) ::unlink(FLockFileName.c_str());
+  }
+  UdbUnlockFileBytes(fd, 0, 1);
+  ::close(fd);
+  if (parentLocked) UdbUnlockFileBytes(FDatabaseHandle, ParentLockOffset, 1);
+}
+
+}  // namespace udb

@@ -1,0 +1,170 @@
+#include "udb/storage/udbBlobInterface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "udb/common/udbCommon.h"
+#include "udb/common/udbEndian.h"
+
+#define UDB_UNIT "udbBlobInterface"
+
+namespace udb {
+
+namespace {
+constexpr int kNext = 0;
+constexpr int kCount = 4;
+constexpr int kData = 8;
+
+// Guards every chain walk against cycles.
+class TChainGuard {
+public:
+  explicit TChainGuard(const char* context) : FContext(context) {}
+  void Visit(TUdbAddress address) {
+    if (address <= 0 || !FSeen.insert(address).second)
+      UdbRaiseFmt(0x2185, FContext, "Blob chain is corrupt at address %d", address);
+  }
+
+private:
+  const char* FContext;
+  std::unordered_set<TUdbAddress> FSeen;
+};
+}  // namespace
+
+void TBlobInterface::Open(TBaseIOInterface* store) {
+  if (store == nullptr)
+    UdbRaise(0x2185, "TBlobInterface.Open", "Unable to create blob interface - IOInterface is null");
+  if (store->BlockSize() <= kData)
+    UdbRaise(0x2185, "TBlobInterface.Open", "Unable to create blob interface - Block size is 0");
+  FStore = store;
+  FBlockSize = store->BlockSize();
+}
+
+TBlobInterface::TLink TBlobInterface::ReadLink(TUdbAddress address, const char* context) {
+  std::uint8_t head[kData];
+  FStore->ReadBlock(address, kData, head);
+  TLink link{static_cast<TUdbAddress>(GetLE32(head + kNext)), GetLE32(head + kCount)};
+  if (link.Count > DataPerBlock())
+    UdbRaiseFmt(0x2185, context, "Blob chain is corrupt at address %d", address);
+  return link;
+}
+
+TUdbAddress TBlobInterface::WriteChain(const std::uint8_t* data, std::size_t length) {
+  if (length == 0) return 0;
+  const std::size_t per = DataPerBlock();
+  const std::size_t blocks = (length + per - 1) / per;
+  // Back to front: the block allocated first holds the last piece, and each
+  // later one the piece before, pointing at the block allocated before it.
+  // The store allocates them in one go (one page request, each page written once).
+  const std::vector<TUdbAddress> addresses = FStore->AllocateBlocks(
+      blocks, [&](std::size_t i, const std::vector<TUdbAddress>& allocated, std::uint8_t* block) {
+        const std::size_t start = (blocks - 1 - i) * per;
+        const std::size_t n = std::min(per, length - start);
+        PutLE32(block + kNext, i == 0 ? 0u : static_cast<std::uint32_t>(allocated[i - 1]));
+        PutLE32(block + kCount, static_cast<std::uint32_t>(n));
+        std::memcpy(block + kData, data + start, n);
+      });
+  UDB_ASSERT(addresses.size() == blocks, "Blob chain allocation incomplete");
+  return addresses.back();
+}
+
+TUdbAddress TBlobInterface::WriteNew(const void* data, std::size_t length) {
+  UDB_ASSERT(FStore != nullptr, "Blob interface not open");
+  return WriteChain(static_cast<const std::uint8_t*>(data), length);
+}
+
+// The chain's blocks are reused from its head in chain order; a longer value
+// continues in a new chain linked from the last old block, a shorter one
+// releases the old chain's surplus blocks. Every block to reuse or release is
+// read and checked before any block is written or released, so a damaged
+// chain (a cycle, a bad count) raises without changing the file; the reused
+// blocks then go out together, adjacent blocks in one transfer.
+TUdbAddress TBlobInterface::Rewrite(TUdbAddress head, const void* data, std::size_t length) {
+  static const char* kContext = "TBlobInterface.Rewrite";
+  UDB_ASSERT(FStore != nullptr, "Blob interface not open");
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (head == 0) return WriteChain(bytes, length);
+  if (length == 0) {
+    Release(head);
+    return 0;
+  }
+  const std::size_t per = DataPerBlock();
+  const std::size_t pieces = (length + per - 1) / per;
+  TChainGuard guard(kContext);
+  std::vector<TUdbAddress> reused;
+  TUdbAddress surplus = 0;
+  for (TUdbAddress address = head;;) {
+    guard.Visit(address);
+    const TLink old = ReadLink(address, kContext);
+    reused.push_back(address);
+    if (reused.size() == pieces) {
+      surplus = old.Next;
+      break;
+    }
+    if (old.Next == 0) break;
+    address = old.Next;
+  }
+  std::vector<TUdbAddress> released;
+  for (TUdbAddress address = surplus; address != 0;) {
+    guard.Visit(address);
+    released.push_back(address);
+    address = ReadLink(address, kContext).Next;
+  }
+
+  const std::size_t covered = reused.size() * per;
+  const TUdbAddress tail = covered < length ? WriteChain(bytes + covered, length - covered) : 0;
+  std::vector<std::uint8_t> blocks(reused.size() * FBlockSize, 0);
+  for (std::size_t i = 0; i < reused.size(); ++i) {
+    std::uint8_t* block = blocks.data() + i * FBlockSize;
+    const std::size_t start = i * per;
+    const std::size_t n = std::min(per, length - start);
+    const TUdbAddress next = i + 1 < reused.size() ? reused[i + 1] : tail;
+    PutLE32(block + kNext, static_cast<std::uint32_t>(next));
+    PutLE32(block + kCount, static_cast<std::uint32_t>(n));
+    std::memcpy(block + kData, bytes + start, n);
+  }
+  FStore->WriteBlocks(reused, blocks.data());
+  for (TUdbAddress address : released) FStore->ReleaseBlock(address, FBlockSize);
+  return head;
+}
+
+std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& out) {
+  UDB_ASSERT(FStore != nullptr, "Blob interface not open");
+  std::size_t total = 0;
+  std::vector<std::uint8_t> block(FBlockSize);
+  // Reading changes nothing, so a cycle may be noticed a few blocks late:
+  // Brent's check (remember the block at every power of two, compare each
+  // block with it) needs no set of every address visited.
+  TUdbAddress remembered = 0;
+  std::size_t steps = 0, power = 1;
+  for (TUdbAddress address = head; address != 0;) {
+    if (address <= 0 || address == remembered)
+      UdbRaiseFmt(0x2185, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+    if (++steps == power) {
+      remembered = address;
+      power *= 2;
+      steps = 0;
+    }
+    FStore->ReadBlock(address, FBlockSize, block.data());
+    std::uint32_t n = GetLE32(block.data() + kCount);
+    if (n > DataPerBlock())
+      UdbRaiseFmt(0x2185, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+    out.insert(out.end(), block.begin() + kData, block.begin() + kData + n);
+    total += n;
+    address = static_cast<TUdbAddress>(GetLE32(block.data() + kNext));
+  }
+  return total;
+}
+
+void TBlobInterface::Release(TUdbAddress head) {
+  UDB_ASSERT(FStore != nullptr, "Blob interface not open");
+  TChainGuard guard("TBlobInterface.Release");
+  for (TUdbAddress address = head; address != 0;) {
+    guard.Visit(address);
+    TLink link = ReadLink(address, "TBlobInterface.Release");
+    FStore->ReleaseBlock(address, FBlockSize);
+    address = link.Next;
+  }
+}
+
+}  // namespace udb

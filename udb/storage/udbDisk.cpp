@@ -1,0 +1,687 @@
+#include "udb/storage/udbDisk.h"
+#include "udb/lock/udbLockHooksImpl.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "udb/common/udbCommon.h"
+#include "udb/storage/udbDbHeader.h"
+#include "udb/common/udbEndian.h"
+
+#define UDB_UNIT "udbDisk"
+
+namespace udb {
+
+// ---------------------------------------------------------------------------
+// TGlobalHdr
+
+void TGlobalHdr::Initialize(std::uint32_t size) {
+  if (size == 0) UdbRaise(0x2185, "TGlobalHdr.Initialize", "Unable to initialize header - size not set");
+  FBuffer.assign(size, 0);
+  FDirty = false;
+  FReadUnderLock = false;
+}
+
+void TGlobalHdr::CheckOffset(int offset, const char* context) const {
+  // Offset 0 is never an item; an item must lie wholly inside the header.
+  if (offset < 1 || static_cast<std::size_t>(offset) + 4 > FBuffer.size())
+    UdbRaise(0x2185, context, "DB Header. Item offset is out of range");
+}
+
+std::uint32_t TGlobalHdr::GetItem(int offset) const {
+  CheckOffset(offset, "TGlobalHdr.GlobalInterfaceGetHdrItem");
+  return GetLE32(FBuffer.data() + offset);
+}
+
+void TGlobalHdr::SetItem(int offset, std::uint32_t value) {
+  CheckOffset(offset, "TGlobalHdr.GlobalInterfaceSetHdrItem");
+  if (GetLE32(FBuffer.data() + offset) == value) return;
+  PutLE32(FBuffer.data() + offset, value);
+  FDirty = true;
+}
+
+// ---------------------------------------------------------------------------
+// TMapPageMgr
+
+TMapPageMgr::TMapPageMgr(TUdbFile& file, TGlobalHdr& header) : FFile(file), FHeader(header) {}
+
+std::uint16_t TMapPageMgr::Entry(const std::uint8_t* page, int index) {
+  return GetLE16(page + EntriesOffset + 2 * index);
+}
+
+void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t* page) {
+  const std::uint32_t ps = PageSize();
+  if (address <= 0 || address % static_cast<TUdbAddress>(ps) != 0 ||
+      address < static_cast<TUdbAddress>(UdbFixedAreaPages * ps) ||
+      static_cast<std::int64_t>(address) + ps > FFile.FileSize())
+    UdbRaiseFmt(0x2185, "TMapPageMgr.ReadMapPage", "Map Page address invalid (%d)", address);
+  FFile.InternalRead(address, ps, page);
+  std::uint32_t seq = GetLE32(page + SeqOffset);
+  std::uint32_t count = FHeader.GetItem(ghMapPageCount);
+  if ((expectedSeq >= 0 && seq != static_cast<std::uint32_t>(expectedSeq)) || seq >= count)
+    UdbRaiseFmt(0x2185, "TMapPageMgr.ReadMapPage",
+                "Map Page sequence invalid (%u at address %d, expected %d of %u)", seq, address,
+                expectedSeq, count);
+}
+
+void TMapPageMgr::WriteMapPage(TUdbAddress address, const std::uint8_t* page) {
+  FFile.Cache().DropPage(address);
+  FFile.InternalWrite(address, PageSize(), page);
+}
+
+TUdbAddress TMapPageMgr::SearchMapsForMapPage(int k) {
+  std::uint32_t count = FHeader.GetItem(ghMapPageCount);
+  if (k < 0 || static_cast<std::uint32_t>(k) >= count)
+    UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page pageno invalid");
+  TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  FWork.resize(PageSize());
+  for (int i = 0; i < k; ++i) {
+    if (address == 0)
+      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+    ReadMapPage(address, i, FWork.data());
+    address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
+  }
+  if (address == 0) UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+  return address;
+}
+
+int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::uint32_t pageSize) {
+  if (count <= 0 || count > EntriesPerMap) return -1;
+  int offset = GetLE16(page + FreeHeadOffset);
+  int previous = 0;
+  int runStart = 0;
+  int runLength = 0;
+  while (offset != 0) {
+    // Offsets name entries (even, past the page header), ascend strictly, and
+    // name entries marked free; anything else is a damaged list.
+    if (offset < 8 || offset >= static_cast<int>(pageSize) || offset < EntriesOffset ||
+        (offset - EntriesOffset) % 2 != 0 || offset + 2 > static_cast<int>(pageSize) ||
+        offset <= previous || (GetLE16(page + offset) & FreeBit) == 0)
+      UdbRaise(0x2185, "TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid");
+    if (runLength > 0 && offset == previous + 2) {
+      ++runLength;
+    } else {
+      runStart = offset;
+      runLength = 1;
+    }
+    if (runLength == count) return (runStart - EntriesOffset) / 2;
+    previous = offset;
+    offset = GetLE16(page + offset) & ~FreeBit;
+  }
+  return -1;
+}
+
+TUdbAddress TMapPageMgr::SearchMapsForEmptyPages(int count) {
+  const std::uint32_t ps = PageSize();
+  FWork.resize(ps);
+  auto pageAddress = [&](int seq, int index) -> TUdbAddress {
+    std::int64_t a = (static_cast<std::int64_t>(seq) * EntriesPerMap + index) * ps;
+    if (a >= TUdbFile::MaxFileSize)
+      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForEmptyPages", "Illegal map page address");
+    return static_cast<TUdbAddress>(a);
+  };
+  TUdbAddress hint = static_cast<TUdbAddress>(FHeader.GetItem(ghFreeMapHint));
+  if (hint != 0) {
+    ReadMapPage(hint, -1, FWork.data());
+    int index = FindEmptyPagesInMap(FWork.data(), count, ps);
+    if (index >= 0) return pageAddress(static_cast<int>(GetLE32(FWork.data() + SeqOffset)), index);
+  }
+  std::uint32_t mapCount = FHeader.GetItem(ghMapPageCount);
+  TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  for (std::uint32_t tried = 0; tried < mapCount; ++tried) {
+    if (address == 0)
+      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForEmptyPages", "Illegal map page address");
+    ReadMapPage(address, static_cast<int>(tried), FWork.data());
+    int index = FindEmptyPagesInMap(FWork.data(), count, ps);
+    if (index >= 0) return pageAddress(static_cast<int>(tried), index);
+    address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
+  }
+  return 0;
+}
+
+TUdbAddress TMapPageMgr::SearchMapsForFirstEmptyMapPage() {
+  FWork.resize(PageSize());
+  std::uint32_t mapCount = FHeader.GetItem(ghMapPageCount);
+  TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  for (std::uint32_t i = 0; i < mapCount; ++i) {
+    if (address == 0)
+      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForFirstEmptyMapPage", "Illegal map page address");
+    ReadMapPage(address, static_cast<int>(i), FWork.data());
+    if (HasFreeEntry(FWork.data())) return address;
+    address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
+  }
+  return 0;
+}
+
+void TMapPageMgr::RebuildFreeList(std::uint8_t* page) {
+  int link = FreeHeadOffset;  // where the next free entry's offset goes
+  for (int i = 0; i < EntriesPerMap; ++i) {
+    int offset = EntriesOffset + 2 * i;
+    if ((GetLE16(page + offset) & FreeBit) == 0) continue;
+    if (link == FreeHeadOffset)
+      PutLE16(page + link, static_cast<std::uint16_t>(offset));
+    else
+      PutLE16(page + link, static_cast<std::uint16_t>(FreeBit | offset));
+    link = offset;
+  }
+  if (link == FreeHeadOffset)
+    PutLE16(page + FreeHeadOffset, 0);
+  else
+    PutLE16(page + link, FreeBit);
+}
+
+void TMapPageMgr::SetMapEntryFlags(std::uint16_t ownerCode, TUdbAddress first, int count,
+                                   bool free) {
+  const std::uint32_t ps = PageSize();
+  UDB_ASSERT(first >= 0 && first % static_cast<TUdbAddress>(ps) == 0 && count >= 0,
+             "Map entry address not page aligned");
+  std::int64_t pageNo = first / static_cast<TUdbAddress>(ps);
+  while (count > 0) {
+    int seq = static_cast<int>(pageNo / EntriesPerMap);
+    int index = static_cast<int>(pageNo % EntriesPerMap);
+    int n = std::min(count, EntriesPerMap - index);
+    MarkPart(ownerCode, seq, index, n, free);
+    pageNo += n;
+    count -= n;
+  }
+}
+
+void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int count, bool free) {
+  const std::uint32_t ps = PageSize();
+  int e = static_cast<int>(FHeader.GetItem(ghMapPageCount));
+  if ((!free && d > e) || (free && d >= e))
+    UdbRaise(0x2185, "TMapPageMgr.SetMapEntryFlags", "Error in setting map flags - mapping corrupted");
+
+  std::vector<std::uint8_t> page(ps, 0);
+  TUdbAddress mapAddress;
+  TUdbAddress newMapPage = 0;
+  if (d == e) {
+    // The run lies just past the last map page's range: chain a new map page.
+    PutLE32(page.data() + SeqOffset, static_cast<std::uint32_t>(e));
+    newMapPage = FFile.SeekAndAppend(page.data(), ps);
+    if (e == 0) {
+      FHeader.SetItem(ghFirstMapPage, static_cast<std::uint32_t>(newMapPage));
+    } else {
+      TUdbAddress previous = SearchMapsForMapPage(e - 1);
+      std::vector<std::uint8_t> prev(ps);
+      ReadMapPage(previous, e - 1, prev.data());
+      PutLE32(prev.data() + NextOffset, static_cast<std::uint32_t>(newMapPage));
+      WriteMapPage(previous, prev.data());
+    }
+    FHeader.SetItem(ghMapPageCount, static_cast<std::uint32_t>(e + 1));
+    mapAddress = newMapPage;
+  } else {
+    mapAddress = SearchMapsForMapPage(d);
+    ReadMapPage(mapAddress, d, page.data());
+  }
+
+  // Owning takes the run out of the free list, freeing adds it; either way the
+  // list is then rebuilt in ascending order from the entries' free bits.
+  for (int i = firstIndex; i < firstIndex + count; ++i)
+    PutLE16(page.data() + EntriesOffset + 2 * i, free ? FreeBit : ownerCode);
+  RebuildFreeList(page.data());
+  WriteMapPage(mapAddress, page.data());
+
+  if (!HasFreeEntry(page.data()))
+    FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(SearchMapsForFirstEmptyMapPage()));
+  else if (FHeader.GetItem(ghFreeMapHint) == 0)
+    FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(mapAddress));
+
+  if (newMapPage != 0) SetMapEntryFlags(MapPageOwnerCode, newMapPage, 1, false);
+}
+
+std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::uint16_t usage,
+                                                          bool allUsages) {
+  const std::uint32_t ps = PageSize();
+  const std::uint16_t code = UdbOwnerCode(table, usage);
+  std::vector<TUdbAddress> freed;
+  std::vector<std::uint8_t> page(ps);
+  std::uint32_t mapCount = FHeader.GetItem(ghMapPageCount);
+  TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  for (std::uint32_t k = 0; k < mapCount; ++k) {
+    if (address == 0)
+      UdbRaise(0x2185, "TMapPageMgr.ReleaseOwnerPages", "Illegal map page address");
+    ReadMapPage(address, static_cast<int>(k), page.data());
+    bool changed = false;
+    for (int i = 0; i < EntriesPerMap; ++i) {
+      std::uint16_t v = Entry(page.data(), i);
+      if (v == 0 || (v & FreeBit) != 0) continue;
+      std::int64_t pageNo = static_cast<std::int64_t>(k) * EntriesPerMap + i;
+      // The fixed area and the map pages themselves are never released.
+      if (pageNo < UdbFixedAreaPages || v == MapPageOwnerCode) continue;
+      bool match = allUsages ? (v >> 4) == table : v == code;
+      if (!match) continue;
+      PutLE16(page.data() + EntriesOffset + 2 * i, FreeBit);
+      freed.push_back(static_cast<TUdbAddress>(pageNo * ps));
+      changed = true;
+    }
+    TUdbAddress next = static_cast<TUdbAddress>(GetLE32(page.data() + NextOffset));
+    if (changed) {
+      RebuildFreeList(page.data());
+      WriteMapPage(address, page.data());
+    }
+    address = next;
+  }
+  FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(SearchMapsForFirstEmptyMapPage()));
+  return freed;
+}
+
+// ---------------------------------------------------------------------------
+// TDiskMgr
+
+TDiskMgr::TDiskMgr(TUdbLockHooks* hooks) : FMap(FFile, FHeader), FExternalHooks(hooks) {}
+
+TDiskMgr::~TDiskMgr() { Close(); }
+
+TUdbLockHooks& TDiskMgr::LockHooks() {
+  if (FActiveHooks != nullptr) return *FActiveHooks;
+  if (FExternalHooks != nullptr) return *FExternalHooks;
+  return TUdbNoLockHooks::Instance();
+}
+
+void TDiskMgr::SetMasterKey(std::string key) {
+  if (IsOpen()) UdbRaise(0x2185, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+  FMasterKey = std::move(key);
+}
+
+void TDiskMgr::Open(const std::string& fileName) {
+  FFileName = fileName;
+  Open();
+}
+
+void TDiskMgr::Open() {
+  Close();
+  if (FPageSize == 0) UdbRaise(0x2185, "TDiskMgr.Open", "PageSize is 0");
+  struct stat st {};
+  if (FFileName.empty() || ::stat(FFileName.c_str(), &st) != 0) UdbRaise(0x2B02, "TDiskMgr.Open", FFileName);
+
+  // A file without any write permission bit counts as read-only: it is
+  // never locked (and opening it writable fails in the operating system).
+  FLockable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+
+  std::string xorKey = FXorKey.empty() ? UdbDefaultXorKey() : FXorKey;
+  FFile.SetPageSize(FPageSize);
+  FFile.SetReadOnly(FReadOnly);
+  FFile.SetExclusive(FExclusive);
+  FFile.SetXorKey(xorKey.data(), xorKey.size());
+  if (!FMasterKey.empty()) FFile.SetBlowfishKey(FMasterKey.data(), FMasterKey.size());
+  FFile.Open(FFileName);
+
+  try {
+    // The user monitor signs in here, and the lock managers are created,
+    // once they exist: both come through the hooks factory.
+    if (FLockable && FHooksFactory) {
+      FOwnedHooks = FHooksFactory(*this);
+      FActiveHooks = FOwnedHooks.get();
+    } else if (FLockable && FExternalHooks) {
+      FActiveHooks = FExternalHooks;
+    } else if (FLockable) {
+      // Default: byte-range locks on this file and the user monitor's lock file.
+      FOwnedHooks = UdbFileLockHooksFactory()(*this);
+      FActiveHooks = FOwnedHooks.get();
+    } else {
+      FActiveHooks = &TUdbNoLockHooks::Instance();
+    }
+
+    FHeader.Initialize(TGlobalHdr::DefaultSize);
+    FPageBuf.assign(FPageSize, 0);
+    {
+      THeaderLock lock(*this, false);
+      lock.Release();
+    }
+    // Marks the file as in use by this process; the result is deliberately
+    // not checked (several processes may share the file).
+    (void)FFile.LockBytes(MarkerLockOffset, MarkerLockSize, true);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TDiskMgr::Close() {
+  if (!FFile.IsOpen()) {
+    FOwnedHooks.reset();
+    FActiveHooks = nullptr;
+    return;
+  }
+  try {
+    FFile.UnlockBytes(MarkerLockOffset, MarkerLockSize);
+    if (FHeader.Dirty() && !FReadOnly) WriteHeader();
+  } catch (...) {
+    // Closing never fails.
+  }
+  try {
+    LockHooks().UnlockAll();
+  } catch (...) {
+  }
+  FOwnedHooks.reset();
+  FActiveHooks = nullptr;
+  FHeaderLockDepth = 0;
+  FHeaderWriteLocked = false;
+  FHeader.SetDirty(false);
+  FHeader.SetReadUnderLock(false);
+  FFile.Close();
+}
+
+void TDiskMgr::LockHeader(bool write) {
+  if (FHeaderLockDepth > 0) {
+    if (write && !FHeaderWriteLocked) {
+      LockHooks().LockTable(0, true);
+      FHeaderWriteLocked = true;
+    }
+    ++FHeaderLockDepth;
+    return;
+  }
+  LockHooks().LockTable(0, write);
+  FHeaderLockDepth = 1;
+  FHeaderWriteLocked = write;
+  try {
+    ReadHeader();
+  } catch (...) {
+    FHeaderLockDepth = 0;
+    FHeaderWriteLocked = false;
+    try {
+      LockHooks().UnlockTable(0, write);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TDiskMgr::UnlockHeader() {
+  UDB_ASSERT(FHeaderLockDepth > 0, "Header unlock without lock");
+  if (--FHeaderLockDepth > 0) return;
+  bool write = FHeaderWriteLocked;
+  FHeaderWriteLocked = false;
+  FHeader.SetReadUnderLock(false);
+  try {
+    if (FHeader.Dirty()) WriteHeader();
+  } catch (...) {
+    LockHooks().UnlockTable(0, write);
+    throw;
+  }
+  LockHooks().UnlockTable(0, write);
+}
+
+void TDiskMgr::ReadHeader() {
+  if (FHeaderLockDepth == 0) UdbRaise(0x2808, "TDiskMgr.ReadHeader");
+  std::vector<std::uint8_t>& b = FHeader.Buffer();
+  FFile.InternalRead(UdbGlobalHeaderOffset, static_cast<std::uint32_t>(b.size()), b.data());
+  FHeader.SetDirty(false);
+  FHeader.SetReadUnderLock(true);
+}
+
+void TDiskMgr::WriteHeader() {
+  std::vector<std::uint8_t>& b = FHeader.Buffer();
+  FFile.InternalWrite(UdbGlobalHeaderOffset, static_cast<std::uint32_t>(b.size()), b.data());
+  FHeader.SetDirty(false);
+}
+
+THeaderLock::~THeaderLock() {
+  if (FDisk == nullptr) return;
+  try {
+    FDisk->UnlockHeader();
+  } catch (...) {
+  }
+}
+
+void THeaderLock::Release() {
+  TDiskMgr* disk = FDisk;
+  FDisk = nullptr;
+  if (disk != nullptr) disk->UnlockHeader();
+}
+
+// --- blocks ---
+
+void TDiskMgr::ReadBlock(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
+                         TTableId table, void* buffer) {
+  if (length == 0) return;
+  if (address < 0) UdbRaise(0x2102, "TDiskMgr.ReadBlock", "Unable to seek for file read operation");
+  if (flags & tfCached) {
+    FFile.Cache().Read(buffer, table, length, address, flags);
+    return;
+  }
+  if ((flags & (tfXor | tfBlowfish)) == 0) {
+    FFile.InternalRead(address, length, buffer);
+    return;
+  }
+  // Straight but transformed: whole pages through the scratch buffer.
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int64_t pos = address;
+  while (length > 0) {
+    TUdbAddress page = static_cast<TUdbAddress>(pos - pos % FPageSize);
+    std::uint32_t inPage = static_cast<std::uint32_t>(pos - page);
+    std::uint32_t n = std::min(length, FPageSize - inPage);
+    FFile.InternalReadPage(FPageBuf.data(), table, page, flags);
+    std::memcpy(out, FPageBuf.data() + inPage, n);
+    out += n;
+    pos += n;
+    length -= n;
+  }
+}
+
+void TDiskMgr::WriteBlock(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
+                          TTableId table, const void* data) {
+  if (length == 0) return;
+  if (address < 0) UdbRaise(0x2102, "TDiskMgr.WriteBlock", "Unable to seek for file write operation");
+  if (flags & tfCached) {
+    FFile.Cache().Write(data, table, length, address, flags);
+    return;
+  }
+  const auto* in = static_cast<const std::uint8_t*>(data);
+  std::int64_t pos = address;
+  while (length > 0) {
+    TUdbAddress page = static_cast<TUdbAddress>(pos - pos % FPageSize);
+    std::uint32_t inPage = static_cast<std::uint32_t>(pos - page);
+    std::uint32_t n = std::min(length, FPageSize - inPage);
+    // A straight write makes any cached copy of the page stale.
+    FFile.Cache().DropPage(page);
+    if ((flags & (tfXor | tfBlowfish)) == 0) {
+      FFile.InternalWrite(static_cast<TUdbAddress>(pos), n, in);
+    } else {
+      if (n != FPageSize) FFile.InternalReadPage(FPageBuf.data(), table, page, flags);
+      std::memcpy(FPageBuf.data() + inPage, in, n);
+      FFile.InternalWritePage(FPageBuf.data(), table, page, flags);
+    }
+    in += n;
+    pos += n;
+    length -= n;
+  }
+}
+
+std::uint8_t* TDiskMgr::ReadBlockByRef(TUdbAddress address, std::uint32_t length,
+                                       std::uint32_t flags, TTableId table) {
+  if ((flags & tfCached) == 0)
+    UdbRaise(0x2185, "TDiskMgr.ReadBlockByRef", "Reading by reference needs the page cache");
+  return FFile.Cache().ReadByRef(table, length, address, flags);
+}
+
+void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
+                               TTableId table) {
+  if ((flags & tfCached) == 0)
+    UdbRaise(0x2185, "TDiskMgr.WriteBlockByRef", "Writing by reference needs the page cache");
+  FFile.Cache().WriteByRef(table, length, address, flags);
+}
+
+void TDiskMgr::DropTableFromCache(TTableId table) { FFile.Cache().DropTable(table); }
+
+// --- pages ---
+
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+                                    std::uint32_t flags, const void* content) {
+  const std::size_t bytes = static_cast<std::size_t>(count > 0 ? count : 0) * FPageSize;
+  return AllocatePages(count, owner, usage, flags, [content, bytes](TUdbAddress, std::uint8_t* pages) {
+    if (content != nullptr) std::memcpy(pages, content, bytes);
+  });
+}
+
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+                                    std::uint32_t flags, const TPageFill& fill) {
+  UDB_ASSERT(count > 0, "Page request count is 0");
+  if (owner > 2048) TDBLogger::Instance().Log("UdbFile", "Invalid table id");
+  const std::uint32_t bytes = static_cast<std::uint32_t>(count) * FPageSize;
+  std::vector<std::uint8_t> content(bytes, 0);
+  THeaderLock lock(*this, true);
+  TUdbAddress address = FMap.SearchMapsForEmptyPages(count);
+  const bool append = address == 0;
+  if (append) address = FFile.AppendAddress();
+  fill(address, content.data());
+  if (!append) {
+    WriteBlock(address, bytes, flags, owner, content.data());
+  } else {
+    // Appended pages of an encrypted table are stored transformed like every
+    // later write of them.
+    if (flags & (tfXor | tfBlowfish))
+      for (int i = 0; i < count; ++i)
+        FFile.EncryptPage(content.data() + static_cast<std::size_t>(i) * FPageSize, FPageSize,
+                          owner, flags);
+    const TUdbAddress appended = FFile.SeekAndAppend(content.data(), bytes);
+    UDB_ASSERT(appended == address, "Appended pages landed elsewhere");
+  }
+  for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);
+  lock.Release();
+  return address;
+}
+
+TUdbAddress TDiskMgr::AppendPages(const void* content, int count) {
+  UDB_ASSERT(count > 0, "Page request count is 0");
+  const std::uint32_t bytes = static_cast<std::uint32_t>(count) * FPageSize;
+  std::vector<std::uint8_t> zeros;
+  if (content == nullptr) {
+    zeros.assign(bytes, 0);
+    content = zeros.data();
+  }
+  return FFile.SeekAndAppend(content, bytes);
+}
+
+void TDiskMgr::ZeroFillPage(TUdbAddress address) {
+  FFile.Cache().DropPage(address);
+  std::fill(FPageBuf.begin(), FPageBuf.end(), 0);
+  FFile.InternalWrite(address, FPageSize, FPageBuf.data());
+}
+
+void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
+  if (count <= 0) return;
+  if (address % static_cast<TUdbAddress>(FPageSize) != 0 ||
+      address < static_cast<TUdbAddress>(UdbFixedAreaPages * FPageSize))
+    UdbRaiseFmt(0x2185, "TDiskMgr.ReleasePages", "Page address %d is invalid", address);
+  THeaderLock lock(*this, true);
+  FMap.SetMapEntryFlags(0, address, count, true);
+  for (int i = 0; i < count; ++i) ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  lock.Release();
+}
+
+void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUsages) {
+  THeaderLock lock(*this, true);
+  FFile.Cache().DropTable(table);
+  std::vector<TUdbAddress> freed = FMap.ReleaseOwnerEntries(table, usage, allUsages);
+  for (TUdbAddress a : freed) ZeroFillPage(a);
+  lock.Release();
+}
+
+std::uint32_t TDiskMgr::GetBestPageRequestSize(std::uint32_t request, std::uint32_t pageSize) {
+  if (request == 0 || pageSize == 0) return pageSize;
+  std::uint64_t c = static_cast<std::uint64_t>(pageSize) * ((request + pageSize - 1) / pageSize);
+  if (pageSize >= request && c % request <= pageSize / 4) return static_cast<std::uint32_t>(c);
+  std::uint64_t best = c;
+  std::uint64_t bestRemainder = c % request;
+  for (std::uint64_t m = c; m < 10 * c; m += pageSize) {
+    if (m % request < bestRemainder) {
+      best = m;
+      bestRemainder = m % request;
+    }
+  }
+  return static_cast<std::uint32_t>(best);
+}
+
+// --- fixed headers ---
+
+TDatabaseHeader TDiskMgr::ReadDatabaseHeader() {
+  return ReadAndCheckDatabaseHeader(FFile, "TDiskMgr.ReadDatabaseHeader");
+}
+
+TSecurityHeader TDiskMgr::ReadSecurityHeader() {
+  return ReadAndCheckSecurityHeader(FFile, "TDiskMgr.ReadSecurityHeader");
+}
+
+void TDiskMgr::CheckMasterKey() {
+  TSecurityHeader header;
+  try {
+    header = ReadSecurityHeader();
+  } catch (...) {
+    FMasterKey.clear();
+    throw;
+  }
+  if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
+    FMasterKey.clear();
+    UdbRaise(0x2103, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
+  }
+}
+
+// --- inspection ---
+
+std::uint16_t TDiskMgr::GetMapEntry(TUdbAddress address) {
+  if (address < 0) return 0;
+  THeaderLock lock(*this, false);
+  std::int64_t pageNo = address / static_cast<TUdbAddress>(FPageSize);
+  std::int64_t k = pageNo / TMapPageMgr::EntriesPerMap;
+  if (k >= static_cast<std::int64_t>(FHeader.GetItem(ghMapPageCount))) return 0;
+  TUdbAddress mapAddress = FMap.SearchMapsForMapPage(static_cast<int>(k));
+  std::vector<std::uint8_t> page(FPageSize);
+  FMap.ReadMapPage(mapAddress, static_cast<int>(k), page.data());
+  std::uint16_t entry =
+      TMapPageMgr::Entry(page.data(), static_cast<int>(pageNo % TMapPageMgr::EntriesPerMap));
+  lock.Release();
+  return entry;
+}
+
+void TDiskMgr::ForEachMapPage(const std::function<void(const TMapPageView&)>& visit) {
+  THeaderLock lock(*this, false);
+  const std::int64_t filePages = FFile.FileSize() / FPageSize;
+  const std::uint32_t count = FHeader.GetItem(ghMapPageCount);
+  // Map page m describes pages from m * 2038, and every map page is itself a
+  // page of the file: a chain longer than that cannot be genuine.
+  if (count == 0 || count > static_cast<std::uint32_t>(filePages / TMapPageMgr::EntriesPerMap + 1))
+    UdbRaiseFmt(0x2185, "TDiskMgr.ForEachMapPage",
+                "Map page count %u does not fit a file of %lld pages", count,
+                static_cast<long long>(filePages));
+  std::vector<std::uint8_t> page(FPageSize);
+  TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (address == 0)
+      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+    FMap.ReadMapPage(address, static_cast<int>(k), page.data());
+    visit(TMapPageView{static_cast<int>(k), address, page.data()});
+    address = static_cast<TUdbAddress>(GetLE32(page.data() + TMapPageMgr::NextOffset));
+  }
+  if (address != 0)
+    UdbRaise(0x2185, "TDiskMgr.ForEachMapPage", "The map chain is longer than MapPageCount");
+  lock.Release();
+}
+
+}  // namespace udb
+
+namespace udb {
+
+void TDiskMgr::SetLockRetryMaximum(int n) {
+  FLockRetryMaximum = n;
+  if (FActiveHooks) FActiveHooks->SetLockRetry(FLockRetryMaximum, FLockRetryInterval);
+}
+
+void TDiskMgr::SetLockRetryInterval(int ms) {
+  FLockRetryInterval = ms;
+  if (FActiveHooks) FActiveHooks->SetLockRetry(FLockRetryMaximum, FLockRetryInterval);
+}
+
+std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)> UdbFileLockHooksFactory() {
+  return [](TDiskMgr& disk) -> std::unique_ptr<TUdbLockHooks> {
+    return std::make_unique<TUdbFileLockHooks>(disk.File().Handle(), disk.FileName(),
+                                               disk.LockRetryMaximum(),
+                                               disk.LockRetryInterval());
+  };
+}
+
+}  // namespace udb

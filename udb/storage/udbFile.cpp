@@ -1,0 +1,247 @@
+#include "udb/storage/udbFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "udb/common/udbCommon.h"
+
+#define UDB_UNIT "udbFile"
+
+namespace udb {
+
+namespace {
+// 71 printable characters; changing them makes every XOR-scrambled table unreadable.
+constexpr char kBuiltInXorKey[] = "Quillory/udb page scramble key 7f3a9c21e4b85d06e - same in every build.";
+static_assert(sizeof(kBuiltInXorKey) - 1 == 71, "the fixed XOR key has 71 characters");
+
+const char* const kSharingViolation =
+    "The process cannot access the file because it is being used by another process";
+
+bool OfdLock(int fd, short type, std::int64_t offset, std::int64_t count) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(count);
+  fl.l_pid = 0;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+}  // namespace
+
+std::string UdbDefaultXorKey() {
+  const char* env = std::getenv("QUILLORY_UDB_XOR_KEY");
+  if (env != nullptr && *env != '\0') return env;
+  return kBuiltInXorKey;
+}
+
+int CachePageCountForFileSize(std::int64_t fileSize, std::uint32_t pageSize) {
+  if (pageSize == 0) return 50;
+  double pages = std::round(static_cast<double>(fileSize) / pageSize / 4.0);
+  if (pages < 50) return 50;
+  if (pages > 1000) return 1000;
+  return static_cast<int>(pages);
+}
+
+TUdbFile::TUdbFile() = default;
+
+TUdbFile::~TUdbFile() { Close(); }
+
+void TUdbFile::SetXorKey(const void* key, std::size_t length) {
+  if (IsOpen())
+    UdbRaise(0x2185, "TUdbFile.SetXORKeyBuf", "Cannot set Crypt key on an opened file");
+  if (key == nullptr || length == 0)
+    UdbRaise(0x2185, "TUdbFile.SetXORKeyBuf",
+             "Error when setting XOR crypt key: Message was - The key is empty");
+  const auto* b = static_cast<const std::uint8_t*>(key);
+  FXorKey.assign(b, b + length);
+}
+
+void TUdbFile::SetBlowfishKey(const void* key, std::size_t length) {
+  if (IsOpen())
+    UdbRaise(0x2185, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+  if (key == nullptr || !FBlowfish.SetKey(key, length))
+    UdbRaise(0x2185, "TUdbFile.SetBlowKeyBuf",
+             "Crypt key error (blowfish): Message was - The key must have 1 to 56 bytes");
+}
+
+void TUdbFile::Open(const std::string& fileName) {
+  Close();
+  if (FPageSize == 0)
+    UdbRaise(0x2185, "TUdbFile.OpenUdbFile", "Database page size not set on opening");
+  if (FXorKey.empty()) UdbRaise(0x2185, "TUdbFile.OpenUdbFile", "Crypt key not set before opening");
+
+  int fd = ::open(fileName.c_str(), (FReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0)
+    UdbRaise(0x2101, "TUdbFile.OpenUdbFile",
+             std::string("Unable to open file. Error type of: ") + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    UdbRaise(0x2101, "TUdbFile.OpenUdbFile",
+             "Unable to open file. Error type of: The file is not a regular file");
+  }
+  bool writeLock = FExclusive && !FReadOnly;
+  if (!OfdLock(fd, writeLock ? F_WRLCK : F_RDLCK, ShareLockOffset, 1)) {
+    int err = errno;
+    ::close(fd);
+    UdbRaise(0x2101, "TUdbFile.OpenUdbFile",
+             std::string("Unable to open file. Error type of: ") +
+                 (err == EAGAIN || err == EACCES ? kSharingViolation : std::strerror(err)));
+  }
+  FHandle = fd;
+  FFileName = fileName;
+  FScratch.assign(FPageSize, 0);
+
+  FCache.SetReadIO([this](void* buf, TTableId t, TUdbAddress a, std::uint32_t f) {
+    InternalReadPage(buf, t, a, f);
+  });
+  FCache.SetWriteIO([this](const void* buf, TTableId t, TUdbAddress a, std::uint32_t f) {
+    InternalWritePage(buf, t, a, f);
+  });
+  FCache.Open(CachePageCountForFileSize(FileSize(), FPageSize), FPageSize);
+}
+
+void TUdbFile::Close() {
+  FCache.Close();
+  if (FHandle >= 0) {
+    ::close(FHandle);  // releases every OFD lock of this description
+    FHandle = -1;
+  }
+}
+
+std::int64_t TUdbFile::FileSize() const {
+  if (FHandle < 0) return 0;
+  struct stat st {};
+  if (fstat(FHandle, &st) != 0) return 0;
+  return st.st_size;
+}
+
+void TUdbFile::CheckRange(TUdbAddress address, std::uint32_t length, bool write,
+                          const char* context) {
+  if (FHandle < 0 || address < 0 ||
+      static_cast<std::int64_t>(address) + length > MaxFileSize)
+    UdbRaise(0x2102, context,
+             write ? "Unable to seek for file write operation" : "Unable to seek for file read operation");
+}
+
+namespace {
+bool ReadFully(int fd, std::int64_t pos, std::uint32_t length, std::uint8_t* out) {
+  while (length > 0) {
+    ssize_t n = ::pread(fd, out, length, static_cast<off_t>(pos));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    pos += n;
+    length -= static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, std::int64_t pos, std::uint32_t length, const std::uint8_t* in) {
+  while (length > 0) {
+    ssize_t n = ::pwrite(fd, in, length, static_cast<off_t>(pos));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    in += n;
+    pos += n;
+    length -= static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+void TUdbFile::InternalRead(TUdbAddress address, std::uint32_t length, void* buffer) {
+  CheckRange(address, length, false, "TUdbFile.InternalRead");
+  if (!ReadFully(FHandle, address, length, static_cast<std::uint8_t*>(buffer)))
+    UdbRaise(0x2401, "TUdbFile.InternalRead", "Unable to complete file read operation");
+}
+
+void TUdbFile::InternalWrite(TUdbAddress address, std::uint32_t length, const void* data) {
+  CheckRange(address, length, true, "TUdbFile.InternalWrite");
+  if (!WriteFully(FHandle, address, length, static_cast<const std::uint8_t*>(data)))
+    UdbRaise(0x2401, "TUdbFile.InternalWrite", "Unable to complete file write operation");
+}
+
+void TUdbFile::EncryptPage(std::uint8_t* data, std::size_t length, TTableId table,
+                           std::uint32_t flags) const {
+  if (flags & tfXor) XorTransform(data, length, FXorKey.data(), FXorKey.size(), table);
+  if (flags & tfBlowfish) {
+    if (!FBlowfish.HasKey())
+      UdbRaise(0x2185, "TUdbFile.InternalWritePage", "Crypt key not set before opening");
+    FBlowfish.EncryptPage(data, length);
+  }
+}
+
+void TUdbFile::DecryptPage(std::uint8_t* data, std::size_t length, TTableId table,
+                           std::uint32_t flags) const {
+  // The inverse order of EncryptPage.
+  if (flags & tfBlowfish) {
+    if (!FBlowfish.HasKey())
+      UdbRaise(0x2185, "TUdbFile.InternalReadPage", "Crypt key not set before opening");
+    FBlowfish.DecryptPage(data, length);
+  }
+  if (flags & tfXor) XorTransform(data, length, FXorKey.data(), FXorKey.size(), table);
+}
+
+void TUdbFile::InternalReadPage(void* buffer, TTableId table, TUdbAddress address,
+                                std::uint32_t flags) {
+  CheckRange(address, FPageSize, false, "TUdbFile.InternalReadPage");
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (!ReadFully(FHandle, address, FPageSize, out))
+    UdbRaise(0x2401, "TUdbFile.InternalReadPage", "Unable to complete file read operation");
+  DecryptPage(out, FPageSize, table, flags);
+}
+
+void TUdbFile::InternalWritePage(const void* buffer, TTableId table, TUdbAddress address,
+                                 std::uint32_t flags) {
+  CheckRange(address, FPageSize, true, "TUdbFile.InternalWritePage");
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
+  if (flags & (tfXor | tfBlowfish)) {
+    FScratch.assign(in, in + FPageSize);
+    EncryptPage(FScratch.data(), FPageSize, table, flags);
+    in = FScratch.data();
+  }
+  if (!WriteFully(FHandle, address, FPageSize, in))
+    UdbRaise(0x2401, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+}
+
+TUdbAddress TUdbFile::AppendAddress() const {
+  std::int64_t size = FileSize();
+  // A damaged file may end inside a page; new pages still start on a page boundary.
+  if (FPageSize != 0 && size % FPageSize != 0) size += FPageSize - size % FPageSize;
+  return static_cast<TUdbAddress>(std::min<std::int64_t>(size, MaxFileSize - 1));
+}
+
+TUdbAddress TUdbFile::SeekAndAppend(const void* content, std::uint32_t length) {
+  std::int64_t size = FileSize();
+  // A damaged file may end inside a page; new pages still start on a page boundary.
+  if (FPageSize != 0 && size % FPageSize != 0) size += FPageSize - size % FPageSize;
+  if (size + length >= MaxFileSize)
+    UdbRaise(0x2580, "TUdbFile.SeekAndAppendUdbFile",
+             UdbFormat("File size %lld plus %u bytes reaches 2 GiB", static_cast<long long>(size),
+                       length));
+  TUdbAddress address = static_cast<TUdbAddress>(size);
+  if (FHandle < 0 ||
+      !WriteFully(FHandle, address, length, static_cast<const std::uint8_t*>(content)))
+    UdbRaise(0x2401, "TUdbFile.SeekAndAppendUdbFile", "Unable to complete file write operation");
+  return address;
+}
+
+bool TUdbFile::LockBytes(std::int64_t offset, std::int64_t count, bool exclusive) {
+  if (FHandle < 0) return false;
+  return OfdLock(FHandle, exclusive ? F_WRLCK : F_RDLCK, offset, count);
+}
+
+bool TUdbFile::UnlockBytes(std::int64_t offset, std::int64_t count) {
+  if (FHandle < 0) return false;
+  return OfdLock(FHandle, F_UNLCK, offset, count);
+}
+
+}  // namespace udb

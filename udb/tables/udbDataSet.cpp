@@ -1,0 +1,579 @@
+// TUdbDataSet: opening, record buffers, field data, bookmarks and navigation.
+#include "udb/tables/udbDataSet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "udb/common/udbCommon.h"
+#include "udb/common/udbEndian.h"
+
+#define UDB_UNIT "udbDatabase"
+
+namespace udb {
+
+TUdbDataSet::TUdbDataSet() = default;
+
+TUdbDataSet::~TUdbDataSet() {
+  CloseForDestroy();
+  InternalCloseDataSet();
+}
+
+// ------------------------------------------------------------------ opening
+
+void TUdbDataSet::InternalOpen() {
+  // A bare engine dataset has no database to take a definition from.
+  UdbRaise(0x2780, "TUdbDataSet.CheckConnected");
+}
+
+void TUdbDataSet::InternalClose() { InternalCloseDataSet(); }
+
+void TUdbDataSet::InternalOpenDataSet(TDiskMgr* disk, bool readOnly) {
+  if (FOpen) UdbRaise(0x272F, "TUdbDataSet.InternalOpenDataSet", FDef.TableName);
+  FSession.Open(FDef, disk, readOnly);
+  FOpen = true;
+  FReadOnlyTable = readOnly;
+  FRecordSize = FSession.RecordSize();
+  FKeyBuffers.assign(kiSave + 1, std::vector<std::uint8_t>(static_cast<std::size_t>(BufferSize()), 0));
+  for (TKeyIndex k : {kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd}) InitKeyBuffer(k);
+  FScratch.assign(static_cast<std::size_t>(BufferSize()), 0);
+  FCursor = TCursor{};
+  FRange = TRangeState{};
+  FTreeStale = true;
+  FReadAhead.Clear();
+  FReadAhead.SetLifetime(TReadAheadBuffer::DefaultLifetime);
+  ChooseIndex();
+  BuildFieldDefs();
+  BuildIndexDefs();
+  InternalSetFilter();
+}
+
+void TUdbDataSet::InternalCloseDataSet() noexcept {
+  ReleaseRecordLock();
+  FFilter.Drop();
+  FSession.Close();
+  FOpen = false;
+  FKeyBuffers.clear();
+  FReadAhead.Clear();
+  FCursor = TCursor{};
+  FRange = TRangeState{};
+  FEditImage.clear();
+}
+
+void TUdbDataSet::ReleaseRecordLock() noexcept {
+  if (FLockedRecord == 0) return;
+  try {
+    FSession.UnlockRecord(FLockedRecord);
+  } catch (...) {
+  }
+  FLockedRecord = 0;
+}
+
+void TUdbDataSet::BuildFieldDefs() {
+  FieldDefs().Clear();
+  FFieldMap.clear();
+  const TInternalFields& fields = FDef.InternalFields;
+  for (int pos = 0; pos < fields.Count(); ++pos) {
+    const TInternalFieldItem& f = fields.Items(pos);
+    if (f.Hidden) continue;
+    int size = 0;
+    if (f.DataType() == ftString) size = f.FieldSize - 1;
+    if (f.DataType() == ftBytes || f.DataType() == ftVarBytes) size = f.FieldSize;
+    FieldDefs().Add(f.FieldName, f.DataType(), size, f.Required);
+    FFieldMap.push_back(pos);
+  }
+}
+
+void TUdbDataSet::BuildIndexDefs() {
+  FIndexDefs.clear();
+  TIndexManager& indexes = FSession.Indexes();
+  for (int i = 0; i < indexes.Count(); ++i) {
+    TIndexItem& item = indexes.Item(i);
+    if (item.Hidden()) continue;
+    TUdbIndexDef def;
+    def.Name = item.IndexName();
+    def.Primary = item.Def().Primary;
+    def.Unique = item.Def().Unique;
+    auto append = [](std::string& list, const std::string& name) {
+      if (!list.empty()) list += ';';
+      list += name;
+    };
+    for (const TKeyFieldItem& k : item.KeyFields()) {
+      if (k.Hidden || !FDef.InternalFields.FindField(k.FieldName)) continue;
+      append(def.Fields, k.FieldName);
+      if (k.CaseInsensitive) {
+        append(def.CaseInsFields, k.FieldName);
+        def.CaseInsensitive = true;
+      }
+      if (k.Descending) {
+        append(def.DescFields, k.FieldName);
+        def.Descending = true;
+      }
+    }
+    FIndexDefs.push_back(def);
+  }
+}
+
+void TUdbDataSet::ChooseIndex() {
+  TIndexManager& indexes = FSession.Indexes();
+  for (int i = 0; i < indexes.Count(); ++i)
+    if (!indexes.Item(i).Hidden()) {
+      SetCurrentIndexItem(i);
+      return;
+    }
+  SetCurrentIndexItem(0);
+}
+
+void TUdbDataSet::SetCurrentIndexItem(int index) {
+  TIndexManager& indexes = FSession.Indexes();
+  // SetCurrentIndex finds by name: give it the item's own name, and make
+  // sure a duplicate name does not pick an earlier item.
+  indexes.SetCurrentIndex(indexes.Item(index).IndexName());
+  UDB_ASSERT(indexes.CurrentIndex() == &indexes.Item(index), "Index names are not distinct");
+  FCursor = TCursor{};
+  FRange = TRangeState{};
+  FReadAhead.Clear();
+  FTreeStale = true;
+  FFilter.Invalidate();  // the filter's candidates follow the current index
+}
+
+TIndexItem* TUdbDataSet::CurrentIndexItem() { return FOpen ? FSession.Indexes().CurrentIndex() : nullptr; }
+
+TIndexItem& TUdbDataSet::CheckIndexesPresent() {
+  TIndexItem* item = CurrentIndexItem();
+  if (!item) UdbRaise(0x270D, "TUdbDataSet.CheckIndexesPresent");
+  return *item;
+}
+
+std::string TUdbDataSet::CurrentIndexName() const {
+  if (!FOpen) return {};
+  TIndexItem* item = const_cast<TUdbEngineTable&>(FSession).Indexes().CurrentIndex();
+  return item ? item->IndexName() : std::string();
+}
+
+void TUdbDataSet::CheckPrivilegePresent(TTablePrivileges bits) const {
+  if (FDef.InternalTable) return;
+  if ((FDef.Privileges() & bits) != bits) UdbRaise(0x2980, "TUdbDataSet.CheckPrivilegePresent");
+}
+
+void TUdbDataSet::TableChanged() {
+  FReadAhead.Clear();
+  FRange.PositionsKnown = false;
+  FTreeStale = true;
+}
+
+bool TUdbDataSet::UseReadAhead() const { return FSession.Disk() != nullptr && BufferCount() > 1; }
+
+// ---------------------------------------------------------- record buffers
+
+TRecordBuffer TUdbDataSet::AllocRecordBuffer() {
+  return new std::uint8_t[static_cast<std::size_t>(BufferSize())]();
+}
+
+void TUdbDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+void TUdbDataSet::SetBufferInfo(TRecordBuffer buffer, TUdbAddress address, int position) {
+  PutLE32(buffer + AddressOffset(), static_cast<std::uint32_t>(address));
+  PutLE32(buffer + PositionOffset(), static_cast<std::uint32_t>(position));
+  Tail(buffer)[4] = 0;
+  Tail(buffer)[5] = static_cast<std::uint8_t>(bfCurrent);
+}
+
+TUdbAddress TUdbDataSet::BufferAddress(const std::uint8_t* buffer) const {
+  return static_cast<TUdbAddress>(GetLE32(buffer + FRecordSize));
+}
+
+void TUdbDataSet::InternalInitRecord(TRecordBuffer buffer) {
+  std::memset(buffer, 0, static_cast<std::size_t>(BufferSize()));
+}
+
+TBookmark TUdbDataSet::GetBookmarkData(TRecordBuffer buffer) {
+  TBookmark bookmark(8);
+  std::memcpy(bookmark.data(), buffer + AddressOffset(), 4);
+  std::memcpy(bookmark.data() + 4, buffer + RecSequenceOffset, 4);
+  return bookmark;
+}
+
+void TUdbDataSet::SetBookmarkData(TRecordBuffer buffer, const TBookmark& bookmark) {
+  if (bookmark.size() != 8) {
+    PutLE32(buffer + AddressOffset(), 0);
+    return;
+  }
+  std::memcpy(buffer + AddressOffset(), bookmark.data(), 4);
+  std::memcpy(buffer + RecSequenceOffset, bookmark.data() + 4, 4);
+}
+
+TBookmarkFlag TUdbDataSet::GetBookmarkFlag(TRecordBuffer buffer) {
+  return static_cast<TBookmarkFlag>(Tail(buffer)[5]);
+}
+
+void TUdbDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
+  Tail(buffer)[5] = static_cast<std::uint8_t>(flag);
+}
+
+// --------------------------------------------------------------- bookmarks
+
+bool TUdbDataSet::ReadImage(TUdbAddress address, std::uint8_t* buffer) {
+  if (address <= 0) return false;
+  return FSession.ReadRecord(address, buffer);
+}
+
+bool TUdbDataSet::BookmarkValid(const TBookmark& bookmark) {
+  if (!FOpen || bookmark.size() != 8) return false;
+  const auto address = static_cast<TUdbAddress>(GetLE32(bookmark.data()));
+  TAccess access(*this, false);
+  const bool valid = ReadBookmarkedImage(address, bookmark);
+  access.End();
+  return valid;
+}
+
+// Reads the record a bookmark names into FScratch. False when the address no
+// longer holds that record: another record reused the block, or the address
+// lies outside the file (a bookmark kept across a file that shrank).
+bool TUdbDataSet::ReadBookmarkedImage(TUdbAddress address, const TBookmark& bookmark) {
+  try {
+    if (!ReadImage(address, FScratch.data())) return false;
+  } catch (const EUdbDatabaseError&) {
+    return false;
+  }
+  return std::memcmp(FScratch.data() + RecSequenceOffset, bookmark.data() + 4, 4) == 0;
+}
+
+void TUdbDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
+  static const char* kContext = "TUdbBaseTable.InternalGotoBookmark";
+  if (bookmark.size() != 8) UdbRaise(0x2725, kContext);
+  const auto address = static_cast<TUdbAddress>(GetLE32(bookmark.data()));
+  TAccess access(*this, false);
+  if (!ReadBookmarkedImage(address, bookmark)) UdbRaise(0x2725, kContext);
+  SetCursorToRecord(address, FScratch.data());
+  access.End();
+}
+
+void TUdbDataSet::SetCursorToRecord(TUdbAddress address, const std::uint8_t* image) {
+  TIndexItem& index = CheckIndexesPresent();
+  FCursor.State = csOn;
+  FCursor.Address = address;
+  FSession.BuildKey(index, image, FCursor.Key);
+}
+
+void TUdbDataSet::InternalSetToRecord(TRecordBuffer buffer) {
+  const TUdbAddress address = BufferAddress(buffer);
+  if (GetBookmarkFlag(buffer) == bfCurrent) {
+    SetCursorToRecord(address, buffer);
+    return;
+  }
+  // An inserted buffer names the record it was inserted before.
+  TAccess access(*this, false);
+  if (ReadImage(address, FScratch.data()))
+    SetCursorToRecord(address, FScratch.data());
+  else
+    FCursor = TCursor{};
+  access.End();
+}
+
+// -------------------------------------------------------------- navigation
+
+void TUdbDataSet::InternalFirst() { FCursor = TCursor{}; }
+
+void TUdbDataSet::InternalLast() {
+  FCursor = TCursor{};
+  FCursor.State = csEOF;
+}
+
+bool TUdbDataSet::AboveRangeEnd(TBTree& tree, const TIndexKey& entry) const {
+  return FRange.Active && tree.CompareKeys(FRange.End, entry.Data.data()) < 0;
+}
+
+bool TUdbDataSet::BelowRangeStart(TBTree& tree, const TIndexKey& entry) const {
+  return FRange.Active && tree.CompareKeys(FRange.Start, entry.Data.data()) > 0;
+}
+
+bool TUdbDataSet::KeyInRange(TBTree& tree, const TIndexKey& entry) const {
+  return !AboveRangeEnd(tree, entry) && !BelowRangeStart(tree, entry);
+}
+
+bool TUdbDataSet::SeekFirst(TBTree& tree) {
+  FTreeStale = false;
+  if (FRange.Active) return tree.Search(FRange.Start, stGreaterOrEqual) == SearchFound;
+  return tree.First();
+}
+
+bool TUdbDataSet::SeekLast(TBTree& tree) {
+  FTreeStale = false;
+  if (FRange.Active) return tree.Search(FRange.End, stLessOrEqual) == SearchFound;
+  return tree.Last();
+}
+
+bool TUdbDataSet::PositionTreeAtCursor(TBTree& tree) {
+  if (!FTreeStale && tree.Positioned() && tree.CurrentRecordAddress() == FCursor.Address) return true;
+  const bool found = tree.FindEntry(FCursor.Key, FCursor.Address);
+  FTreeStale = false;
+  return found;
+}
+
+bool TUdbDataSet::RecordAccepted(TRecordBuffer buffer) {
+  if (Filtered() && !RecordPassesFilterText(buffer, BufferAddress(buffer))) return false;
+  return FilterAccepts(buffer);
+}
+
+TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+  try {
+    if (mode != gmCurrent && FCursor.State == csOn && UseReadAhead()) {
+      while (const TReadAheadBuffer::TEntry* e = FReadAhead.Neighbour(FCursor.Address, mode == gmNext)) {
+        std::memcpy(buffer, e->Image.data(), static_cast<std::size_t>(FRecordSize));
+        SetBufferInfo(buffer, e->Address, e->LogicalPosition);
+        FCursor.Address = e->Address;
+        FCursor.Key = e->Key;
+        if (RecordAccepted(buffer)) return grOK;
+      }
+    }
+    TAccess access(*this, false);
+    const TGetResult result = ReadFromIndex(buffer, mode);
+    access.End();
+    return result;
+  } catch (...) {
+    if (doCheck) throw;
+    return grError;
+  }
+}
+
+TGetResult TUdbDataSet::ReadFromIndex(TRecordBuffer buffer, TGetMode mode) {
+  TIndexItem& index = CheckIndexesPresent();
+  TBTree& tree = index.Tree();
+  if (FilterTextActive()) CheckFilterCurrent();
+  if (mode == gmCurrent) {
+    if (FCursor.State == csBOF) return grBOF;
+    if (FCursor.State == csEOF) return grEOF;
+    if (!ReadImage(FCursor.Address, buffer)) return grError;
+    TIndexKey key;
+    FSession.BuildKey(index, buffer, key);
+    FTreeStale = false;
+    if (!tree.FindEntry(key, FCursor.Address)) return grError;
+    FCursor.Key = tree.CurrentKeyBuf();
+    if (!KeyInRange(tree, FCursor.Key)) return grError;
+    SetBufferInfo(buffer, FCursor.Address, tree.LogicalPosition());
+    return RecordAccepted(buffer) ? grOK : grError;
+  }
+
+  const bool next = mode == gmNext;
+  // Moves the tree one entry from the cursor's record in the direction of
+  // travel; a record that is gone is stepped over by its key.
+  auto step = [&]() -> bool {
+    if (PositionTreeAtCursor(tree)) return next ? tree.Next() : tree.Prior();
+    return tree.Search(FCursor.Key, next ? stGreater : stLess) == SearchFound;
+  };
+  bool have;
+  if (next) {
+    if (FCursor.State == csEOF) return grEOF;
+    have = FCursor.State == csBOF ? SeekFirst(tree) : step();
+  } else {
+    if (FCursor.State == csBOF) return grBOF;
+    have = FCursor.State == csEOF ? SeekLast(tree) : step();
+  }
+  for (;;) {
+    if (have) {
+      TIndexKey entry = tree.CurrentKeyBuf();
+      if (next ? AboveRangeEnd(tree, entry) : BelowRangeStart(tree, entry)) have = false;
+      if (have) {
+        const TUdbAddress address = tree.CurrentRecordAddress();
+        if (FilterTextActive() && !FFilter.Contains(address)) {
+          // Not in the filter's result: step over it without reading it.
+          have = next ? tree.Next() : tree.Prior();
+          continue;
+        }
+        if (ReadImage(address, buffer)) {
+          SetBufferInfo(buffer, address, tree.LogicalPosition());
+          FCursor.State = csOn;
+          FCursor.Address = address;
+          FCursor.Key = std::move(entry);
+          if (UseReadAhead()) FillReadAhead(next, BufferCount());
+          if (RecordAccepted(buffer)) return grOK;
+          have = step();
+        } else {
+          have = next ? tree.Next() : tree.Prior();  // a dead entry: skip it
+        }
+        continue;
+      }
+    }
+    FCursor = TCursor{};
+    if (next) {
+      FCursor.State = csEOF;
+      return grEOF;
+    }
+    return grBOF;
+  }
+}
+
+// The tree is on the cursor's record, whose image is the first entry.
+void TUdbDataSet::FillReadAhead(bool next, int count) {
+  TBTree& tree = CurrentIndexItem()->Tree();
+  std::vector<TReadAheadBuffer::TEntry> entries;
+  TReadAheadBuffer::TEntry first;
+  first.Address = FCursor.Address;
+  first.LogicalPosition = tree.LogicalPosition();
+  first.Key = FCursor.Key;
+  first.Image.resize(static_cast<std::size_t>(FRecordSize));
+  if (!ReadImage(first.Address, first.Image.data())) return;
+  entries.push_back(std::move(first));
+  while (static_cast<int>(entries.size()) < count && (next ? tree.Next() : tree.Prior())) {
+    TReadAheadBuffer::TEntry e;
+    e.Key = tree.CurrentKeyBuf();
+    if (next ? AboveRangeEnd(tree, e.Key) : BelowRangeStart(tree, e.Key)) break;
+    e.Address = tree.CurrentRecordAddress();
+    e.LogicalPosition = tree.LogicalPosition();
+    e.Image.resize(static_cast<std::size_t>(FRecordSize));
+    if (!ReadImage(e.Address, e.Image.data())) break;
+    entries.push_back(std::move(e));
+  }
+  if (!next) std::reverse(entries.begin(), entries.end());
+  FReadAhead.Fill(std::move(entries));
+}
+
+void TUdbDataSet::InternalRefresh() {
+  FReadAhead.Clear();
+  FTreeStale = true;
+  FRange.PositionsKnown = false;
+}
+
+// --------------------------------------------------------------- field data
+
+const TInternalFieldItem& TUdbDataSet::InternalField(const TField& field) const {
+  const int n = field.FieldNo();
+  if (n < 1 || n > static_cast<int>(FFieldMap.size()))
+    UdbRaise(0x2185, "TUdbDataSet.GetFieldData", "Field is not bound: " + field.FieldName());
+  return FDef.InternalFields.Items(FFieldMap[static_cast<std::size_t>(n - 1)]);
+}
+
+const TInternalFieldItem* TUdbDataSet::InternalFieldByName(const std::string& name) const {
+  return FDef.InternalFields.FindField(name);
+}
+
+TField* TUdbDataSet::FieldOfInternal(const TInternalFieldItem& item) const {
+  TField* field = FindField(item.FieldName);
+  return field && field->FieldKind() == fkData ? field : nullptr;
+}
+
+bool TUdbDataSet::EditingActive(const std::uint8_t* buffer) {
+  return (State() == dsEdit || State() == dsInsert) && buffer == ActiveBuffer();
+}
+
+bool TUdbDataSet::GetFieldData(TField& field, TFieldData& data) {
+  std::uint8_t* buffer = CurrentRecordBuffer();
+  if (!buffer || !FOpen) return false;
+  const TInternalFieldItem& f = InternalField(field);
+  if (f.IsBlob() && EditingActive(buffer)) {
+    if (const std::vector<std::uint8_t>* pending = FSession.PendingBlob(f.FieldIndex)) return !pending->empty();
+  }
+  return TUdbEngineTable::GetNative(f, buffer, FRecordSize, data);
+}
+
+void TUdbDataSet::SetFieldData(TField& field, const TFieldData* data) {
+  std::uint8_t* buffer = CurrentRecordBuffer();
+  if (!buffer || !FOpen) DatabaseError(msg::NotEditing);
+  const TInternalFieldItem& f = InternalField(field);
+  if (f.IsBlob()) {
+    FStoringFieldData = true;
+    try {
+      CommitBlob(field, data ? *data : std::vector<std::uint8_t>());
+    } catch (...) {
+      FStoringFieldData = false;
+      throw;
+    }
+    FStoringFieldData = false;
+    return;
+  }
+  TUdbEngineTable::SetNative(f, buffer, FRecordSize, data);
+}
+
+base::TVariant TUdbDataSet::ImageValue(const TInternalFieldItem& f, const std::uint8_t* image) {
+  if (!f.IsBlob()) return TUdbEngineTable::GetVariant(f, image, FRecordSize);
+  if (TUdbEngineTable::BlobLength(f, image, FRecordSize) == 0) return {};
+  std::vector<std::uint8_t> bytes = ReadBlobValue(f, image);
+  if (f.DataType() == ftMemo || f.DataType() == ftFmtMemo)
+    return base::TVariant(std::string(bytes.begin(), bytes.end()));
+  return base::TVariant(std::move(bytes));
+}
+
+// ---------------------------------------------------------------- filtering
+
+void TUdbDataSet::InternalSetFilter() {
+  if (!FOpen) return;
+  if (!Filtered() || Filter().empty()) {
+    FFilter.Drop();
+    return;
+  }
+  TAccess access(*this, false);
+  const std::uint32_t counter = TUdbDataSetFilter::TableChangeCounter(FSession);
+  if (FFilter.Active() && FFilter.FilterText() == Filter() && FFilter.FilterOptions() == FilterOptions()) {
+    FFilter.Reevaluate(counter);  // unchanged: refresh it
+  } else if (!FFilter.Apply(*this, FDef.TableName, Filter(), FilterOptions(), counter)) {
+    const std::string message = FFilter.ErrorText();
+    FTreeStale = true;
+    UdbRaise(0x2743, "TUdbDataSet.InternalSetFilter", message);
+  }
+  FTreeStale = true;  // the evaluator moved the index cursors
+  access.End();
+}
+
+void TUdbDataSet::CheckFilterCurrent() {
+  const std::uint32_t counter = TUdbDataSetFilter::TableChangeCounter(FSession);
+  if (!FFilter.NeedsReevaluation(counter)) return;
+  FFilter.Reevaluate(counter);
+  FTreeStale = true;
+}
+
+bool TUdbDataSet::RecordPassesFilterText(const std::uint8_t*, TUdbAddress address) {
+  if (!FilterTextActive()) return true;
+  CheckFilterCurrent();
+  return FFilter.Contains(address);
+}
+
+void TUdbDataSet::FilterCandidates(TUdbRecordRefList& list) {
+  TBTree& tree = CheckIndexesPresent().Tree();
+  for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
+    if (FRange.Active && AboveRangeEnd(tree, tree.CurrentKeyBuf())) break;
+    list.push_back({tree.CurrentRecordAddress(), tree.LogicalPosition()});
+  }
+  FTreeStale = true;
+}
+
+// Each record's entry in the current index is found by the key its record
+// builds: O(depth) per record instead of a walk of the whole index.
+int TUdbDataSet::FilterDirectCount() {
+  if (FRange.Active) return -1;
+  return CheckIndexesPresent().Tree().RecordCount();
+}
+
+bool TUdbDataSet::FilterPositions(TUdbRecordRefList& list) {
+  if (FRange.Active) return false;
+  TIndexItem& index = CheckIndexesPresent();
+  TBTree& tree = index.Tree();
+  FTreeStale = true;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(BufferSize()), 0);
+  TIndexKey key;
+  TUdbRecordRefList placed = list;
+  for (TUdbRecordRef& r : placed) {
+    if (!ReadImage(r.Address, image.data())) return false;
+    FSession.BuildKey(index, image.data(), key);
+    if (!tree.FindEntry(key, r.Address)) return false;
+    r.Position = tree.LogicalPosition();
+  }
+  list = std::move(placed);
+  return true;
+}
+
+bool TUdbDataSet::FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(BufferSize()), 0);
+  std::memcpy(buffer.data(), image, static_cast<std::size_t>(FRecordSize));
+  SetBufferInfo(buffer.data(), address, 0);
+  return FilterAccepts(buffer.data());
+}
+
+void TUdbDataSet::FilterChanged(TFilterChange) {
+  FReadAhead.Clear();
+  InternalSetFilter();
+}
+
+}  // namespace udb

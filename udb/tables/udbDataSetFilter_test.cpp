@@ -1,0 +1,197 @@
+// Filter texts on the table component, on a real file: navigation and
+// counts over the result list, re-evaluation after changes, a text that does
+// not compile, and the optimizer answering an indexed equality.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/FormatSettings.h"
+#include "udb/tables/udbDataSet.h"
+#include "udb/testsupport/udbDataSetTestSupport.h"
+
+namespace udb {
+namespace {
+
+using testing::AddPerson;
+using testing::Column;
+using testing::ConnectTo;
+using testing::CreateDatabaseWith;
+using testing::EngineErrorCode;
+using testing::OpenTable;
+using testing::PeopleTable;
+using testing::TTempDir;
+using Names = std::vector<std::string>;
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+class UdbDataSetFilterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Path = CreateDatabaseWith(Dir, {PeopleTable()});
+    ConnectTo(Db, Path);
+    OpenTable(People, Db, "people");
+    const char* names[] = {"Ann", "bob", "Cleo", "Dan", "Eve", "Abe", "Bea", "Cy"};
+    for (int i = 0; i < 8; ++i) AddPerson(People, i + 1, names[i]);
+  }
+  void Filter(const std::string& text, TFilterOptions options = 0) {
+    People.SetFilterOptions(options);
+    People.SetFilter(text);
+    People.SetFiltered(true);
+  }
+
+  TTempDir Dir;
+  std::string Path;
+  TUdbDataBase Db;
+  TUdbTable People;
+};
+
+TEST_F(UdbDataSetFilterTest, NavigationAndCountsFollowTheResultList) {
+  Filter("Id > 2 AND Id <= 6");
+  EXPECT_EQ(People.RecordCount(), 4);
+  EXPECT_EQ(Column(People, "Name"), (Names{"Cleo", "Dan", "Eve", "Abe"})) << "in the current index's order";
+  People.Last();
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 6);
+  People.Prior();
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 5);
+  EXPECT_FALSE(People.IsSequenced());
+
+  // Case-insensitive comparison as an option.
+  Filter("Name = 'BOB' OR Name = 'bea'", foCaseInsensitive);
+  EXPECT_EQ(Column(People, "Name"), (Names{"bob", "Bea"}));
+  Filter("Name = 'BOB' OR Name = 'bea'");
+  EXPECT_EQ(People.RecordCount(), 0);
+  EXPECT_TRUE(People.Eof() && People.Bof());
+
+  // The filter-record event narrows the result further.
+  Filter("Id <= 4");
+  People.SetOnFilterRecord([](TDataSet& ds, bool& accept) { accept = ds.FieldByName("Id")->AsInteger() % 2 == 0; });
+  EXPECT_EQ(Column(People, "Id"), (Names{"2", "4"}));
+  EXPECT_EQ(People.RecordCount(), 2);
+  People.SetOnFilterRecord(nullptr);
+
+  // Locate keeps to the filtered records; unfiltering shows all again.
+  EXPECT_FALSE(People.Locate("Id", {base::TVariant(7)}, 0));
+  EXPECT_TRUE(People.Locate("Id", {base::TVariant(3)}, 0));
+  People.SetFiltered(false);
+  EXPECT_EQ(People.RecordCount(), 8);
+}
+
+TEST_F(UdbDataSetFilterTest, ChangesAreFilteredAgainAtTheNextAccess) {
+  Filter("Name >= 'C'");
+  EXPECT_EQ(Column(People, "Id"), (Names{"3", "4", "5", "8"}));
+
+  AddPerson(People, 9, "Zed");  // passes
+  AddPerson(People, 10, "Al");  // does not
+  EXPECT_EQ(People.RecordCount(), 5);
+  EXPECT_EQ(Column(People, "Id"), (Names{"3", "4", "5", "8", "9"}));
+
+  ASSERT_TRUE(People.Locate("Id", {base::TVariant(4)}, 0));
+  People.Edit();
+  People.FieldByName("Name")->SetAsString("Ada");  // no longer passes
+  People.Post();
+  ASSERT_TRUE(People.Locate("Id", {base::TVariant(5)}, 0));
+  People.Delete();
+  EXPECT_EQ(People.RecordCount(), 3);
+  EXPECT_EQ(Column(People, "Id"), (Names{"3", "8", "9"}));
+
+  // A change made through another dataset of the same table is seen too.
+  TUdbTable other;
+  OpenTable(other, Db, "people");
+  ASSERT_TRUE(other.Locate("Id", {base::TVariant(1)}, 0));
+  other.Edit();
+  other.FieldByName("Name")->SetAsString("Xena");
+  other.Post();
+  EXPECT_EQ(Column(People, "Id"), (Names{"1", "3", "8", "9"}));
+  EXPECT_EQ(People.RecordCount(), 4);
+}
+
+TEST_F(UdbDataSetFilterTest, ATextThatDoesNotCompileKeepsThePreviousFilter) {
+  Filter("Id < 3");
+  ASSERT_EQ(People.RecordCount(), 2);
+  std::string message;
+  EXPECT_EQ(EngineErrorCode([&] { People.SetFilter("Id < AND"); }, &message), 0x2743);
+  EXPECT_NE(message.find("Character"), std::string::npos) << message;
+  EXPECT_EQ(People.Filter(), "Id < 3");
+  EXPECT_TRUE(People.Filtered());
+  EXPECT_EQ(People.RecordCount(), 2);
+  EXPECT_EQ(Column(People, "Id"), (Names{"1", "2"}));
+
+  // Also when set before filtering is switched on: refused at the switch.
+  People.SetFiltered(false);
+  People.SetFilter("Name = ");
+  EXPECT_EQ(EngineErrorCode([&] { People.SetFiltered(true); }), 0x2743);
+  EXPECT_FALSE(People.Filtered());
+  EXPECT_EQ(People.RecordCount(), 8);
+}
+
+TEST_F(UdbDataSetFilterTest, AnIndexedEqualityIsAnsweredByTheIndex) {
+  Filter("Name = 'Dan'", foCaseInsensitive | foNoPartialCompare);
+  EXPECT_EQ(Column(People, "Id"), (Names{"4"}));
+  const std::vector<std::string> lines = People.FilterExplainLines();
+  EXPECT_TRUE(AnyLineHas(lines, "index ixName")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(AnyLineHas(lines, "exact")) << ::testing::PrintToString(lines);
+
+  // Case-sensitive: ixName compares without regard to case, so no index.
+  Filter("Name = 'Dan'", foNoPartialCompare);
+  EXPECT_EQ(Column(People, "Id"), (Names{"4"}));
+  EXPECT_FALSE(AnyLineHas(People.FilterExplainLines(), "index ixName"));
+
+  People.SetFiltered(false);
+  EXPECT_TRUE(People.FilterExplainLines().empty());
+}
+
+// Names: Ann 1, bob 2, Cleo 3, Dan 4, Eve 5, Abe 6, Bea 7, Cy 8, then 400
+// fillers: a small exact answer of ixName is placed in Id order directly.
+TEST_F(UdbDataSetFilterTest, AnExactAnswerFromAnotherIndexKeepsCountsPositionsAndOrder) {
+  for (int i = 0; i < 400; ++i) AddPerson(People, 100 + i, "Zed " + std::to_string(i));
+  Filter("Name >= 'B' AND Name < 'C'", foCaseInsensitive | foNoPartialCompare);
+  const std::vector<std::string> lines = People.FilterExplainLines();
+  EXPECT_TRUE(AnyLineHas(lines, "index ixName (exact)")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(AnyLineHas(lines, "placed directly, 2 of 408 records")) << ::testing::PrintToString(lines);
+  EXPECT_EQ(People.RecordCount(), 2);
+  EXPECT_EQ(Column(People, "Id"), (Names{"2", "7"}));
+  People.Last();
+  EXPECT_EQ(People.RecNo(), 2);
+  People.SetRecNo(1);
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 2);
+  People.Next();
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 7);
+  EXPECT_EQ(People.RecNo(), 2);
+
+  // Within a range of the current index only the range's records count.
+  People.SetRange({base::TVariant(5)}, {base::TVariant(99)});
+  EXPECT_EQ(People.RecordCount(), 1);
+  EXPECT_EQ(Column(People, "Id"), (Names{"7"}));
+  EXPECT_FALSE(AnyLineHas(People.FilterExplainLines(), "placed directly"));
+  People.CancelRange();
+  EXPECT_EQ(People.RecordCount(), 2);
+
+  // Another current index: the same records in its order.
+  People.SetIndexName("ixName");
+  EXPECT_EQ(Column(People, "Name"), (Names{"Bea", "bob"}));
+  People.First();
+  People.Next();
+  EXPECT_EQ(People.RecNo(), 2);
+  EXPECT_EQ(People.FieldByName("Id")->AsInteger(), 2);
+}
+
+TEST_F(UdbDataSetFilterTest, DatesInFilterTextsUseTheShortDateFormat) {
+  ASSERT_TRUE(People.Locate("Id", {base::TVariant(2)}, 0));
+  People.Edit();
+  People.FieldByName("Born")->SetAsDateTime(base::EncodeDate(2006, 12, 20));
+  People.Post();
+  const base::TFormatSettings saved = base::FormatSettings();
+  base::TFormatSettings iso = saved;
+  iso.ShortDateFormat = "yyyy-mm-dd";
+  iso.DateSeparator = '-';
+  base::SetFormatSettings(iso);
+  Filter("Born = '2006-12-20'");
+  EXPECT_EQ(Column(People, "Id"), (Names{"2"}));
+  base::SetFormatSettings(saved);
+}
+
+}  // namespace
+}  // namespace udb

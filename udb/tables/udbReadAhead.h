@@ -1,0 +1,63 @@
+// TReadAheadBuffer: consecutive records of a table's current index read in
+// one access bracket, served one by one to later "next" / "prior" requests
+// without locking the table again.
+//
+// Entries are kept in index order (ascending logical positions, which must be
+// consecutive: assertion "Read ahead buffer recno's are out of sync"). Each
+// holds the record address, its logical position, the record image and its
+// key. The buffer is fresh for Lifetime() milliseconds after Fill (10 000 by
+// default) on its clock; an expired buffer answers nothing. Its owner empties
+// it on every change to the table (its own writes, a changed table header).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "udb/index/udbBTree.h"
+#include "udb/common/udbTypes.h"
+
+namespace udb {
+
+// Milliseconds of a monotonic clock. Tests inject one they can move.
+using TUdbMillisecondClock = std::function<std::uint64_t()>;
+std::uint64_t UdbSteadyMilliseconds();
+
+class TReadAheadBuffer {
+public:
+  static constexpr std::uint32_t DefaultLifetime = 10000;
+
+  struct TEntry {
+    TUdbAddress Address = 0;
+    int LogicalPosition = 0;
+    std::vector<std::uint8_t> Image;  // the record image
+    TIndexKey Key;                    // the entry of the current index
+  };
+
+  // An empty clock means UdbSteadyMilliseconds.
+  explicit TReadAheadBuffer(TUdbMillisecondClock clock = {});
+
+  void SetClock(TUdbMillisecondClock clock);
+  void SetLifetime(std::uint32_t milliseconds) { FLifetime = milliseconds; }
+  std::uint32_t Lifetime() const { return FLifetime; }
+
+  // Replaces the contents (index order) and stamps the fill time.
+  void Fill(std::vector<TEntry> entries);
+  void Clear() { FEntries.clear(); }
+  int Count() const { return static_cast<int>(FEntries.size()); }
+  // Not empty and younger than Lifetime().
+  bool Fresh() const;
+  // While fresh: the entry after (next) or before (!next) the one whose
+  // record is at `address`; nullptr when there is none or the buffer expired.
+  const TEntry* Neighbour(TUdbAddress address, bool next) const;
+
+private:
+  std::uint64_t Now() const;
+
+  TUdbMillisecondClock FClock;
+  std::uint32_t FLifetime = DefaultLifetime;
+  std::uint64_t FFilledAt = 0;
+  std::vector<TEntry> FEntries;
+};
+
+}  // namespace udb

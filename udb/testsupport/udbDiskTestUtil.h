@@ -1,0 +1,74 @@
+// Test helpers for the file layer: a unique temporary folder removed at the
+// end, a fresh empty database in it, and raw byte access for damaging files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "udb/common/udbCommon.h"
+#include "udb/storage/udbCreate.h"
+
+namespace udb::testing {
+
+class TTempDir {
+public:
+  TTempDir() {
+    std::random_device rd;
+    FPath = std::filesystem::temp_directory_path() /
+            ("q_disk_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    std::filesystem::create_directories(FPath);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  std::string File(const std::string& name) const { return (FPath / name).string(); }
+
+private:
+  std::filesystem::path FPath;
+};
+
+inline std::string NewDatabase(const TTempDir& dir, const std::string& name = "test.qyd",
+                               TCreateDatabaseOptions options = {}) {
+  std::string path = dir.File(name);
+  CreateEmptyDatabase(path, options);
+  return path;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path, std::int64_t offset,
+                                           std::size_t length) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  std::vector<std::uint8_t> out(length);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(length));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+inline void FlipByte(const std::string& path, std::int64_t offset) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekg(offset);
+  char c = 0;
+  f.get(c);
+  f.seekp(offset);
+  f.put(static_cast<char>(c ^ 0x5A));
+}
+
+// Runs `action` and returns the engine error it raised (fails the test if none).
+inline EUdbDatabaseError CatchEngineError(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EUdbDatabaseError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no EUdbDatabaseError raised";
+  return EUdbDatabaseError(0, "", "", "", "", "");
+}
+
+}  // namespace udb::testing
