@@ -1,4 +1,5 @@
 #include "fuzz/DbFileReader.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <memory>
 #include <utility>
@@ -150,7 +151,7 @@ void TWalker::ReadTable(TDiskTableDefMgr& mgr, const std::string& name, TTableDe
       // A table with blob fields must declare its blob store, as opening a
       // dataset demands; the store is not opened otherwise.
       if (!def.UsesBlobs || def.DefaultBlobSize <= 0)
-        UdbRaise(0x2185, "TUdbDataSet.InternalOpenDataSet", "DefaultBlobSize");
+        UdbRaise(udb::UdbErr::InternalError, "TUdbDataSet.InternalOpenDataSet", "DefaultBlobSize");
       blobStore.Open(def.BlobStore());
       blobs.SetBlobInterface(&blobStore);
     }

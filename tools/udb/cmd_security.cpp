@@ -27,7 +27,7 @@ struct TSecuredStorage {
     options.MasterKey = global.Key;
     Storage.Open(path, options);
     if (Storage.Header().SecurityLevel < 2)
-      udb::UdbRaise(0x2185, "udb.security", "The database has no users (security level below 2)");
+      udb::UdbRaise(udb::UdbErr::InternalError, "udb.security", "The database has no users (security level below 2)");
     if (global.User.empty()) throw EUsageError("this database has users: give --user and --password");
     Source = std::make_unique<udb::TStorageSecurityTables>(Storage);
     Security.Open(*Source);

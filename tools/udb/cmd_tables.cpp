@@ -150,7 +150,7 @@ int RunSchema(const TGlobalOptions& global, const std::vector<std::string>& args
   udb::TUdbStorage storage;
   OpenStorage(storage, global, a.Positionals()[0], true);
   udb::TTableDef def;
-  if (!udb::UdbReadTableDef(storage, tableName, def)) udb::UdbRaise(0x2728, "udb.schema", tableName);
+  if (!udb::UdbReadTableDef(storage, tableName, def)) udb::UdbRaise(udb::UdbErr::NoSuchTable, "udb.schema", tableName);
   udb::TDiskTableDefMgr& mgr = storage.DefsFor(def.TableName);
   mgr.OpenTableDefConnection(def.TableName, def);
   struct TCloser {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "udb/common/udbErrorCodes.h"
+
 namespace udb {
 
 // The one exception class of the engine.

@@ -47,8 +47,8 @@ protected:
 };
 
 TEST_F(UdbRaiseTest, KnownCodeWithTextCarriesCodeContextTextAndTwoLineMessage) {
-  auto e = Catch([] { UdbRaise(0x2580, "TDiskMgr.AllocPage", "x", "dbMain"); });
-  EXPECT_EQ(e.ErrorCode(), 0x2580);
+  auto e = Catch([] { UdbRaise(UdbErr::FileSizeLimit, "TDiskMgr.AllocPage", "x", "dbMain"); });
+  EXPECT_EQ(e.ErrorCode(), UdbErr::FileSizeLimit);
   EXPECT_EQ(e.ErrorMessage(), "The database file size limit has been reached");
   EXPECT_EQ(e.Context(), "TDiskMgr.AllocPage");
   EXPECT_EQ(e.CustomText(), "x");
@@ -102,13 +102,13 @@ TEST_F(UdbRaiseTest, MessageKeepsTrailingBlanksAndEmptyTableTexts) {
 }
 
 TEST_F(UdbRaiseTest, FormattedFormsFormatTheTextAndCarryTheCaller) {
-  auto e = Catch([] { UdbRaiseFmt(0x2585, "TSecurityManager.AddUser",
+  auto e = Catch([] { UdbRaiseFmt(UdbErr::NameOutOfRange, "TSecurityManager.AddUser",
                                    "%s is not a valid value (min. length %d, max. length %d)",
                                    "ab", 3, 30); });
   EXPECT_EQ(e.CustomText(), "ab is not a valid value (min. length 3, max. length 30)");
   EXPECT_EQ(e.Context(), "TSecurityManager.AddUser");
 
-  auto e2 = Catch([] { UdbRaiseFmtBy(0x2183, "TTable.Find", "tblUsers", "no %d", 7); });
+  auto e2 = Catch([] { UdbRaiseFmtBy(UdbErr::ObjectNotFound, "TTable.Find", "tblUsers", "no %d", 7); });
   EXPECT_EQ(e2.Caller(), "tblUsers");
   EXPECT_EQ(e2.CustomText(), "no 7");
   EXPECT_NE(LastLogLine().find("Caller             tblUsers ErrCode  8579"), std::string::npos)
@@ -116,7 +116,7 @@ TEST_F(UdbRaiseTest, FormattedFormsFormatTheTextAndCarryTheCaller) {
 }
 
 TEST_F(UdbRaiseTest, EveryRaiseIsLogged) {
-  for (int i = 0; i < 3; ++i) Catch([] { UdbRaise(0x2101, "TDiskMgr.Open"); });
+  for (int i = 0; i < 3; ++i) Catch([] { UdbRaise(UdbErr::CannotOpenFile, "TDiskMgr.Open"); });
   EXPECT_EQ(TDBLogger::Instance().LineCount(), 3u);
 }
 

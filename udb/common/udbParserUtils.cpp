@@ -493,13 +493,13 @@ bool ReadTimeText(std::string_view text, const base::TFormatSettings& settings,
 }
 
 [[noreturn]] void RaiseDateFormat(std::string_view text) {
-  UdbRaise(0x274B, "TExprOptimizerMgr.ConvertStrToDateTime",
+  UdbRaise(UdbErr::InvalidDateValue, "TExprOptimizerMgr.ConvertStrToDateTime",
            UdbFormat("Value %.*s was not of the expected format %s", static_cast<int>(text.size()),
                      text.data(), "yyyy-mmm-dd"));
 }
 
 [[noreturn]] void RaiseTimeFormat(std::string_view text, const base::TFormatSettings& settings) {
-  UdbRaise(0x274A, "TExprOptimizerMgr.ConvertStrToDateTime",
+  UdbRaise(UdbErr::InvalidTimeValue, "TExprOptimizerMgr.ConvertStrToDateTime",
            UdbFormat("Value %.*s was not of the expected format %s", static_cast<int>(text.size()),
                      text.data(), settings.LongTimeFormat.c_str()));
 }

@@ -46,9 +46,9 @@ void TUdbStorage::Open(const std::string& path, const TOpenOptions& options) {
   static const char* kContext = "TUdbDataBase.DoConnect";
   Close();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) UdbRaise(0x2704, kContext, path);
+  if (!std::filesystem::is_regular_file(path, ec)) UdbRaise(UdbErr::FileNotFound, kContext, path);
   if (options.MasterKey.size() > static_cast<std::size_t>(kMaxMasterKey))
-    UdbRaiseFmt(0x2185, kContext, "The master key is longer than %d characters", kMaxMasterKey);
+    UdbRaiseFmt(UdbErr::InternalError, kContext, "The master key is longer than %d characters", kMaxMasterKey);
 
   FDisk = std::make_unique<TDiskMgr>();
   try {
@@ -62,13 +62,13 @@ void TUdbStorage::Open(const std::string& path, const TOpenOptions& options) {
     FHeader = FDisk->ReadDatabaseHeader();
     int major = 0, minor = 0, diskFormat = 0;
     if (!ParseFormatVersion(FHeader.FormatVersion, major, minor, diskFormat))
-      UdbRaise(0x2301, "TUdbTable.DoConnect", "Format version is not readable");
+      UdbRaise(UdbErr::CorruptHeader, "TUdbTable.DoConnect", "Format version is not readable");
     if (diskFormat > 2)
-      UdbRaiseFmt(0x2F09, kContext, "Current database disk format is %s", FHeader.FormatVersion.c_str());
+      UdbRaiseFmt(UdbErr::HigherDatabaseLevelRequired, kContext, "Current database disk format is %s", FHeader.FormatVersion.c_str());
     FFormatMinor = minor;
     if (FHeader.SecurityLevel > 0) {
       if (options.MasterKey.empty())
-        UdbRaise(0x271F, kContext, "The database is encrypted: a master key is required");
+        UdbRaise(UdbErr::InvalidPasswordOrUserName, kContext, "The database is encrypted: a master key is required");
       FDisk->CheckMasterKey();
     }
     UdbSetupHeaderStore(FSystemHeaderStore, *FDisk, true);
@@ -117,12 +117,13 @@ TDiskTableDefMgr& TUdbStorage::DefsFor(std::string_view tableName) {
 // ---------------------------------------------------------------------------
 // Catalogue access
 
-TCatalogueAccess::TCatalogueAccess(TUdbStorage& storage, bool system) : FMgr(storage.SystemDefs()) {
+TCatalogueAccess::TCatalogueAccess(TUdbStorage& storage, bool system)
+    : FMgr(storage.SystemDefs()), FSession(std::make_unique<TTableSession>()) {
   UdbBuildCatalogueDef(FDef, system ? MasterTableSystemName : MasterTableUserName,
                        static_cast<int>(storage.Header().SecurityLevel));
   FMgr.OpenTableDefConnection(FDef.TableName, FDef);
   try {
-    FSession.Open(FDef, &storage.Disk(), false);
+    FSession->Open(FDef, &storage.Disk(), false);
   } catch (...) {
     FMgr.CloseConnection(FDef);
     throw;
@@ -130,7 +131,7 @@ TCatalogueAccess::TCatalogueAccess(TUdbStorage& storage, bool system) : FMgr(sto
 }
 
 TCatalogueAccess::~TCatalogueAccess() {
-  FSession.Close();
+  FSession->Close();
   try {
     FMgr.CloseConnection(FDef);
   } catch (...) {
@@ -138,15 +139,15 @@ TCatalogueAccess::~TCatalogueAccess() {
 }
 
 TUdbAddress TCatalogueAccess::Find(std::string_view name, std::vector<std::uint8_t>& record) {
-  record.assign(static_cast<std::size_t>(FSession.BufferSize()), 0);
-  TRecordBuffer rec(record.data(), FSession.RecordSize());
+  record.assign(static_cast<std::size_t>(FSession->BufferSize()), 0);
+  TRecordBuffer rec(record.data(), FSession->RecordSize());
   rec.SetString(Field("Name"), CutUtf8(name, UdbMaxTableNameBytes));
-  TIndexItem& index = FSession.Indexes().Item(0);
+  TIndexItem& index = FSession->Indexes().Item(0);
   TIndexKey key;
-  FSession.BuildKey(index, record.data(), key);
+  FSession->BuildKey(index, record.data(), key);
   if (index.Tree().Search(key, stEqual) != SearchFound) return 0;
   const TUdbAddress address = index.Tree().CurrentRecordAddress();
-  if (!FSession.Records().ReadRecord(address, record.data(), false)) return 0;
+  if (!FSession->Records().ReadRecord(address, record.data(), false)) return 0;
   return address;
 }
 
@@ -207,7 +208,7 @@ bool UdbReadTableDef(TUdbStorage& storage, std::string_view name, TTableDefPrope
   if (catalogue.Find(name, record) == 0) return false;
   TRecordBuffer rec(record.data(), session.RecordSize());
   std::vector<std::uint8_t> text = session.Blobs().ReadBlob(catalogue.Field("TableDef"), rec);
-  if (text.empty()) UdbRaise(0x2185, "TUdbDataBase.InternalGetTableDef", "Internal error - the table definition could not be read");
+  if (text.empty()) UdbRaise(UdbErr::InternalError, "TUdbDataBase.InternalGetTableDef", "Internal error - the table definition could not be read");
   bracket.End();
   TableDefFromText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), out);
   return true;

@@ -22,7 +22,6 @@
 #include "udb/storage/udbDiskIOInterface.h"
 #include "udb/table/udbTableDef.h"
 #include "udb/table/udbTableDefMgr.h"
-#include "udb/table/udbTableSession.h"
 
 namespace udb {
 
@@ -104,6 +103,8 @@ void UdbDefineIntGenerator(TTableDef& def);
 
 // A catalogue table opened for one operation (definition + session), closed
 // on scope exit.
+class TTableSession;
+
 class TCatalogueAccess {
 public:
   TCatalogueAccess(TUdbStorage& storage, bool system);
@@ -111,7 +112,7 @@ public:
   TCatalogueAccess(const TCatalogueAccess&) = delete;
   TCatalogueAccess& operator=(const TCatalogueAccess&) = delete;
 
-  TTableSession& Session() { return FSession; }
+  TTableSession& Session() { return *FSession; }
   const TInternalFieldItem& Field(std::string_view name) { return *FDef.InternalFields.FindField(name); }
 
   // Positions the catalogue index on `name`; returns the record address or 0.
@@ -120,7 +121,7 @@ public:
 private:
   TDiskTableDefMgr& FMgr;
   TTableDef FDef;
-  TTableSession FSession;
+  std::unique_ptr<TTableSession> FSession;  // a unique_ptr keeps the session's header out of ours
 };
 
 }  // namespace udb

@@ -1,4 +1,5 @@
 #include "udb/database/udbCatalog.h"
+#include "udb/common/udbErrorCodes.h"
 #include "udb/database/udbCreateDatabase.h"
 
 #include <gtest/gtest.h>
@@ -134,11 +135,11 @@ TEST(Catalogue, RefusesDuplicateAndBadNames) {
   TTableDef again;
   DefinePeople(again);
   again.TableName = "PEOPLE";
-  EXPECT_EQ(testing::CatchEngineError([&] { UdbAddTable(storage, again); }).ErrorCode(), 0x3304);
+  EXPECT_EQ(testing::CatchEngineError([&] { UdbAddTable(storage, again); }).ErrorCode(), UdbErr::TableExists);
   TTableDef longName;
   DefinePeople(longName);
   longName.TableName = std::string(40, 'x');
-  EXPECT_EQ(testing::CatchEngineError([&] { UdbAddTable(storage, longName); }).ErrorCode(), 0x2585);
+  EXPECT_EQ(testing::CatchEngineError([&] { UdbAddTable(storage, longName); }).ErrorCode(), UdbErr::NameOutOfRange);
   EXPECT_EQ(UdbTableNames(storage), std::vector<std::string>{"people"});
 }
 
@@ -159,7 +160,7 @@ TEST(TableSession, DuplicateKeyInAnyIndexLeavesTheTableUnchanged) {
   EXPECT_EQ(before1, (std::vector<int>{1, 2}));
   // Duplicate Id (first index).
   auto e = testing::CatchEngineError([&] { t.Insert(1, "carol"); });
-  EXPECT_EQ(e.ErrorCode(), 0x2601);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::KeyViolation);
   EXPECT_NE(std::string(e.what()).find("Key violation"), std::string::npos);
   EXPECT_EQ(t.IdsInIndex(0), before0);
   EXPECT_EQ(t.IdsInIndex(1), before1);
@@ -191,7 +192,7 @@ TEST(TableSession, UpdateChecksTheVersionAndDeleteReleasesBlobs) {
   // A second update from the stale image is refused: someone changed it.
   std::vector<std::uint8_t> stale = image;
   EXPECT_EQ(testing::CatchEngineError([&] { t.Session.UpdateRecord(a, image.data(), stale.data()); }).ErrorCode(),
-            0x2204);
+            UdbErr::RecordDeletedOrKeyModified);
   // The memo survived the update untouched.
   std::vector<std::uint8_t> now(image.size(), 0);
   ASSERT_TRUE(t.Session.ReadRecord(a, now.data()));

@@ -53,14 +53,14 @@ void UdbAddTable(TUdbStorage& storage, TTableDef& def) {
   static const char* kContext = "TUdbDataBase.CreateTable";
   const std::string name = def.TableName;
   if (name.empty() || name.size() > static_cast<std::size_t>(UdbMaxTableNameBytes))
-    UdbRaiseFmt(0x2585, kContext, "%s is not a valid value (min. length %d, max. length %d)",
+    UdbRaiseFmt(UdbErr::NameOutOfRange, kContext, "%s is not a valid value (min. length %d, max. length %d)",
                 "TableName", 1, UdbMaxTableNameBytes);
-  if (def.InternalFields.Count() == 0) UdbRaise(0x2514, kContext, name);
-  if (def.InternalIndexDefs.empty()) UdbRaise(0x2744, kContext, "A table needs at least one index");
-  if (storage.Disk().ReadOnly()) UdbRaise(0x2905, kContext);
+  if (def.InternalFields.Count() == 0) UdbRaise(UdbErr::BadFieldCount, kContext, name);
+  if (def.InternalIndexDefs.empty()) UdbRaise(UdbErr::BadTableCreate, kContext, "A table needs at least one index");
+  if (storage.Disk().ReadOnly()) UdbRaise(UdbErr::DatabaseReadOnly, kContext);
   {
     TTableDefProperties existing;
-    if (UdbReadTableDef(storage, name, existing)) UdbRaise(0x3304, kContext, name);
+    if (UdbReadTableDef(storage, name, existing)) UdbRaise(UdbErr::TableExists, kContext, name);
   }
   // In a database with users the table is known to the privilege rows by
   // its ObjectID; registered first so a failure leaves no unregistered table.
@@ -78,7 +78,7 @@ void UdbAddTable(TUdbStorage& storage, TTableDef& def) {
   def.Encrypted = def.EncryptionLevel != encNone;
   if (def.Encrypted) {
     if (def.EncryptionLevel == encStrong && level == 0)
-      UdbRaise(0x2185, kContext, "Strong encryption needs an encrypted database (a master key)");
+      UdbRaise(UdbErr::InternalError, kContext, "Strong encryption needs an encrypted database (a master key)");
     def.AltName = ScrambleTableName(name);
   }
   def.RecordSize = 0;

@@ -71,12 +71,12 @@ TUdbDataBase::~TUdbDataBase() {
 // ----------------------------------------------------------------- settings
 
 void TUdbDataBase::CheckConnected(bool allowMemory) const {
-  if (!FConnected) UdbRaise(0x2781, "TUdbDataBase.CheckConnected");
-  if (!allowMemory && IsMemoryDatabase()) UdbRaise(0x2A80, "TUdbDataBase.CheckConnected");
+  if (!FConnected) UdbRaise(UdbErr::DatabaseNotConnected, "TUdbDataBase.CheckConnected");
+  if (!allowMemory && IsMemoryDatabase()) UdbRaise(UdbErr::NotForMemoryDatabase, "TUdbDataBase.CheckConnected");
 }
 
 void TUdbDataBase::CheckNotConnected() const {
-  if (FConnected) UdbRaise(0x2788, "TUdbDataBase.CheckNotConnected");
+  if (FConnected) UdbRaise(UdbErr::DatabaseConnected, "TUdbDataBase.CheckNotConnected");
 }
 
 void TUdbDataBase::SetExclusive(bool value) {
@@ -185,12 +185,12 @@ void TUdbDataBase::CloseDisk() noexcept {
 }
 
 void TUdbDataBase::ConnectFile() {
-  if (FDataBaseName.empty()) UdbRaise(0x2786, kConnectContext, FileName());
+  if (FDataBaseName.empty()) UdbRaise(UdbErr::InvalidDatabaseName, kConnectContext, FileName());
   // Step 1: the file and its managers.
   if (!FMemoryDefs) FMemoryDefs = std::make_unique<TMemoryTableDefMgr>();
   FMemoryDefs->CloseAll();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName(), ec)) UdbRaise(0x2704, kConnectContext, FileName());
+  if (!std::filesystem::is_regular_file(FileName(), ec)) UdbRaise(UdbErr::FileNotFound, kConnectContext, FileName());
   OpenDisk(FMasterKey.empty() ? UdbDefaultBlowfishKey() : FMasterKey);
   try {
     // Step 2-3: the header, checked before anything is asked.
@@ -198,9 +198,9 @@ void TUdbDataBase::ConnectFile() {
     FHeader = FDisk->ReadDatabaseHeader();
     FDefaultSortOrder = FHeader.DefaultSortOrder;
     if (!ParseFormatVersion(FHeader.FormatVersion, FFormatMajor, FFormatMinor, FFormatDisk))
-      UdbRaise(0x2301, "TUdbTable.DoConnect", "Format version is not readable");
+      UdbRaise(UdbErr::CorruptHeader, "TUdbTable.DoConnect", "Format version is not readable");
     if (FFormatDisk > 2)
-      UdbRaiseFmt(0x2F09, kConnectContext, "Current database disk format is %s", FHeader.FormatVersion.c_str());
+      UdbRaiseFmt(UdbErr::HigherDatabaseLevelRequired, kConnectContext, "Current database disk format is %s", FHeader.FormatVersion.c_str());
 
     // Step 4-5: credentials and the master key.
     AskCredentials();
@@ -261,7 +261,7 @@ void TUdbDataBase::AskCredentials() {
   }
   std::string key = FMasterKey, user = FUserName, password = FPassword;
   if (!FLoginPrompt || !FLoginPrompt->Execute(FDataBaseName, mode, key, user, password))
-    UdbRaise(0x271F, kConnectContext);
+    UdbRaise(UdbErr::InvalidPasswordOrUserName, kConnectContext);
   if (mode & UdbLoginAskMasterKey) FMasterKey = key;
   if (mode & UdbLoginAskUser) {
     FUserName = user;
@@ -280,7 +280,7 @@ void TUdbDataBase::LogOn() {
       if (FLoginPrompt) FLoginPrompt->ShowError(e.what());
       std::string key = FMasterKey, user = FUserName, password = FPassword;
       if (!FLoginPrompt || !FLoginPrompt->Execute(FDataBaseName, UdbLoginAskUser, key, user, password))
-        UdbRaise(0x271F, kConnectContext);
+        UdbRaise(UdbErr::InvalidPasswordOrUserName, kConnectContext);
       FUserName = user;
       FPassword = password;
     }
@@ -369,7 +369,7 @@ void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, 
     return;
   }
   TSystemTable* catalogue = CatalogueFor(name);
-  if (!catalogue) UdbRaise(0x2728, kContext, name);
+  if (!catalogue) UdbRaise(UdbErr::NoSuchTable, kContext, name);
 
   std::vector<std::uint8_t> text;
   {
@@ -381,13 +381,13 @@ void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, 
     TIndexItem& index = session.Indexes().Item(0);
     TIndexKey key;
     session.BuildKey(index, record.data(), key);
-    if (index.Tree().Search(key, stEqual) != SearchFound) UdbRaise(0x2728, kContext, name);
+    if (index.Tree().Search(key, stEqual) != SearchFound) UdbRaise(UdbErr::NoSuchTable, kContext, name);
     if (!session.Records().ReadRecord(index.Tree().CurrentRecordAddress(), record.data(), false))
-      UdbRaise(0x2728, kContext, name);
+      UdbRaise(UdbErr::NoSuchTable, kContext, name);
     text = session.Blobs().ReadBlob(catalogue->Field("TableDef"), rec);
     bracket.End();
   }
-  if (text.empty()) UdbRaise(0x2185, kContext, TableDefReadErrorText);
+  if (text.empty()) UdbRaise(UdbErr::InternalError, kContext, TableDefReadErrorText);
   TableDefFromText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), def);
 
   const bool internal = IsSystemName(name);
@@ -423,7 +423,7 @@ void TUdbDataBase::CreateMemoryTable(TTableDef& def) {
 void TUdbDataBase::DeleteMemoryTable(const std::string& name) {
   CheckConnected(true);
   TTableDef* shared = FMemoryDefs->FindByName(name);
-  if (!shared) UdbRaise(0x2183, "TMemoryTableDefMgr.DeleteTableDef", name);
+  if (!shared) UdbRaise(UdbErr::ObjectNotFound, "TMemoryTableDefMgr.DeleteTableDef", name);
   TTableDef doomed;
   doomed.AssignProperties(*shared);
   FMemoryDefs->DeleteTableDef(doomed);

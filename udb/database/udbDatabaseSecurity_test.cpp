@@ -1,6 +1,7 @@
 // Users and privileges as a dataset meets them: a user who may open a table
 // but not insert into it is refused at post with the privilege message.
 #include <gtest/gtest.h>
+#include "udb/common/udbErrorCodes.h"
 
 #include "udb/tables/udbDataSet.h"
 #include "udb/testsupport/udbDataSetTestSupport.h"
@@ -54,7 +55,7 @@ TEST(UdbDataBaseSecurity, UserWithoutInsertPrivilegeIsRefusedAtPost) {
       people.Post();
       FAIL() << "post without the insert privilege succeeded";
     } catch (const EUdbDatabaseError& e) {
-      EXPECT_EQ(e.ErrorCode(), 0x2980);
+      EXPECT_EQ(e.ErrorCode(), UdbErr::NoPrivilege);
       EXPECT_NE(std::string(e.what()).find("You do not have the privilege/s required to perform this function"),
                 std::string::npos);
     }

@@ -231,7 +231,7 @@ std::string TChecker::Describe(TUdbAddress address, std::uint16_t expectedCode) 
 bool TChecker::CheckFixedArea(std::uint32_t& securityLevel, int& formatMinor, bool& securityCrcOk) {
   std::error_code ec;
   FFileSize = static_cast<std::int64_t>(std::filesystem::file_size(FPath, ec));
-  if (ec) UdbRaise(0x2704, kContext, FPath);
+  if (ec) UdbRaise(UdbErr::FileNotFound, kContext, FPath);
   if (FFileSize < kMinFileSize) {
     Problem(0, 0, UdbFormat("the file has %lld bytes, too short for a database (at least %lld)",
                             static_cast<long long>(FFileSize), static_cast<long long>(kMinFileSize)));
@@ -246,7 +246,7 @@ bool TChecker::CheckFixedArea(std::uint32_t& securityLevel, int& formatMinor, bo
   {
     std::ifstream in(FPath, std::ios::binary);
     in.read(reinterpret_cast<char*>(fixed.data()), static_cast<std::streamsize>(fixed.size()));
-    if (in.gcount() != static_cast<std::streamsize>(fixed.size())) UdbRaise(0x2401, kContext, FPath);
+    if (in.gcount() != static_cast<std::streamsize>(fixed.size())) UdbRaise(UdbErr::DiskReadFailure, kContext, FPath);
   }
   const std::uint8_t* db = fixed.data();
   if (!DatabaseHeaderCrcValid(db))
@@ -270,13 +270,13 @@ bool TChecker::CheckFixedArea(std::uint32_t& securityLevel, int& formatMinor, bo
                       ComputeSecurityHeaderCrc(sec)));
   if (securityLevel > 0 && securityCrcOk && !FOptions.MasterKey.empty() &&
       DecodeSecurityHeader(sec).MasterKeyDigest != MasterKeyDigest(FOptions.MasterKey))
-    UdbRaise(0x2103, kContext, "The MasterKey is incorrect");
+    UdbRaise(UdbErr::DataCorruption, kContext, "The MasterKey is incorrect");
   return true;
 }
 
 void TChecker::OpenFile(std::uint32_t securityLevel) {
   if (securityLevel > 0 && FOptions.MasterKey.empty())
-    UdbRaise(0x271F, kContext, "The database is encrypted: a master key is required");
+    UdbRaise(UdbErr::InvalidPasswordOrUserName, kContext, "The database is encrypted: a master key is required");
   FDisk.SetFileName(FPath);
   FDisk.SetReadOnly(true);
   if (!FOptions.MasterKey.empty()) FDisk.SetMasterKey(FOptions.MasterKey);
@@ -1195,7 +1195,7 @@ std::vector<TIntegrityProblem> TChecker::Run() {
 
 std::vector<TIntegrityProblem> UdbCheckIntegrity(const std::string& path, const TIntegrityOptions& options) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) UdbRaise(0x2704, kContext, path);
+  if (!std::filesystem::is_regular_file(path, ec)) UdbRaise(UdbErr::FileNotFound, kContext, path);
   TChecker checker(path, options);
   return checker.Run();
 }

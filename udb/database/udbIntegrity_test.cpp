@@ -1,4 +1,5 @@
 #include "udb/database/udbIntegrity.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -311,9 +312,9 @@ TEST_F(Integrity, EncryptedDatabaseIsCleanAndNeedsItsKey) {
   options.MasterKey = "sesame";
   BuildDatabase(path, options);
   EXPECT_EQ(Lines(UdbCheckIntegrity(path, {"sesame"})), "");
-  EXPECT_EQ(testing::CatchEngineError([&] { UdbCheckIntegrity(path); }).ErrorCode(), 0x271F);
-  EXPECT_EQ(testing::CatchEngineError([&] { UdbCheckIntegrity(path, {"wrong"}); }).ErrorCode(), 0x2103);
-  EXPECT_EQ(testing::CatchEngineError([&] { UdbCheckIntegrity(Dir.File("missing.qyd")); }).ErrorCode(), 0x2704);
+  EXPECT_EQ(testing::CatchEngineError([&] { UdbCheckIntegrity(path); }).ErrorCode(), UdbErr::InvalidPasswordOrUserName);
+  EXPECT_EQ(testing::CatchEngineError([&] { UdbCheckIntegrity(path, {"wrong"}); }).ErrorCode(), UdbErr::DataCorruption);
+  EXPECT_EQ(testing::CatchEngineError([&] { UdbCheckIntegrity(Dir.File("missing.qyd")); }).ErrorCode(), UdbErr::FileNotFound);
 }
 
 TEST_F(Integrity, FlippedByteInAnIndexKeyIsFound) {

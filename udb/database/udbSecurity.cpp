@@ -94,7 +94,7 @@ public:
   const TInternalFieldItem& F(std::string_view name) const {
     const TInternalFieldItem* field = FDef.InternalFields.FindField(name);
     if (field == nullptr)
-      UdbRaise(0x2185, "TSecurityManager.Open",
+      UdbRaise(UdbErr::InternalError, "TSecurityManager.Open",
                UdbFormat("%s has no field %.*s", FDef.TableName.c_str(), static_cast<int>(name.size()),
                          name.data()));
     return *field;
@@ -209,13 +209,13 @@ TTablePrivileges SystemPrivilegeBit(int number) {
 }
 
 void UdbCheckPrivilegePresent(TTablePrivileges granted, TTablePrivileges required) {
-  if ((granted & required) != required) UdbRaise(0x2980, "TUdbDataSet.CheckPrivilegePresent");
+  if ((granted & required) != required) UdbRaise(UdbErr::NoPrivilege, "TUdbDataSet.CheckPrivilegePresent");
 }
 
 void UdbCheckSecurityName(const std::string& name, const char* context) {
   const int length = Utf8Length(name);
   if (length < SecNameMinLength || length > SecNameMaxLength)
-    UdbRaiseFmt(0x2585, context, "%s is not a valid value (min. length %d, max. length %d)",
+    UdbRaiseFmt(UdbErr::NameOutOfRange, context, "%s is not a valid value (min. length %d, max. length %d)",
                 name.c_str(), SecNameMinLength, SecNameMaxLength);
 }
 
@@ -304,7 +304,7 @@ TTablePrivileges TPrivileges::DatabaseBits() const {
 // TStorageSecurityTables
 
 void TStorageSecurityTables::OpenTableDef(const std::string& name, TTableDef& def) {
-  if (!UdbReadTableDef(FStorage, name, def)) UdbRaise(0x2183, "TSecurityManager.Open", name);
+  if (!UdbReadTableDef(FStorage, name, def)) UdbRaise(UdbErr::ObjectNotFound, "TSecurityManager.Open", name);
   FStorage.DefsFor(name).OpenTableDefConnection(name, def);
 }
 
@@ -352,7 +352,7 @@ void TSecurityManager::Close() noexcept {
 }
 
 void TSecurityManager::CheckIsOpen() const {
-  if (!IsOpen()) UdbRaise(0x2185, "TSecurityManager.CheckIsOpen", "The security manager is not active");
+  if (!IsOpen()) UdbRaise(UdbErr::InternalError, "TSecurityManager.CheckIsOpen", "The security manager is not active");
 }
 
 void TSecurityManager::Logoff() noexcept {
@@ -386,34 +386,34 @@ void TSecurityManager::Logon(const std::string& userName, const std::string& pas
 
   std::vector<std::uint8_t> user;
   if (Users().FindString(0, "UserName", userName, user) == 0) {
-    if (!isAdministrator) UdbRaise(0x2734, kContext);
-    if (FindGroupByName(std::string(AdministratorsGroupName)) != 0) UdbRaise(0x2734, kContext);
+    if (!isAdministrator) UdbRaise(UdbErr::BadUserNameOrPassword, kContext);
+    if (FindGroupByName(std::string(AdministratorsGroupName)) != 0) UdbRaise(UdbErr::BadUserNameOrPassword, kContext);
     // The account is made with the default password; a different one would
     // let this log-on succeed with a password the next one refuses.
-    if (password != UdbDefaultAdministratorPassword()) UdbRaise(0x2734, kContext);
+    if (password != UdbDefaultAdministratorPassword()) UdbRaise(UdbErr::BadUserNameOrPassword, kContext);
     const int groupId = InsertGroup(std::string(AdministratorsGroupName), kContext);
     InsertUser(std::string(AdministratorUserName), UdbDefaultAdministratorPassword(), groupId,
                kContext);
     if (Users().FindString(0, "UserName", AdministratorUserName, user) == 0)
-      UdbRaise(0x2734, kContext);
+      UdbRaise(UdbErr::BadUserNameOrPassword, kContext);
   }
 
   TRecordBuffer rec = Users().View(user);
   const std::vector<std::int32_t> words = UdbPasswordWords(password);
   for (int i = 0; i < 5; ++i)
     if (rec.GetInt32(Users().F(kPwdFields[i])).value_or(0) != words[static_cast<std::size_t>(i)])
-      UdbRaise(0x2734, kContext);
+      UdbRaise(UdbErr::BadUserNameOrPassword, kContext);
 
   if (FPasswordLifetimeDays > 0 && !isAdministrator) {
     const base::TDateTime changed = rec.GetDouble(Users().F("DateLastPWordChange")).value_or(0);
     const base::TDateTime now = FNow ? FNow() : base::Now();
-    if (now > changed + FPasswordLifetimeDays) UdbRaise(0x2734, kContext, "The password has expired");
+    if (now > changed + FPasswordLifetimeDays) UdbRaise(UdbErr::BadUserNameOrPassword, kContext, "The password has expired");
   }
 
   const int groupId = rec.GetInt32(Users().F("GroupID")).value_or(0);
   std::vector<std::uint8_t> group;
   if (groupId == 0 || Groups().FindInt(0, "GroupID", groupId, group) == 0)
-    UdbRaise(0x2734, kContext);
+    UdbRaise(UdbErr::BadUserNameOrPassword, kContext);
   FUserName = rec.GetString(Users().F("UserName")).value_or(userName);
   FGroupName = Groups().View(group).GetString(Groups().F("GroupName")).value_or(std::string());
   FDatabaseName = databaseName;
@@ -429,7 +429,7 @@ void TSecurityManager::Logon(const std::string& userName, const std::string& pas
 void TSecurityManager::RequireSystemBit(int number, const char* context) const {
   if (IsAdministrator()) return;
   if (!LoggedOn() || (FPrivileges.SystemBits() & SystemPrivilegeBit(number)) == 0)
-    UdbRaise(0x2980, context);
+    UdbRaise(UdbErr::NoPrivilege, context);
 }
 
 int TSecurityManager::FindGroupByName(const std::string& name) {
@@ -440,7 +440,7 @@ int TSecurityManager::FindGroupByName(const std::string& name) {
 
 int TSecurityManager::InsertGroup(const std::string& name, const char* context) {
   TTableSession::TBracket bracket(Groups().Session(), true);
-  if (FindGroupByName(name) != 0) UdbRaise(0x2184, context, name);
+  if (FindGroupByName(name) != 0) UdbRaise(UdbErr::ObjectExists, context, name);
   std::vector<std::uint8_t> record = Groups().NewBuffer();
   Groups().View(record).SetString(Groups().F("GroupName"), name);
   Groups().Session().InsertRecord(record.data());
@@ -453,7 +453,7 @@ void TSecurityManager::InsertUser(const std::string& name, const std::string& pa
                                   const char* context) {
   TTableSession::TBracket bracket(Users().Session(), true);
   std::vector<std::uint8_t> record;
-  if (Users().FindString(0, "UserName", name, record) != 0) UdbRaise(0x2184, context, name);
+  if (Users().FindString(0, "UserName", name, record) != 0) UdbRaise(UdbErr::ObjectExists, context, name);
   record = Users().NewBuffer();
   TRecordBuffer rec = Users().View(record);
   rec.SetString(Users().F("UserName"), name);
@@ -482,7 +482,7 @@ void TSecurityManager::AddUser(const std::string& name, const std::string& passw
   RequireSystemBit(SysPrivAddUser, kContext);
   UdbCheckSecurityName(name, kContext);
   const int groupId = FindGroupByName(groupName);
-  if (groupId == 0) UdbRaise(0x2183, kContext, groupName);
+  if (groupId == 0) UdbRaise(UdbErr::ObjectNotFound, kContext, groupName);
   InsertUser(name, password, groupId, kContext);
 }
 
@@ -490,11 +490,11 @@ void TSecurityManager::SetPassword(const std::string& userName, const std::strin
   static const char* kContext = "TSecurityManager.SetPassword";
   CheckIsOpen();
   if (!LoggedOn() || (!IsAdministrator() && !base::SameText(userName, FUserName)))
-    UdbRaise(0x2980, kContext);
+    UdbRaise(UdbErr::NoPrivilege, kContext);
   TTableSession::TBracket bracket(Users().Session(), true);
   std::vector<std::uint8_t> image;
   const TUdbAddress address = Users().FindString(0, "UserName", userName, image);
-  if (address == 0) UdbRaise(0x2183, kContext, userName);
+  if (address == 0) UdbRaise(UdbErr::ObjectNotFound, kContext, userName);
   std::vector<std::uint8_t> record = image;
   TRecordBuffer rec = Users().View(record);
   const std::vector<std::int32_t> words = UdbPasswordWords(password);
@@ -522,14 +522,14 @@ std::string TSecurityManager::GroupNameFromID(int groupId) {
   CheckIsOpen();
   std::vector<std::uint8_t> group;
   if (Groups().FindInt(0, "GroupID", groupId, group) == 0)
-    UdbRaiseFmt(0x2183, "TSecurityManager.GetGroupNameFromID", "GroupID %d", groupId);
+    UdbRaiseFmt(UdbErr::ObjectNotFound, "TSecurityManager.GetGroupNameFromID", "GroupID %d", groupId);
   return Groups().View(group).GetString(Groups().F("GroupName")).value_or(std::string());
 }
 
 int TSecurityManager::GroupIDFromName(const std::string& groupName) {
   CheckIsOpen();
   const int id = FindGroupByName(groupName);
-  if (id == 0) UdbRaise(0x2183, "TSecurityManager.GetGroupIDFromName", groupName);
+  if (id == 0) UdbRaise(UdbErr::ObjectNotFound, "TSecurityManager.GetGroupIDFromName", groupName);
   return id;
 }
 
@@ -544,13 +544,13 @@ void TSecurityManager::GrantObjectPrivilege(const std::string& groupName, const 
                                             const std::vector<std::string>& fields) {
   static const char* kContext = "TSecurityManager.GrantObjectPrivilege";
   CheckIsOpen();
-  if (!IsAdministrator()) UdbRaise(0x2980, kContext);
+  if (!IsAdministrator()) UdbRaise(UdbErr::NoPrivilege, kContext);
   if (ObjectPrivilegeBit(privilegeId) == 0)
-    UdbRaiseFmt(0x2585, kContext, "PrivilegeID %d is not a valid value (1 to 8)", privilegeId);
+    UdbRaiseFmt(UdbErr::NameOutOfRange, kContext, "PrivilegeID %d is not a valid value (1 to 8)", privilegeId);
   const int groupId = FindGroupByName(groupName);
-  if (groupId == 0) UdbRaise(0x2183, kContext, groupName);
+  if (groupId == 0) UdbRaise(UdbErr::ObjectNotFound, kContext, groupName);
   const int objectId = FindObjectId(objectName);
-  if (objectId == 0) UdbRaise(0x2183, kContext, objectName);
+  if (objectId == 0) UdbRaise(UdbErr::ObjectNotFound, kContext, objectName);
 
   TSecTable& table = ObjPriv();
   TTableSession::TBracket bracket(table.Session(), true);
@@ -579,11 +579,11 @@ void TSecurityManager::GrantSystemPrivilege(const std::string& groupName, int pr
                                             bool grantOption) {
   static const char* kContext = "TSecurityManager.GrantSystemPrivilege";
   CheckIsOpen();
-  if (!IsAdministrator()) UdbRaise(0x2980, kContext);
+  if (!IsAdministrator()) UdbRaise(UdbErr::NoPrivilege, kContext);
   if (SystemPrivilegeBit(privilegeId) == 0)
-    UdbRaiseFmt(0x2585, kContext, "PrivilegeID %d is not a valid value (1 to 4)", privilegeId);
+    UdbRaiseFmt(UdbErr::NameOutOfRange, kContext, "PrivilegeID %d is not a valid value (1 to 4)", privilegeId);
   const int groupId = FindGroupByName(groupName);
-  if (groupId == 0) UdbRaise(0x2183, kContext, groupName);
+  if (groupId == 0) UdbRaise(UdbErr::ObjectNotFound, kContext, groupName);
 
   TSecTable& table = SysPriv();
   TTableSession::TBracket bracket(table.Session(), true);
@@ -667,8 +667,8 @@ void TSecurityManager::LoadPrivileges() {
 void TSecurityManager::CheckCanOpenTable(const std::string& tableName) {
   static const char* kContext = "TUdbDataBase.InternalCheckCanOpenDataObject";
   CheckIsOpen();
-  if (FindObjectId(tableName) == 0) UdbRaise(0x2183, kContext, tableName);
-  if (!LoggedOn() || !FPrivileges.MayOpen(tableName)) UdbRaise(0x2980, kContext, tableName);
+  if (FindObjectId(tableName) == 0) UdbRaise(UdbErr::ObjectNotFound, kContext, tableName);
+  if (!LoggedOn() || !FPrivileges.MayOpen(tableName)) UdbRaise(UdbErr::NoPrivilege, kContext, tableName);
 }
 
 TDefinitionPrivileges TSecurityManager::ApplyToDefinition(TTableDef& def) const {
@@ -716,7 +716,7 @@ void UdbDefineSecurityTable(std::string_view name, TTableDef& def) {
     f.Add("GrantOption", ftBoolean);
     AddIndex(def, "ixGroupSysPriv", {"GroupID", "PrivilegeID"}, false);
   } else {
-    UdbRaise(0x2728, "UdbDefineSecurityTable", std::string(name));
+    UdbRaise(UdbErr::NoSuchTable, "UdbDefineSecurityTable", std::string(name));
   }
 }
 
@@ -729,7 +729,7 @@ void UdbRegisterAllObjects(TUdbStorage& storage) {
 void UdbRegisterDataObject(TUdbStorage& storage, std::string_view tableName) {
   if (storage.Header().SecurityLevel < 2 || !storage.HasSystemCatalogue()) return;
   if (base::SameText(tableName, SecAllObjectsName))
-    UdbRaise(0x2585, "TUdbDataBase.CreateTable",
+    UdbRaise(UdbErr::NameOutOfRange, "TUdbDataBase.CreateTable",
              "ALL is not a valid table name in a database with users (it stands for every table)");
   TStorageSecurityTables source(storage);
   TSecTable objects(source, ObjectIdRefTableName);

@@ -36,7 +36,7 @@ std::string UdbDefaultAdministratorPassword() {
 
 void UdbCheckMasterKeyLength(std::string_view key, std::string_view context) {
   if (key.size() > UdbMaxMasterKeyLength)
-    UdbRaiseFmt(0x2185, context, "The master key is longer than %d characters",
+    UdbRaiseFmt(UdbErr::InternalError, context, "The master key is longer than %d characters",
                 static_cast<int>(UdbMaxMasterKeyLength));
 }
 

@@ -1,4 +1,5 @@
 #include "udb/database/udbSecurity.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST_F(SecurityTest, LevelTwoFileHasTheSecurityTablesAndRegistersUserTables) {
   TTableDef all;
   DefineNotes(all);
   all.TableName = "all";
-  EXPECT_EQ(CatchEngineError([&] { UdbAddTable(Storage, all); }).ErrorCode(), 0x2585);
+  EXPECT_EQ(CatchEngineError([&] { UdbAddTable(Storage, all); }).ErrorCode(), UdbErr::NameOutOfRange);
   EXPECT_EQ(UdbTableNames(Storage), std::vector<std::string>{"notes"});
 }
 
@@ -166,7 +167,7 @@ TEST(SecurityTables, LowerLevelsHaveNoSecurityTablesAndRegisterNothing) {
     EXPECT_TRUE(objects.Rows().empty());
     TStorageSecurityTables source(storage);
     TSecurityManager security;
-    EXPECT_EQ(CatchEngineError([&] { security.Open(source); }).ErrorCode(), 0x2183);
+    EXPECT_EQ(CatchEngineError([&] { security.Open(source); }).ErrorCode(), UdbErr::ObjectNotFound);
     EXPECT_FALSE(security.IsOpen());
   }
 }
@@ -179,7 +180,7 @@ TEST(SecurityTables, AnUnboundManagerIsNotActive) {
            [&] { security.LoadPrivileges(); },
            [&] { security.CheckCanOpenTable("notes"); }}) {
     auto e = CatchEngineError(op);
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TSecurityManager.CheckIsOpen");
     EXPECT_EQ(e.CustomText(), "The security manager is not active");
   }
@@ -202,13 +203,13 @@ TEST_F(SecurityTest, FirstAdministratorLogonCreatesTheGroupAndAccount) {
   OpenAll();
   LogonAdministrator();
   EXPECT_TRUE(Security.IsAdministrator());
-  EXPECT_EQ(CatchEngineError([&] { Security.Logon("administrator", "wrong", "db"); }).ErrorCode(), 0x2734);
+  EXPECT_EQ(CatchEngineError([&] { Security.Logon("administrator", "wrong", "db"); }).ErrorCode(), UdbErr::BadUserNameOrPassword);
   EXPECT_FALSE(Security.LoggedOn());  // a failed log-on forgets the previous user
 }
 
 TEST_F(SecurityTest, FirstAdministratorLogonNeedsTheDefaultPasswordAndCreatesNothingOtherwise) {
   auto e = CatchEngineError([&] { Security.Logon("administrator", "my own choice", "db"); });
-  EXPECT_EQ(e.ErrorCode(), 0x2734);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::BadUserNameOrPassword);
   EXPECT_EQ(e.Context(), "TSecurityManager.Logon");
   TRawTable groups(Storage, SecGroupsTableName);
   EXPECT_TRUE(groups.Rows().empty());
@@ -226,7 +227,7 @@ TEST_F(SecurityTest, AdministratorIsNotRecreatedWhenTheGroupExists) {
       }
   }
   auto e = CatchEngineError([&] { LogonAdministrator(); });
-  EXPECT_EQ(e.ErrorCode(), 0x2734);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::BadUserNameOrPassword);
   EXPECT_EQ(e.Context(), "TSecurityManager.Logon");
   Security.Logon("boss", "boss-pw", "db");
   EXPECT_TRUE(Security.IsAdministrator());
@@ -243,7 +244,7 @@ TEST_F(SecurityTest, LogonRefusesUnknownUsersAndWrongPasswords) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.user);
     auto e = CatchEngineError([&] { Security.Logon(c.user, c.password, "db"); });
-    EXPECT_EQ(e.ErrorCode(), 0x2734);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::BadUserNameOrPassword);
     EXPECT_EQ(e.ErrorMessage(), "Bad user name or password");
   }
   Security.Logon("ALICE", "alice-pw", "db");  // names compare without regard to case
@@ -277,8 +278,8 @@ TEST_F(SecurityTest, PasswordsAreStoredAsTheFiveDigestWordsAndCanBeChanged) {
 
   Security.Logon("alice", "alice-pw", "db");
   Security.SetPassword("alice", "new-pw");
-  EXPECT_EQ(CatchEngineError([&] { Security.SetPassword("carol", "x"); }).ErrorCode(), 0x2980);
-  EXPECT_EQ(CatchEngineError([&] { Security.Logon("alice", "alice-pw", "db"); }).ErrorCode(), 0x2734);
+  EXPECT_EQ(CatchEngineError([&] { Security.SetPassword("carol", "x"); }).ErrorCode(), UdbErr::NoPrivilege);
+  EXPECT_EQ(CatchEngineError([&] { Security.Logon("alice", "alice-pw", "db"); }).ErrorCode(), UdbErr::BadUserNameOrPassword);
   Security.Logon("alice", "new-pw", "db");
 }
 
@@ -288,7 +289,7 @@ TEST_F(SecurityTest, AnExpiredPasswordIsRefusedExceptTheAdministrators) {
   const base::TDateTime later = base::Now() + 31;
   Security.SetClock([later] { return later; });
   auto e = CatchEngineError([&] { Security.Logon("alice", "alice-pw", "db"); });
-  EXPECT_EQ(e.ErrorCode(), 0x2734);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::BadUserNameOrPassword);
   EXPECT_EQ(e.CustomText(), "The password has expired");
   LogonAdministrator();
   Security.SetPasswordLifetimeDays(0);
@@ -317,7 +318,7 @@ TEST_F(SecurityTest, NamesMustHaveTwoToThirtyCharacters) {
       for (auto op : std::vector<std::function<void()>>{[&] { Security.AddGroup(c.name); },
                                                        [&] { Security.AddUser(c.name, "pw", "administrators"); }}) {
         auto e = CatchEngineError(op);
-        EXPECT_EQ(e.ErrorCode(), 0x2585);
+        EXPECT_EQ(e.ErrorCode(), UdbErr::NameOutOfRange);
         EXPECT_EQ(e.CustomText(), c.name + " is not a valid value (min. length 2, max. length 30)");
       }
     }
@@ -326,13 +327,13 @@ TEST_F(SecurityTest, NamesMustHaveTwoToThirtyCharacters) {
 
 TEST_F(SecurityTest, DuplicatesAndUnknownGroupsAreRefused) {
   AddStaff();
-  EXPECT_EQ(CatchEngineError([&] { Security.AddGroup("STAFF"); }).ErrorCode(), 0x2184);
-  EXPECT_EQ(CatchEngineError([&] { Security.AddUser("Alice", "pw", "staff"); }).ErrorCode(), 0x2184);
+  EXPECT_EQ(CatchEngineError([&] { Security.AddGroup("STAFF"); }).ErrorCode(), UdbErr::ObjectExists);
+  EXPECT_EQ(CatchEngineError([&] { Security.AddUser("Alice", "pw", "staff"); }).ErrorCode(), UdbErr::ObjectExists);
   auto e = CatchEngineError([&] { Security.AddUser("dave", "pw", "nobody"); });
-  EXPECT_EQ(e.ErrorCode(), 0x2183);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectNotFound);
   EXPECT_EQ(e.CustomText(), "nobody");
-  EXPECT_EQ(CatchEngineError([&] { Security.GroupIDFromName("nobody"); }).ErrorCode(), 0x2183);
-  EXPECT_EQ(CatchEngineError([&] { Security.GroupNameFromID(999); }).ErrorCode(), 0x2183);
+  EXPECT_EQ(CatchEngineError([&] { Security.GroupIDFromName("nobody"); }).ErrorCode(), UdbErr::ObjectNotFound);
+  EXPECT_EQ(CatchEngineError([&] { Security.GroupNameFromID(999); }).ErrorCode(), UdbErr::ObjectNotFound);
 }
 
 TEST_F(SecurityTest, AddingGroupsAndUsersNeedsTheSystemPrivileges) {
@@ -343,7 +344,7 @@ TEST_F(SecurityTest, AddingGroupsAndUsersNeedsTheSystemPrivileges) {
            {[&] { Security.AddUser("dave", "pw", "staff"); }, "TSecurityManager.AddUser"},
            {[&] { Security.GrantSystemPrivilege("staff", SysPrivAddUser); }, "TSecurityManager.GrantSystemPrivilege"}}) {
     auto e = CatchEngineError(op);
-    EXPECT_EQ(e.ErrorCode(), 0x2980);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::NoPrivilege);
     EXPECT_EQ(e.Context(), context);
     EXPECT_EQ(e.ErrorMessage(), "You do not have the privilege/s required to perform this function");
   }
@@ -353,7 +354,7 @@ TEST_F(SecurityTest, AddingGroupsAndUsersNeedsTheSystemPrivileges) {
   Security.Logon("alice", "alice-pw", "db");
   EXPECT_EQ(Security.Privileges().SystemBits(), 16u);
   Security.AddGroup("clerks");
-  EXPECT_EQ(CatchEngineError([&] { Security.AddUser("dave", "pw", "staff"); }).ErrorCode(), 0x2980);
+  EXPECT_EQ(CatchEngineError([&] { Security.AddUser("dave", "pw", "staff"); }).ErrorCode(), UdbErr::NoPrivilege);
 
   LogonAdministrator();
   Security.GrantSystemPrivilege("staff", SysPrivAddUser);
@@ -374,7 +375,7 @@ TEST(PrivilegeBits, NumbersMapToTheirBits) {
 
   EXPECT_NO_THROW(UdbCheckPrivilegePresent(256 | 8, 256));
   auto e = CatchEngineError([] { UdbCheckPrivilegePresent(8 | 4096, 256); });
-  EXPECT_EQ(e.ErrorCode(), 0x2980);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::NoPrivilege);
   EXPECT_EQ(e.Context(), "TUdbDataSet.CheckPrivilegePresent");
   EXPECT_NE(std::string(e.what()).find("You do not have the privilege/s required to perform this function"),
             std::string::npos);
@@ -388,8 +389,8 @@ TEST_F(SecurityTest, PrivilegesAreAppliedToTheTableAndItsFields) {
   Security.GrantObjectPrivilege("staff", "ALL", PrivUpdate);
   Security.GrantObjectPrivilege("staff", "ALL", PrivDelete);                 // every table ...
   Security.GrantObjectPrivilege("staff", "notes", PrivDelete, true, {"Id"});  // ... but this one names Id
-  EXPECT_EQ(CatchEngineError([&] { Security.GrantObjectPrivilege("staff", "nosuch", 3); }).ErrorCode(), 0x2183);
-  EXPECT_EQ(CatchEngineError([&] { Security.GrantObjectPrivilege("staff", "notes", 9); }).ErrorCode(), 0x2585);
+  EXPECT_EQ(CatchEngineError([&] { Security.GrantObjectPrivilege("staff", "nosuch", 3); }).ErrorCode(), UdbErr::ObjectNotFound);
+  EXPECT_EQ(CatchEngineError([&] { Security.GrantObjectPrivilege("staff", "notes", 9); }).ErrorCode(), UdbErr::NameOutOfRange);
 
   Security.Logon("alice", "alice-pw", "db");
   TTableDef def;
@@ -406,7 +407,7 @@ TEST_F(SecurityTest, PrivilegesAreAppliedToTheTableAndItsFields) {
   EXPECT_EQ(bits.Fields[body], 8u | 4096u);
   EXPECT_EQ(Security.DatabasePrivileges(), 1024u | 4096u);
   EXPECT_NO_THROW(UdbCheckPrivilegePresent(def.Privileges(), 256));
-  EXPECT_EQ(CatchEngineError([&] { UdbCheckPrivilegePresent(bits.Fields[body], 256); }).ErrorCode(), 0x2980);
+  EXPECT_EQ(CatchEngineError([&] { UdbCheckPrivilegePresent(bits.Fields[body], 256); }).ErrorCode(), UdbErr::NoPrivilege);
 
   // A second grant of the same privilege replaces the first (all fields now).
   LogonAdministrator();
@@ -439,11 +440,11 @@ TEST_F(SecurityTest, OpeningATableNeedsItsRegistrationAndPrivilegeThree) {
   AddStaff();
   Security.Logon("alice", "alice-pw", "db");
   auto unknown = CatchEngineError([&] { Security.CheckCanOpenTable("nosuch"); });
-  EXPECT_EQ(unknown.ErrorCode(), 0x2183);
+  EXPECT_EQ(unknown.ErrorCode(), UdbErr::ObjectNotFound);
   EXPECT_EQ(unknown.Context(), "TUdbDataBase.InternalCheckCanOpenDataObject");
   EXPECT_EQ(unknown.CustomText(), "nosuch");
   auto refused = CatchEngineError([&] { Security.CheckCanOpenTable("notes"); });
-  EXPECT_EQ(refused.ErrorCode(), 0x2980);
+  EXPECT_EQ(refused.ErrorCode(), UdbErr::NoPrivilege);
   EXPECT_EQ(refused.Context(), "TUdbDataBase.InternalCheckCanOpenDataObject");
 
   LogonAdministrator();
@@ -451,7 +452,7 @@ TEST_F(SecurityTest, OpeningATableNeedsItsRegistrationAndPrivilegeThree) {
   Security.GrantObjectPrivilege("staff", "ALL", PrivOpenTable);
   Security.Logon("alice", "alice-pw", "db");
   Security.CheckCanOpenTable("NOTES");
-  EXPECT_EQ(CatchEngineError([&] { Security.CheckCanOpenTable("nosuch"); }).ErrorCode(), 0x2183);
+  EXPECT_EQ(CatchEngineError([&] { Security.CheckCanOpenTable("nosuch"); }).ErrorCode(), UdbErr::ObjectNotFound);
 }
 
 // ------------------------------------------------------ keys and settings

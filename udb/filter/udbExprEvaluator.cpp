@@ -338,7 +338,7 @@ TExprValue TExprEvaluator::Evaluate(const TUdbExprNode* node) {
     case ncSubQuery:
       break;
   }
-  UdbRaise(0x2185, "TExprEvaluator.Evaluate", "Parameters and subqueries cannot be evaluated");
+  UdbRaise(UdbErr::InternalError, "TExprEvaluator.Evaluate", "Parameters and subqueries cannot be evaluated");
 }
 
 TExprValue TExprEvaluator::EvaluateComparison(const TUdbExprNode* node) {
@@ -459,7 +459,7 @@ TExprValue TExprEvaluator::EvaluateFunction(const TUdbExprNode* node) {
     case efNone:
       break;
   }
-  UdbRaise(0x2185, "TExprEvaluator.EvaluateFunctionExpr",
+  UdbRaise(UdbErr::InternalError, "TExprEvaluator.EvaluateFunctionExpr",
            "Aggregate functions cannot be evaluated for one record");
 }
 
@@ -496,12 +496,12 @@ TExprValue TExprEvaluator::EvaluateCast(const TUdbExprNode* node, const TExprVal
     default:
       break;
   }
-  UdbRaise(0x2710, "TExprEvaluator.EvaluateCastExpr", FieldTypeName(node->CastType));
+  UdbRaise(UdbErr::InvalidFieldType, "TExprEvaluator.EvaluateCastExpr", FieldTypeName(node->CastType));
 }
 
 TExprValue TExprEvaluator::EvaluateExtract(const TUdbExprNode* node, const TExprValue& value) {
   if (node->ExtractField < xfYear || node->ExtractField > xfSecond)
-    UdbRaise(0x2710, "TExprEvaluator.EvaluateExtractExpr",
+    UdbRaise(UdbErr::InvalidFieldType, "TExprEvaluator.EvaluateExtractExpr",
              "Invalid extract field in EXTRACT expression");
   if (value.IsNullOrEmpty()) return TVariant();
   const base::TDateTime dt = ToDateTime(value.Value, ftDateTime);
@@ -526,7 +526,7 @@ void TExprResultListGenerator::CreateResultList(TUdbExprDataProvider* provider,
                                                 TUdbRecordRefList& result,
                                                 const base::TFormatSettings* settings) {
   UDB_ASSERT(provider != nullptr, "ExprNodeDataProvider is not assigned");
-  if (!provider->CompareFunc) UdbRaise(0x2751, "TExprResultListGenerator.CreateResultList");
+  if (!provider->CompareFunc) UdbRaise(UdbErr::InvalidProcedureName, "TExprResultListGenerator.CreateResultList");
   TExprEvaluator evaluator(provider, root, nullMode, settings);
   for (const TUdbRecordRef& candidate : candidates) {
     if (!provider->LoadRecord(candidate.Address)) continue;

@@ -286,7 +286,7 @@ TEST_F(ExprEvaluatorTest, RunTimeFaultsAreRaised) {
     Eval("CAST(Level AS AUTOINC) = 1", kFull, false);
     FAIL() << "no error raised";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2710);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidFieldType);
     EXPECT_EQ(e.Context(), "TExprEvaluator.EvaluateCastExpr");
     EXPECT_EQ(e.CustomText(), "ftAutoInc");
   }
@@ -322,7 +322,7 @@ TEST_F(ExprEvaluatorTest, ResultListTakesMatchingCandidatesInOrder) {
                                                result);
     FAIL() << "no error raised";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2751);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidProcedureName);
     EXPECT_EQ(e.Context(), "TExprResultListGenerator.CreateResultList");
   }
 }

@@ -288,7 +288,7 @@ TEST_F(ExprParserTest, UnreadableDateLiteralRaisesEngineError) {
     Parse("JournalDate = 'garbage'");
     FAIL() << "no error raised";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x274B);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidDateValue);
     EXPECT_EQ(e.Context(), "TExprOptimizerMgr.ConvertStrToDateTime");
     EXPECT_EQ(e.CustomText(), "Value garbage was not of the expected format yyyy-mmm-dd");
   }
@@ -296,7 +296,7 @@ TEST_F(ExprParserTest, UnreadableDateLiteralRaisesEngineError) {
     Parse("Stamp = '12/20/2006 25:99'");
     FAIL() << "no error raised";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x274A);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidTimeValue);
     EXPECT_EQ(e.CustomText(),
               "Value 12/20/2006 25:99 was not of the expected format h:mm:ss AMPM");
   }
@@ -458,7 +458,7 @@ TEST_F(ExprParserTest, RandomTokenSoupNeverCrashes) {
       EXPECT_EQ(ok, FParser.ErrorText().empty());
       EXPECT_EQ(ok, FParser.Root() != nullptr);
     } catch (const EUdbDatabaseError& e) {
-      EXPECT_TRUE(e.ErrorCode() == 0x274A || e.ErrorCode() == 0x274B) << e.what();
+      EXPECT_TRUE(e.ErrorCode() == UdbErr::InvalidTimeValue || e.ErrorCode() == UdbErr::InvalidDateValue) << e.what();
     }
   }
 }

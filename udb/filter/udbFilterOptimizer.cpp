@@ -393,7 +393,7 @@ TCompoundList TExprOptimizerMgr::InternalCombineRecordLists(TExprOperator op,
       }
       return out;
     default:
-      UdbRaise(0x2185, "TExprOptimizerMgr.InternalCombineRecordLists", "Invalid operator");
+      UdbRaise(UdbErr::InternalError, "TExprOptimizerMgr.InternalCombineRecordLists", "Invalid operator");
   }
 }
 
@@ -835,7 +835,7 @@ void TFilterOptimizer::FillNode(TExprOptimizerNode* node, const TCompoundList& a
       return;
     }
     default:
-      UdbRaise(0x2185, "TExprOptimizerMgr.InternalCombineRecordLists", "Invalid operator");
+      UdbRaise(UdbErr::InternalError, "TExprOptimizerMgr.InternalCombineRecordLists", "Invalid operator");
   }
 }
 

@@ -668,7 +668,7 @@ TEST(ExprOptimizerMgrTest, CombiningWithAnotherOperatorRaisesInvalidOperator) {
     TExprOptimizerMgr::InternalCombineRecordLists(opNot, a, b);
     FAIL() << "no error";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TExprOptimizerMgr.InternalCombineRecordLists");
     EXPECT_EQ(e.CustomText(), "Invalid operator");
   }

@@ -98,7 +98,7 @@ TEST_F(IndexManagerTest, FindsIndexesIgnoringCaseAndRejectsUnknownCurrentIndex) 
     Manager.SetCurrentIndex("Nope");
     ADD_FAILURE() << "no error";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x270D);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::IndexNotFound);
     EXPECT_EQ(e.CustomText(), "Index Nope");
   }
   EXPECT_EQ(Manager.CurrentIndex(), &Manager.Item(0));
@@ -152,7 +152,7 @@ TEST(IndexManagerErrorTest, OpenNeedsComparisonFunctionStoreAndHeader) {
     m.Open(&store, &roots);
     ADD_FAILURE() << "no error";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TIndexManager.Open");
     EXPECT_EQ(e.CustomText(), "Sort function not assinged");
   }

@@ -156,7 +156,7 @@ void TBaseLockMgr::ReleaseRange(const TLockItem& item) {
 }
 
 bool TBaseLockMgr::SetReadLock(std::int64_t object) {
-  if (FHandle < 0) UdbRaise(0x2101, "TUdbFile.ReadLockUdbFile", kInvalidHandle);
+  if (FHandle < 0) UdbRaise(UdbErr::CannotOpenFile, "TUdbFile.ReadLockUdbFile", kInvalidHandle);
   if (FLocks.ModeOf(object) != lmNone) return true;
   std::int64_t start = RegionStart(object);
   std::int64_t locked = -1;
@@ -172,27 +172,27 @@ bool TBaseLockMgr::SetReadLock(std::int64_t object) {
     locked = start + index;
     return true;
   });
-  if (!ok) UdbRaise(0x2809, "TBaseLockMgr.SetReadLock", FReadFailMessage);
+  if (!ok) UdbRaise(UdbErr::LockTimeout, "TBaseLockMgr.SetReadLock", FReadFailMessage);
   FLocks.Add(TLockItem{object, locked, lmRead, 1});
   return true;
 }
 
 bool TBaseLockMgr::SetWriteLock(std::int64_t object) {
-  if (FHandle < 0) UdbRaise(0x2102, "TUdbFile.SetWriteLock", kInvalidHandle);
+  if (FHandle < 0) UdbRaise(UdbErr::SystemFileIoError, "TUdbFile.SetWriteLock", kInvalidHandle);
   int held = FLocks.ModeOf(object);
   if (held == lmWrite) return true;
   if (held == lmRead) {
     if (!Upgrade(object))
-      UdbRaise(0x2809, "TBaseLockMgr.UpgradeReadLockToWriteLock", FWriteFailMessage);
+      UdbRaise(UdbErr::LockTimeout, "TBaseLockMgr.UpgradeReadLockToWriteLock", FWriteFailMessage);
     return true;
   }
   if (!LockRangeWithRetry(object, RegionStart(object), FBytesPerObject))
-    UdbRaise(0x2809, "TBaseLockMgr.SetWriteLock", FWriteFailMessage);
+    UdbRaise(UdbErr::LockTimeout, "TBaseLockMgr.SetWriteLock", FWriteFailMessage);
   return true;
 }
 
 void TBaseLockMgr::Unlock(std::int64_t object) {
-  if (FHandle < 0) UdbRaise(0x2102, "TUdbFile.UnlockUdbFile", kInvalidHandle);
+  if (FHandle < 0) UdbRaise(UdbErr::SystemFileIoError, "TUdbFile.UnlockUdbFile", kInvalidHandle);
   for (const TLockItem& item : FLocks.Extract(object)) {
     UDB_ASSERT(item.Size > 0, "LockSize is invalid");
     UnlockBytes(item.Offset, item.Size);
@@ -200,7 +200,7 @@ void TBaseLockMgr::Unlock(std::int64_t object) {
 }
 
 void TBaseLockMgr::UnlockAll() {
-  if (FHandle < 0) UdbRaise(0x2102, "TUdbFile.UnlockUdbFile", kInvalidHandle);
+  if (FHandle < 0) UdbRaise(UdbErr::SystemFileIoError, "TUdbFile.UnlockUdbFile", kInvalidHandle);
   for (const TLockItem& item : FLocks.ExtractAll()) {
     UDB_ASSERT(item.Size > 0, "LockSize is invalid");
     UnlockBytes(item.Offset, item.Size);
@@ -223,7 +223,7 @@ TWinLockMgr::~TWinLockMgr() {
 void TWinLockMgr::UnlockBytes(std::int64_t offset, std::int64_t count) {
   UDB_ASSERT(count > 0, "LockSize is invalid");
   if (!UdbUnlockFileBytes(Handle(), offset, count))
-    UdbRaise(0x2102, "TUdbFile.UnlockUdbFile", kInvalidHandle);
+    UdbRaise(UdbErr::SystemFileIoError, "TUdbFile.UnlockUdbFile", kInvalidHandle);
 }
 
 bool TWinLockMgr::LockBytes(std::int64_t offset, std::int64_t count) {

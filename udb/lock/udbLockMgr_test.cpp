@@ -89,7 +89,7 @@ TEST_F(LockMgrTest, TwoProcessesReadOneTableAndAWriterTimesOutAfterTenAttempts) 
   EUdbDatabaseError e = CatchError([&] { writer->SetWriteLock(5); });
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_EQ(e.ErrorCode(), 0x2809);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
   EXPECT_EQ(e.Context(), "TBaseLockMgr.SetWriteLock");
   EXPECT_EQ(e.CustomText(), "A write lock could not be obtained on the table");
   EXPECT_NE(std::string(e.what()).find("The requested lock could not be obtained. The request timed out"),
@@ -122,7 +122,7 @@ TEST_F(LockMgrTest, WriterInAnotherProcessKeepsReadersOutUntilItUnlocks) {
   std::vector<int> waits;
   reader->SetSleeper([&](int ms) { waits.push_back(ms); });
   EUdbDatabaseError e = CatchError([&] { reader->SetReadLock(3); });
-  EXPECT_EQ(e.ErrorCode(), 0x2809);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
   EXPECT_EQ(e.Context(), "TBaseLockMgr.SetReadLock");
   EXPECT_EQ(e.CustomText(), "A read lock could not be obtained on the table");
   EXPECT_EQ(waits, (std::vector<int>{7, 7, 7})) << "four attempts, the interval between each";
@@ -193,7 +193,7 @@ TEST_F(LockMgrTest, FailedUpgradeKeepsTheReadLockAndReleasesThePartTaken) {
     mgr->SetByteChooser([&](std::int64_t) { return c.ours; });
     ASSERT_TRUE(mgr->SetReadLock(2));
     EUdbDatabaseError e = CatchError([&] { mgr->SetWriteLock(2); });
-    EXPECT_EQ(e.ErrorCode(), 0x2809);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
     EXPECT_EQ(e.Context(), "TBaseLockMgr.UpgradeReadLockToWriteLock");
     EXPECT_EQ(e.CustomText(), "A write lock could not be obtained on the table");
     EXPECT_EQ(mgr->IsLocked(2), lmRead);
@@ -226,7 +226,7 @@ TEST_F(LockMgrTest, RecordLockedInOneProcessIsRefusedInAnother) {
     EUdbDatabaseError e = CatchError([&] {
       write ? records->SetWriteLock(0x1234) : records->SetReadLock(0x1234);
     });
-    EXPECT_EQ(e.ErrorCode(), 0x2809);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
     EXPECT_EQ(e.Context(), write ? "TBaseLockMgr.SetWriteLock" : "TBaseLockMgr.SetReadLock");
     EXPECT_EQ(e.CustomText(), "A lock could not be obtained on the record");
   }

@@ -133,7 +133,7 @@ bool TDBUserMonitor::LockWithRetries(int fd, std::int64_t offset) {
 
 void TDBUserMonitor::TakeParentLock() {
   if (!LockWithRetries(FDatabaseHandle, ParentLockOffset))
-    UdbRaise(0x2809, "TDBUserMonitor.InternalSetParentLock", kLockFileMessage);
+    UdbRaise(UdbErr::LockTimeout, "TDBUserMonitor.InternalSetParentLock", kLockFileMessage);
 }
 
 void TDBUserMonitor::CreateLockFileIfMissing() {
@@ -173,11 +173,11 @@ int TDBUserMonitor::OpenLockFileLocked() {
     }
     if (st.st_size > MaxLockFileSize) {
       ::close(fd);
-      UdbRaise(0x250E, "TDBUserMonitor.Open", "The lock file has grown too large");
+      UdbRaise(UdbErr::TooManyClients, "TDBUserMonitor.Open", "The lock file has grown too large");
     }
     if (!LockWithRetries(fd, 0)) {
       ::close(fd);
-      UdbRaise(0x2809, "TDBUserMonitor.InternalSetLock", kLockFileMessage);
+      UdbRaise(UdbErr::LockTimeout, "TDBUserMonitor.InternalSetLock", kLockFileMessage);
     }
     struct stat now {};
     if (::fstat(fd, &now) == 0 && now.st_nlink > 0) return fd;
@@ -206,7 +206,7 @@ void TDBUserMonitor::WriteSlot(int fd, std::int64_t offset, const std::string& t
   std::string slot(SlotSize, '\0');
   slot.replace(0, std::min<std::size_t>(text.size(), SlotSize - 1), text, 0, SlotSize - 1);
   if (!WriteFully(fd, offset, slot.data(), slot.size()))
-    UdbRaiseFmt(0x2102, "TDBUserMonitor.Open", "%s", std::strerror(errno));
+    UdbRaiseFmt(UdbErr::SystemFileIoError, "TDBUserMonitor.Open", "%s", std::strerror(errno));
 }
 
 // Under the header lock: finds or claims this identity's slot and locks one
@@ -232,7 +232,7 @@ void TDBUserMonitor::ClaimSlot() {
     // even while its creator is still writing it).
     slot = firstFree >= 0 ? firstFree : std::max(SlotSize, (size + SlotSize - 1) / SlotSize * SlotSize);
     if (slot + SlotSize > MaxLockFileSize + 1)
-      UdbRaise(0x250E, "TDBUserMonitor.Open", "The lock file has grown too large");
+      UdbRaise(UdbErr::TooManyClients, "TDBUserMonitor.Open", "The lock file has grown too large");
     WriteSlot(FLockHandle, slot, identity);
   }
   // Other processes of the same identity may hold the first bytes.
@@ -243,7 +243,7 @@ void TDBUserMonitor::ClaimSlot() {
       return;
     }
   }
-  UdbRaise(0x2809, "TDBUserMonitor.Open", kLockFileMessage);
+  UdbRaise(UdbErr::LockTimeout, "TDBUserMonitor.Open", kLockFileMessage);
 }
 
 void TDBUserMonitor::Open() { Open(UdbLogonUserName(), UdbComputerName()); }

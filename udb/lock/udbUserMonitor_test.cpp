@@ -292,7 +292,7 @@ TEST(DiskMgrLocking, TwoOpensOfOneFileShareTheLockFileAndExcludeOnTheHeader) {
     second.LockHeaderForRead();
     ADD_FAILURE() << "the header was read while another open wrote it";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2809);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
     EXPECT_EQ(e.CustomText(), "A read lock could not be obtained on the table");
   }
   first.UnlockHeader();

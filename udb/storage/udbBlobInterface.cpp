@@ -22,7 +22,7 @@ public:
   explicit TChainGuard(const char* context) : FContext(context) {}
   void Visit(TUdbAddress address) {
     if (address <= 0 || !FSeen.insert(address).second)
-      UdbRaiseFmt(0x2185, FContext, "Blob chain is corrupt at address %d", address);
+      UdbRaiseFmt(UdbErr::InternalError, FContext, "Blob chain is corrupt at address %d", address);
   }
 
 private:
@@ -33,9 +33,9 @@ private:
 
 void TBlobInterface::Open(TBaseIOInterface* store) {
   if (store == nullptr)
-    UdbRaise(0x2185, "TBlobInterface.Open", "Unable to create blob interface - IOInterface is null");
+    UdbRaise(UdbErr::InternalError, "TBlobInterface.Open", "Unable to create blob interface - IOInterface is null");
   if (store->BlockSize() <= kData)
-    UdbRaise(0x2185, "TBlobInterface.Open", "Unable to create blob interface - Block size is 0");
+    UdbRaise(UdbErr::InternalError, "TBlobInterface.Open", "Unable to create blob interface - Block size is 0");
   FStore = store;
   FBlockSize = store->BlockSize();
 }
@@ -45,7 +45,7 @@ TBlobInterface::TLink TBlobInterface::ReadLink(TUdbAddress address, const char* 
   FStore->ReadBlock(address, kData, head);
   TLink link{static_cast<TUdbAddress>(GetLE32(head + kNext)), GetLE32(head + kCount)};
   if (link.Count > DataPerBlock())
-    UdbRaiseFmt(0x2185, context, "Blob chain is corrupt at address %d", address);
+    UdbRaiseFmt(UdbErr::InternalError, context, "Blob chain is corrupt at address %d", address);
   return link;
 }
 
@@ -139,7 +139,7 @@ std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& ou
   std::size_t steps = 0, power = 1;
   for (TUdbAddress address = head; address != 0;) {
     if (address <= 0 || address == remembered)
-      UdbRaiseFmt(0x2185, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+      UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
     if (++steps == power) {
       remembered = address;
       power *= 2;
@@ -148,7 +148,7 @@ std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& ou
     FStore->ReadBlock(address, FBlockSize, block.data());
     std::uint32_t n = GetLE32(block.data() + kCount);
     if (n > DataPerBlock())
-      UdbRaiseFmt(0x2185, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+      UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
     out.insert(out.end(), block.begin() + kData, block.begin() + kData + n);
     total += n;
     address = static_cast<TUdbAddress>(GetLE32(block.data() + kNext));

@@ -88,8 +88,8 @@ constexpr std::uint32_t kTransformMask = tfXor | tfBlowfish;
 }  // namespace
 
 void TCacheMgr::Open(int pageCount, std::uint32_t pageSize) {
-  if (!FReadIO) UdbRaise(0x2751, "TCacheMgr.Open", "ReadIO");
-  if (!FWriteIO) UdbRaise(0x2751, "TCacheMgr.Open", "WriteIO");
+  if (!FReadIO) UdbRaise(UdbErr::InvalidProcedureName, "TCacheMgr.Open", "ReadIO");
+  if (!FWriteIO) UdbRaise(UdbErr::InvalidProcedureName, "TCacheMgr.Open", "WriteIO");
   UDB_ASSERT(pageCount >= 1 && pageCount <= MaxPages, "Cache page count out of range");
   UDB_ASSERT(pageSize != 0 && (pageSize & (pageSize - 1)) == 0, "Cache page size invalid");
   Close();

@@ -72,7 +72,7 @@ TEST_F(CacheTest, OpenNeedsBothProcedures) {
     bare.Open(50, PS);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2751);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidProcedureName);
     EXPECT_EQ(e.Context(), "TCacheMgr.Open");
     EXPECT_EQ(e.CustomText(), "ReadIO");
   }
@@ -202,7 +202,7 @@ TEST_F(CacheTest, FailedWriteLeavesNoStaleCopy) {
   OpenCache(50);
   ReadByte(PS);
   Cache.SetWriteIO([](const void*, TTableId, TUdbAddress, std::uint32_t) {
-    UdbRaise(0x2401, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
   });
   std::uint8_t b = 55;
   EXPECT_THROW(Cache.Write(&b, 1, 1, PS, tfCached), EUdbDatabaseError);

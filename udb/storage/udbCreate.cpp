@@ -59,14 +59,14 @@ std::vector<std::uint8_t> BuildImage(const TCreateDatabaseOptions& options) {
 
 void CreateEmptyDatabase(const std::string& path, const TCreateDatabaseOptions& options) {
   if (options.SecurityLevel > 0 && (options.MasterKey.empty() || options.MasterKey.size() > 56))
-    UdbRaise(0x2185, kContext, "An encrypted database needs a master key of 1 to 56 bytes");
+    UdbRaise(UdbErr::InternalError, kContext, "An encrypted database needs a master key of 1 to 56 bytes");
 
   std::vector<std::uint8_t> image = BuildImage(options);
 
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) UdbRaise(0x2B23, kContext, path);
-    UdbRaise(0x2101, kContext,
+    if (errno == EEXIST) UdbRaise(UdbErr::FileExists, kContext, path);
+    UdbRaise(UdbErr::CannotOpenFile, kContext,
              std::string("Unable to open file. Error type of: ") + std::strerror(errno));
   }
   std::size_t done = 0;
@@ -85,7 +85,7 @@ void CreateEmptyDatabase(const std::string& path, const TCreateDatabaseOptions& 
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(path.c_str());
-    UdbRaise(0x2401, kContext,
+    UdbRaise(UdbErr::DiskReadFailure, kContext,
              std::string("Unable to complete file write operation: ") + std::strerror(err));
   }
 }

@@ -2,6 +2,7 @@
 // reading them relies on are refused with the engine's error 0x2185, never
 // with an internal assertion.
 #include <gtest/gtest.h>
+#include "udb/common/udbErrorCodes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -197,7 +198,7 @@ TEST_F(DamagedFile, DamageThatBreaksReadingIsAnEngineError) {
       ReadEverything(path);
       ADD_FAILURE() << "no error";
     } catch (const EUdbDatabaseError& e) {
-      EXPECT_EQ(e.ErrorCode(), 0x2185);
+      EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
       EXPECT_EQ(e.Context(), c.Context);
       EXPECT_EQ(e.CustomText(), c.Text);
     }

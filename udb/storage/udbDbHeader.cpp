@@ -190,13 +190,13 @@ TSha1Words MasterKeyDigest(const std::string& masterKey) {
 
 TDatabaseHeader ReadAndCheckDatabaseHeader(TUdbFile& file, const char* context) {
   if (file.FileSize() < static_cast<std::int64_t>(UdbDatabaseHeaderSize))
-    UdbRaise(0x2301, context, "The file is too short to hold a database header");
+    UdbRaise(UdbErr::CorruptHeader, context, "The file is too short to hold a database header");
   std::array<std::uint8_t, UdbDatabaseHeaderSize> b;
   file.InternalRead(0, static_cast<std::uint32_t>(b.size()), b.data());
   if (!DatabaseHeaderCrcValid(b.data()))
-    UdbRaise(0x2301, context, "The database header CRC is incorrect");
+    UdbRaise(UdbErr::CorruptHeader, context, "The database header CRC is incorrect");
   TDatabaseHeader h = DecodeDatabaseHeader(b.data());
-  if (h.HeaderKind != 1) UdbRaiseFmt(0x2301, context, "Unknown header kind %u", h.HeaderKind);
+  if (h.HeaderKind != 1) UdbRaiseFmt(UdbErr::CorruptHeader, context, "Unknown header kind %u", h.HeaderKind);
   return h;
 }
 
@@ -209,7 +209,7 @@ TSecurityHeader ReadAndCheckSecurityHeader(TUdbFile& file, const char* context) 
   std::array<std::uint8_t, UdbSecurityHeaderSize> b;
   file.InternalRead(768, static_cast<std::uint32_t>(b.size()), b.data());
   if (!SecurityHeaderCrcValid(b.data()))
-    UdbRaise(0x2103, context, "The Security Header CRC is incorrect");
+    UdbRaise(UdbErr::DataCorruption, context, "The Security Header CRC is incorrect");
   return DecodeSecurityHeader(b.data());
 }
 

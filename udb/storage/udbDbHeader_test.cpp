@@ -1,4 +1,5 @@
 #include "udb/storage/udbDbHeader.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST(CreateDatabase, WritesConsistentHeadersAndRefusesToOverwrite) {
   disk.Close();
 
   auto e = CatchEngineError([&] { CreateEmptyDatabase(path, options); });
-  EXPECT_EQ(e.ErrorCode(), 0x2B23);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::FileExists);
 }
 
 TEST(CreateDatabase, EncryptedDatabaseStoresTheMasterKeyDigest) {
@@ -98,7 +99,7 @@ TEST(CreateDatabase, EncryptedDatabaseStoresTheMasterKeyDigest) {
   TCreateDatabaseOptions options;
   options.SecurityLevel = 1;
   auto e = CatchEngineError([&] { CreateEmptyDatabase(dir.File("nokey.qyd"), options); });
-  EXPECT_EQ(e.ErrorCode(), 0x2185);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
 
   options.MasterKey = "open sesame";
   std::string path = NewDatabase(dir, "enc.qyd", options);
@@ -112,7 +113,7 @@ TEST(CreateDatabase, EncryptedDatabaseStoresTheMasterKeyDigest) {
   disk.SetMasterKey("wrong");
   disk.Open(path);
   e = CatchEngineError([&] { disk.CheckMasterKey(); });
-  EXPECT_EQ(e.ErrorCode(), 0x2103);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::DataCorruption);
   EXPECT_EQ(e.CustomText(), "The MasterKey is incorrect");
   EXPECT_EQ(disk.MasterKey(), "") << "a wrong key is forgotten";
 }

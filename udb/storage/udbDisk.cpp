@@ -18,7 +18,7 @@ namespace udb {
 // TGlobalHdr
 
 void TGlobalHdr::Initialize(std::uint32_t size) {
-  if (size == 0) UdbRaise(0x2185, "TGlobalHdr.Initialize", "Unable to initialize header - size not set");
+  if (size == 0) UdbRaise(UdbErr::InternalError, "TGlobalHdr.Initialize", "Unable to initialize header - size not set");
   FBuffer.assign(size, 0);
   FDirty = false;
   FReadUnderLock = false;
@@ -27,7 +27,7 @@ void TGlobalHdr::Initialize(std::uint32_t size) {
 void TGlobalHdr::CheckOffset(int offset, const char* context) const {
   // Offset 0 is never an item; an item must lie wholly inside the header.
   if (offset < 1 || static_cast<std::size_t>(offset) + 4 > FBuffer.size())
-    UdbRaise(0x2185, context, "DB Header. Item offset is out of range");
+    UdbRaise(UdbErr::InternalError, context, "DB Header. Item offset is out of range");
 }
 
 std::uint32_t TGlobalHdr::GetItem(int offset) const {
@@ -56,12 +56,12 @@ void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t
   if (address <= 0 || address % static_cast<TUdbAddress>(ps) != 0 ||
       address < static_cast<TUdbAddress>(UdbFixedAreaPages * ps) ||
       static_cast<std::int64_t>(address) + ps > FFile.FileSize())
-    UdbRaiseFmt(0x2185, "TMapPageMgr.ReadMapPage", "Map Page address invalid (%d)", address);
+    UdbRaiseFmt(UdbErr::InternalError, "TMapPageMgr.ReadMapPage", "Map Page address invalid (%d)", address);
   FFile.InternalRead(address, ps, page);
   std::uint32_t seq = GetLE32(page + SeqOffset);
   std::uint32_t count = FHeader.GetItem(ghMapPageCount);
   if ((expectedSeq >= 0 && seq != static_cast<std::uint32_t>(expectedSeq)) || seq >= count)
-    UdbRaiseFmt(0x2185, "TMapPageMgr.ReadMapPage",
+    UdbRaiseFmt(UdbErr::InternalError, "TMapPageMgr.ReadMapPage",
                 "Map Page sequence invalid (%u at address %d, expected %d of %u)", seq, address,
                 expectedSeq, count);
 }
@@ -74,16 +74,16 @@ void TMapPageMgr::WriteMapPage(TUdbAddress address, const std::uint8_t* page) {
 TUdbAddress TMapPageMgr::SearchMapsForMapPage(int k) {
   std::uint32_t count = FHeader.GetItem(ghMapPageCount);
   if (k < 0 || static_cast<std::uint32_t>(k) >= count)
-    UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page pageno invalid");
+    UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page pageno invalid");
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
   FWork.resize(PageSize());
   for (int i = 0; i < k; ++i) {
     if (address == 0)
-      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
     ReadMapPage(address, i, FWork.data());
     address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
   }
-  if (address == 0) UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+  if (address == 0) UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
   return address;
 }
 
@@ -99,7 +99,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     if (offset < 8 || offset >= static_cast<int>(pageSize) || offset < EntriesOffset ||
         (offset - EntriesOffset) % 2 != 0 || offset + 2 > static_cast<int>(pageSize) ||
         offset <= previous || (GetLE16(page + offset) & FreeBit) == 0)
-      UdbRaise(0x2185, "TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid");
     if (runLength > 0 && offset == previous + 2) {
       ++runLength;
     } else {
@@ -119,7 +119,7 @@ TUdbAddress TMapPageMgr::SearchMapsForEmptyPages(int count) {
   auto pageAddress = [&](int seq, int index) -> TUdbAddress {
     std::int64_t a = (static_cast<std::int64_t>(seq) * EntriesPerMap + index) * ps;
     if (a >= TUdbFile::MaxFileSize)
-      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForEmptyPages", "Illegal map page address");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForEmptyPages", "Illegal map page address");
     return static_cast<TUdbAddress>(a);
   };
   TUdbAddress hint = static_cast<TUdbAddress>(FHeader.GetItem(ghFreeMapHint));
@@ -132,7 +132,7 @@ TUdbAddress TMapPageMgr::SearchMapsForEmptyPages(int count) {
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
   for (std::uint32_t tried = 0; tried < mapCount; ++tried) {
     if (address == 0)
-      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForEmptyPages", "Illegal map page address");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForEmptyPages", "Illegal map page address");
     ReadMapPage(address, static_cast<int>(tried), FWork.data());
     int index = FindEmptyPagesInMap(FWork.data(), count, ps);
     if (index >= 0) return pageAddress(static_cast<int>(tried), index);
@@ -147,7 +147,7 @@ TUdbAddress TMapPageMgr::SearchMapsForFirstEmptyMapPage() {
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
   for (std::uint32_t i = 0; i < mapCount; ++i) {
     if (address == 0)
-      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForFirstEmptyMapPage", "Illegal map page address");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForFirstEmptyMapPage", "Illegal map page address");
     ReadMapPage(address, static_cast<int>(i), FWork.data());
     if (HasFreeEntry(FWork.data())) return address;
     address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
@@ -192,7 +192,7 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   const std::uint32_t ps = PageSize();
   int e = static_cast<int>(FHeader.GetItem(ghMapPageCount));
   if ((!free && d > e) || (free && d >= e))
-    UdbRaise(0x2185, "TMapPageMgr.SetMapEntryFlags", "Error in setting map flags - mapping corrupted");
+    UdbRaise(UdbErr::InternalError, "TMapPageMgr.SetMapEntryFlags", "Error in setting map flags - mapping corrupted");
 
   std::vector<std::uint8_t> page(ps, 0);
   TUdbAddress mapAddress;
@@ -242,7 +242,7 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::u
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
   for (std::uint32_t k = 0; k < mapCount; ++k) {
     if (address == 0)
-      UdbRaise(0x2185, "TMapPageMgr.ReleaseOwnerPages", "Illegal map page address");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.ReleaseOwnerPages", "Illegal map page address");
     ReadMapPage(address, static_cast<int>(k), page.data());
     bool changed = false;
     for (int i = 0; i < EntriesPerMap; ++i) {
@@ -282,7 +282,7 @@ TUdbLockHooks& TDiskMgr::LockHooks() {
 }
 
 void TDiskMgr::SetMasterKey(std::string key) {
-  if (IsOpen()) UdbRaise(0x2185, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+  if (IsOpen()) UdbRaise(UdbErr::InternalError, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
   FMasterKey = std::move(key);
 }
 
@@ -293,9 +293,9 @@ void TDiskMgr::Open(const std::string& fileName) {
 
 void TDiskMgr::Open() {
   Close();
-  if (FPageSize == 0) UdbRaise(0x2185, "TDiskMgr.Open", "PageSize is 0");
+  if (FPageSize == 0) UdbRaise(UdbErr::InternalError, "TDiskMgr.Open", "PageSize is 0");
   struct stat st {};
-  if (FFileName.empty() || ::stat(FFileName.c_str(), &st) != 0) UdbRaise(0x2B02, "TDiskMgr.Open", FFileName);
+  if (FFileName.empty() || ::stat(FFileName.c_str(), &st) != 0) UdbRaise(UdbErr::NoSuchFileOrDirectory, "TDiskMgr.Open", FFileName);
 
   // A file without any write permission bit counts as read-only: it is
   // never locked (and opening it writable fails in the operating system).
@@ -406,7 +406,7 @@ void TDiskMgr::UnlockHeader() {
 }
 
 void TDiskMgr::ReadHeader() {
-  if (FHeaderLockDepth == 0) UdbRaise(0x2808, "TDiskMgr.ReadHeader");
+  if (FHeaderLockDepth == 0) UdbRaise(UdbErr::NeedsPriorLock, "TDiskMgr.ReadHeader");
   std::vector<std::uint8_t>& b = FHeader.Buffer();
   FFile.InternalRead(UdbGlobalHeaderOffset, static_cast<std::uint32_t>(b.size()), b.data());
   FHeader.SetDirty(false);
@@ -438,7 +438,7 @@ void THeaderLock::Release() {
 void TDiskMgr::ReadBlock(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
                          TTableId table, void* buffer) {
   if (length == 0) return;
-  if (address < 0) UdbRaise(0x2102, "TDiskMgr.ReadBlock", "Unable to seek for file read operation");
+  if (address < 0) UdbRaise(UdbErr::SystemFileIoError, "TDiskMgr.ReadBlock", "Unable to seek for file read operation");
   if (flags & tfCached) {
     FFile.Cache().Read(buffer, table, length, address, flags);
     return;
@@ -465,7 +465,7 @@ void TDiskMgr::ReadBlock(TUdbAddress address, std::uint32_t length, std::uint32_
 void TDiskMgr::WriteBlock(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
                           TTableId table, const void* data) {
   if (length == 0) return;
-  if (address < 0) UdbRaise(0x2102, "TDiskMgr.WriteBlock", "Unable to seek for file write operation");
+  if (address < 0) UdbRaise(UdbErr::SystemFileIoError, "TDiskMgr.WriteBlock", "Unable to seek for file write operation");
   if (flags & tfCached) {
     FFile.Cache().Write(data, table, length, address, flags);
     return;
@@ -494,14 +494,14 @@ void TDiskMgr::WriteBlock(TUdbAddress address, std::uint32_t length, std::uint32
 std::uint8_t* TDiskMgr::ReadBlockByRef(TUdbAddress address, std::uint32_t length,
                                        std::uint32_t flags, TTableId table) {
   if ((flags & tfCached) == 0)
-    UdbRaise(0x2185, "TDiskMgr.ReadBlockByRef", "Reading by reference needs the page cache");
+    UdbRaise(UdbErr::InternalError, "TDiskMgr.ReadBlockByRef", "Reading by reference needs the page cache");
   return FFile.Cache().ReadByRef(table, length, address, flags);
 }
 
 void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
                                TTableId table) {
   if ((flags & tfCached) == 0)
-    UdbRaise(0x2185, "TDiskMgr.WriteBlockByRef", "Writing by reference needs the page cache");
+    UdbRaise(UdbErr::InternalError, "TDiskMgr.WriteBlockByRef", "Writing by reference needs the page cache");
   FFile.Cache().WriteByRef(table, length, address, flags);
 }
 
@@ -567,7 +567,7 @@ void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
   if (count <= 0) return;
   if (address % static_cast<TUdbAddress>(FPageSize) != 0 ||
       address < static_cast<TUdbAddress>(UdbFixedAreaPages * FPageSize))
-    UdbRaiseFmt(0x2185, "TDiskMgr.ReleasePages", "Page address %d is invalid", address);
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.ReleasePages", "Page address %d is invalid", address);
   THeaderLock lock(*this, true);
   FMap.SetMapEntryFlags(0, address, count, true);
   for (int i = 0; i < count; ++i) ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
@@ -617,7 +617,7 @@ void TDiskMgr::CheckMasterKey() {
   }
   if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
     FMasterKey.clear();
-    UdbRaise(0x2103, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
+    UdbRaise(UdbErr::DataCorruption, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
   }
 }
 
@@ -645,20 +645,20 @@ void TDiskMgr::ForEachMapPage(const std::function<void(const TMapPageView&)>& vi
   // Map page m describes pages from m * 2038, and every map page is itself a
   // page of the file: a chain longer than that cannot be genuine.
   if (count == 0 || count > static_cast<std::uint32_t>(filePages / TMapPageMgr::EntriesPerMap + 1))
-    UdbRaiseFmt(0x2185, "TDiskMgr.ForEachMapPage",
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.ForEachMapPage",
                 "Map page count %u does not fit a file of %lld pages", count,
                 static_cast<long long>(filePages));
   std::vector<std::uint8_t> page(FPageSize);
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
   for (std::uint32_t k = 0; k < count; ++k) {
     if (address == 0)
-      UdbRaise(0x2185, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+      UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
     FMap.ReadMapPage(address, static_cast<int>(k), page.data());
     visit(TMapPageView{static_cast<int>(k), address, page.data()});
     address = static_cast<TUdbAddress>(GetLE32(page.data() + TMapPageMgr::NextOffset));
   }
   if (address != 0)
-    UdbRaise(0x2185, "TDiskMgr.ForEachMapPage", "The map chain is longer than MapPageCount");
+    UdbRaise(UdbErr::InternalError, "TDiskMgr.ForEachMapPage", "The map chain is longer than MapPageCount");
   lock.Release();
 }
 

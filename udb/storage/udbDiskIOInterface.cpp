@@ -45,11 +45,11 @@ private:
 
 void TDiskIOInterface::Open() {
   if (FDiskMgr == nullptr)
-    UdbRaise(0x2185, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - DiskMgr is null");
+    UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - DiskMgr is null");
   if (FUsage == 0)
-    UdbRaise(0x2185, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Usage is not set");
+    UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Usage is not set");
   if (FBlockSize == 0)
-    UdbRaise(0x2185, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Block size is 0");
+    UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Block size is 0");
   if (!FWork.empty())
     TDBLogger::Instance().Log("DiskInterface", UdbFormat("Open- BlockSize %u FirstEmpty %d",
                                                          FBlockSize, FFirstFree));
@@ -67,7 +67,7 @@ void TDiskIOInterface::Close() {
 void TDiskIOInterface::CheckBlockAddress(TUdbAddress address, const char* context) {
   if (address <= 0 ||
       static_cast<std::int64_t>(address) + FBlockSize > FDiskMgr->FileSize())
-    UdbRaiseFmt(0x2185, context, "Free block address %d is invalid", address);
+    UdbRaiseFmt(UdbErr::InternalError, context, "Free block address %d is invalid", address);
 }
 
 void TDiskIOInterface::Empty(bool allUsages) {
@@ -89,14 +89,14 @@ void TDiskIOInterface::BeginFreeListChange(const char* context) {
     FFirstFree = static_cast<TUdbAddress>(FDiskMgr->GetHdrItem(FGlobalHeaderItem));
     FValidated = true;
   } else if (!FValidated) {
-    UdbRaise(0x2185, context, "DiskIOInterface - non global first empty not set");
+    UdbRaise(UdbErr::InternalError, context, "DiskIOInterface - non global first empty not set");
   }
 }
 
 void TDiskIOInterface::EndFreeListChange() {
   if (!Global()) return;
   if (!FValidated)
-    UdbRaise(0x2185, "TDiskIOInterface.ReleaseBlock",
+    UdbRaise(UdbErr::InternalError, "TDiskIOInterface.ReleaseBlock",
              "Attempt to write non validated first empty to global header");
   FDiskMgr->SetHdrItem(FGlobalHeaderItem, static_cast<std::uint32_t>(FFirstFree));
 }
@@ -104,7 +104,7 @@ void TDiskIOInterface::EndFreeListChange() {
 TUdbAddress TDiskIOInterface::AllocateNewAddress(std::uint32_t size, const void* data) {
   UDB_ASSERT(FOpen, "Disk IOInterface not open");
   if (size > FBlockSize)
-    UdbRaise(0x2185, "TDiskIOInterface.AllocateNewAddress", "Block request sizes < block size");
+    UdbRaise(UdbErr::InternalError, "TDiskIOInterface.AllocateNewAddress", "Block request sizes < block size");
   const std::uint32_t b = FBlockSize;
   const std::uint32_t ps = FDiskMgr->PageSize();
 
@@ -127,7 +127,7 @@ TUdbAddress TDiskIOInterface::AllocateNewAddress(std::uint32_t size, const void*
     TUdbAddress next = static_cast<TUdbAddress>(GetLE32(run + kRunNext));
     std::uint32_t count = GetLE32(run + kRunCount);
     if (count == 0)
-      UdbRaiseFmt(0x2185, "TDiskIOInterface.AllocateNewAddress",
+      UdbRaiseFmt(UdbErr::InternalError, "TDiskIOInterface.AllocateNewAddress",
                   "Free block list is invalid at %d", f);
     if (count > 1) {
       // The rest of the run starts right behind the block: its run header
@@ -194,16 +194,16 @@ std::vector<TUdbAddress> TDiskIOInterface::AllocateBlocks(std::size_t count, con
     ReadBlock(f, kRunHeaderSize, header);
     const auto next = static_cast<TUdbAddress>(GetLE32(header + kRunNext));
     const std::uint32_t runCount = GetLE32(header + kRunCount);
-    if (runCount == 0) UdbRaiseFmt(0x2185, kContext, "Free block list is invalid at %d", f);
+    if (runCount == 0) UdbRaiseFmt(UdbErr::InternalError, kContext, "Free block list is invalid at %d", f);
     const auto take = static_cast<std::uint32_t>(
         std::min<std::size_t>(runCount, count - addresses.size()));
     const bool rest = take < runCount;
     if (static_cast<std::int64_t>(f) + static_cast<std::int64_t>(take) * b > FDiskMgr->FileSize())
-      UdbRaiseFmt(0x2185, kContext, "Free block list is invalid at %d", f);
+      UdbRaiseFmt(UdbErr::InternalError, kContext, "Free block list is invalid at %d", f);
     run.assign(static_cast<std::size_t>(take) * b + (rest ? kRunHeaderSize : 0), 0);
     for (std::uint32_t j = 0; j < take; ++j) {
       const TUdbAddress a = f + static_cast<TUdbAddress>(j * b);
-      if (!taken.insert(a).second) UdbRaiseFmt(0x2185, kContext, "Free block list is invalid at %d", a);
+      if (!taken.insert(a).second) UdbRaiseFmt(UdbErr::InternalError, kContext, "Free block list is invalid at %d", a);
       addresses.push_back(a);
       fill(addresses.size() - 1, addresses, run.data() + static_cast<std::size_t>(j) * b);
     }

@@ -1,4 +1,5 @@
 #include "udb/storage/udbDiskIOInterface.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(StoreTest, OpenChecksItsConfiguration) {
     TDiskIOInterface store;
     c.Setup(store);
     auto e = CatchEngineError([&] { store.Open(); });
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TDiskIOInterface.Open");
     EXPECT_EQ(e.CustomText(), c.Text);
   }
@@ -117,7 +118,7 @@ TEST_F(StoreTest, TableLocalStoreNeedsValidatedFirstFree) {
   TDiskIOInterface store;
   OpenRecordStore(store, 100);
   auto e = CatchEngineError([&] { store.AllocateNewAddress(10, "x"); });
-  EXPECT_EQ(e.ErrorCode(), 0x2185);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
   EXPECT_EQ(e.CustomText(), "DiskIOInterface - non global first empty not set");
 
   store.SetFirstFree(0);

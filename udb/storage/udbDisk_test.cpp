@@ -1,4 +1,5 @@
 #include "udb/storage/udbDisk.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ constexpr int N = TMapPageMgr::EntriesPerMap;
 class TRecordingHooks : public TUdbLockHooks {
 public:
   void LockTable(TTableId id, bool write) override {
-    if (Refuse) UdbRaise(0x2809, "TBaseLockMgr.SetWriteLock", "A write lock could not be obtained on the table");
+    if (Refuse) UdbRaise(UdbErr::LockTimeout, "TBaseLockMgr.SetWriteLock", "A write lock could not be obtained on the table");
     ++(write ? WriteLocks : ReadLocks);
     EXPECT_EQ(id, 0);
   }
@@ -180,7 +181,7 @@ TEST_F(DiskTest, ReleasingTableZeroNeverFreesFixedAreaOrMapPages) {
 
 TEST_F(DiskTest, ReleasingPagesPastTheMapIsRefused) {
   auto e = CatchEngineError([&] { Disk.ReleasePages(static_cast<TUdbAddress>(N) * P, 1); });
-  EXPECT_EQ(e.ErrorCode(), 0x2185);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
   EXPECT_EQ(e.Context(), "TMapPageMgr.SetMapEntryFlags");
   EXPECT_EQ(e.CustomText(), "Error in setting map flags - mapping corrupted");
 }
@@ -202,7 +203,7 @@ TEST_F(DiskTest, GlobalHeaderItemsRoundTripAndOffsetsAreChecked) {
   for (int offset : {0, 125, 128}) {
     SCOPED_TRACE(offset);
     auto e = CatchEngineError([&] { again.GetHdrItem(offset); });
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TGlobalHdr.GlobalInterfaceGetHdrItem");
     EXPECT_EQ(e.CustomText(), "DB Header. Item offset is out of range");
   }
@@ -223,14 +224,14 @@ TEST_F(DiskTest, RefusedHeaderLockChangesNothing) {
   Hooks.Refuse = true;
   std::int64_t size = Disk.FileSize();
   auto e = CatchEngineError([&] { Alloc(1); });
-  EXPECT_EQ(e.ErrorCode(), 0x2809);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
   EXPECT_EQ(Disk.FileSize(), size);
   EXPECT_FALSE(Disk.HeaderLocked());
 }
 
 TEST_F(DiskTest, ReadingTheHeaderNeedsTheHeaderLock) {
   auto e = CatchEngineError([&] { Disk.ReadHeader(); });
-  EXPECT_EQ(e.ErrorCode(), 0x2808);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::NeedsPriorLock);
   EXPECT_EQ(e.Context(), "TDiskMgr.ReadHeader");
 }
 
@@ -335,12 +336,12 @@ TEST(DiskOpen, ErrorsBeforeTheFileIsTouched) {
   TDiskMgr disk;
   disk.SetPageSize(0);
   auto e = CatchEngineError([&] { disk.Open(dir.File("x.qyd")); });
-  EXPECT_EQ(e.ErrorCode(), 0x2185);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
   EXPECT_EQ(e.CustomText(), "PageSize is 0");
 
   disk.SetPageSize(UdbPageSize);
   e = CatchEngineError([&] { disk.Open(dir.File("missing.qyd")); });
-  EXPECT_EQ(e.ErrorCode(), 0x2B02);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::NoSuchFileOrDirectory);
   EXPECT_EQ(e.CustomText(), dir.File("missing.qyd"));
 }
 

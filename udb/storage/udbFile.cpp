@@ -55,9 +55,9 @@ TUdbFile::~TUdbFile() { Close(); }
 
 void TUdbFile::SetXorKey(const void* key, std::size_t length) {
   if (IsOpen())
-    UdbRaise(0x2185, "TUdbFile.SetXORKeyBuf", "Cannot set Crypt key on an opened file");
+    UdbRaise(UdbErr::InternalError, "TUdbFile.SetXORKeyBuf", "Cannot set Crypt key on an opened file");
   if (key == nullptr || length == 0)
-    UdbRaise(0x2185, "TUdbFile.SetXORKeyBuf",
+    UdbRaise(UdbErr::InternalError, "TUdbFile.SetXORKeyBuf",
              "Error when setting XOR crypt key: Message was - The key is empty");
   const auto* b = static_cast<const std::uint8_t*>(key);
   FXorKey.assign(b, b + length);
@@ -65,33 +65,33 @@ void TUdbFile::SetXorKey(const void* key, std::size_t length) {
 
 void TUdbFile::SetBlowfishKey(const void* key, std::size_t length) {
   if (IsOpen())
-    UdbRaise(0x2185, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+    UdbRaise(UdbErr::InternalError, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
   if (key == nullptr || !FBlowfish.SetKey(key, length))
-    UdbRaise(0x2185, "TUdbFile.SetBlowKeyBuf",
+    UdbRaise(UdbErr::InternalError, "TUdbFile.SetBlowKeyBuf",
              "Crypt key error (blowfish): Message was - The key must have 1 to 56 bytes");
 }
 
 void TUdbFile::Open(const std::string& fileName) {
   Close();
   if (FPageSize == 0)
-    UdbRaise(0x2185, "TUdbFile.OpenUdbFile", "Database page size not set on opening");
-  if (FXorKey.empty()) UdbRaise(0x2185, "TUdbFile.OpenUdbFile", "Crypt key not set before opening");
+    UdbRaise(UdbErr::InternalError, "TUdbFile.OpenUdbFile", "Database page size not set on opening");
+  if (FXorKey.empty()) UdbRaise(UdbErr::InternalError, "TUdbFile.OpenUdbFile", "Crypt key not set before opening");
 
   int fd = ::open(fileName.c_str(), (FReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0)
-    UdbRaise(0x2101, "TUdbFile.OpenUdbFile",
+    UdbRaise(UdbErr::CannotOpenFile, "TUdbFile.OpenUdbFile",
              std::string("Unable to open file. Error type of: ") + std::strerror(errno));
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    UdbRaise(0x2101, "TUdbFile.OpenUdbFile",
+    UdbRaise(UdbErr::CannotOpenFile, "TUdbFile.OpenUdbFile",
              "Unable to open file. Error type of: The file is not a regular file");
   }
   bool writeLock = FExclusive && !FReadOnly;
   if (!OfdLock(fd, writeLock ? F_WRLCK : F_RDLCK, ShareLockOffset, 1)) {
     int err = errno;
     ::close(fd);
-    UdbRaise(0x2101, "TUdbFile.OpenUdbFile",
+    UdbRaise(UdbErr::CannotOpenFile, "TUdbFile.OpenUdbFile",
              std::string("Unable to open file. Error type of: ") +
                  (err == EAGAIN || err == EACCES ? kSharingViolation : std::strerror(err)));
   }
@@ -127,7 +127,7 @@ void TUdbFile::CheckRange(TUdbAddress address, std::uint32_t length, bool write,
                           const char* context) {
   if (FHandle < 0 || address < 0 ||
       static_cast<std::int64_t>(address) + length > MaxFileSize)
-    UdbRaise(0x2102, context,
+    UdbRaise(UdbErr::SystemFileIoError, context,
              write ? "Unable to seek for file write operation" : "Unable to seek for file read operation");
 }
 
@@ -160,13 +160,13 @@ bool WriteFully(int fd, std::int64_t pos, std::uint32_t length, const std::uint8
 void TUdbFile::InternalRead(TUdbAddress address, std::uint32_t length, void* buffer) {
   CheckRange(address, length, false, "TUdbFile.InternalRead");
   if (!ReadFully(FHandle, address, length, static_cast<std::uint8_t*>(buffer)))
-    UdbRaise(0x2401, "TUdbFile.InternalRead", "Unable to complete file read operation");
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalRead", "Unable to complete file read operation");
 }
 
 void TUdbFile::InternalWrite(TUdbAddress address, std::uint32_t length, const void* data) {
   CheckRange(address, length, true, "TUdbFile.InternalWrite");
   if (!WriteFully(FHandle, address, length, static_cast<const std::uint8_t*>(data)))
-    UdbRaise(0x2401, "TUdbFile.InternalWrite", "Unable to complete file write operation");
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWrite", "Unable to complete file write operation");
 }
 
 void TUdbFile::EncryptPage(std::uint8_t* data, std::size_t length, TTableId table,
@@ -174,7 +174,7 @@ void TUdbFile::EncryptPage(std::uint8_t* data, std::size_t length, TTableId tabl
   if (flags & tfXor) XorTransform(data, length, FXorKey.data(), FXorKey.size(), table);
   if (flags & tfBlowfish) {
     if (!FBlowfish.HasKey())
-      UdbRaise(0x2185, "TUdbFile.InternalWritePage", "Crypt key not set before opening");
+      UdbRaise(UdbErr::InternalError, "TUdbFile.InternalWritePage", "Crypt key not set before opening");
     FBlowfish.EncryptPage(data, length);
   }
 }
@@ -184,7 +184,7 @@ void TUdbFile::DecryptPage(std::uint8_t* data, std::size_t length, TTableId tabl
   // The inverse order of EncryptPage.
   if (flags & tfBlowfish) {
     if (!FBlowfish.HasKey())
-      UdbRaise(0x2185, "TUdbFile.InternalReadPage", "Crypt key not set before opening");
+      UdbRaise(UdbErr::InternalError, "TUdbFile.InternalReadPage", "Crypt key not set before opening");
     FBlowfish.DecryptPage(data, length);
   }
   if (flags & tfXor) XorTransform(data, length, FXorKey.data(), FXorKey.size(), table);
@@ -195,7 +195,7 @@ void TUdbFile::InternalReadPage(void* buffer, TTableId table, TUdbAddress addres
   CheckRange(address, FPageSize, false, "TUdbFile.InternalReadPage");
   auto* out = static_cast<std::uint8_t*>(buffer);
   if (!ReadFully(FHandle, address, FPageSize, out))
-    UdbRaise(0x2401, "TUdbFile.InternalReadPage", "Unable to complete file read operation");
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalReadPage", "Unable to complete file read operation");
   DecryptPage(out, FPageSize, table, flags);
 }
 
@@ -209,7 +209,7 @@ void TUdbFile::InternalWritePage(const void* buffer, TTableId table, TUdbAddress
     in = FScratch.data();
   }
   if (!WriteFully(FHandle, address, FPageSize, in))
-    UdbRaise(0x2401, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
 }
 
 TUdbAddress TUdbFile::AppendAddress() const {
@@ -224,13 +224,13 @@ TUdbAddress TUdbFile::SeekAndAppend(const void* content, std::uint32_t length) {
   // A damaged file may end inside a page; new pages still start on a page boundary.
   if (FPageSize != 0 && size % FPageSize != 0) size += FPageSize - size % FPageSize;
   if (size + length >= MaxFileSize)
-    UdbRaise(0x2580, "TUdbFile.SeekAndAppendUdbFile",
+    UdbRaise(UdbErr::FileSizeLimit, "TUdbFile.SeekAndAppendUdbFile",
              UdbFormat("File size %lld plus %u bytes reaches 2 GiB", static_cast<long long>(size),
                        length));
   TUdbAddress address = static_cast<TUdbAddress>(size);
   if (FHandle < 0 ||
       !WriteFully(FHandle, address, length, static_cast<const std::uint8_t*>(content)))
-    UdbRaise(0x2401, "TUdbFile.SeekAndAppendUdbFile", "Unable to complete file write operation");
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.SeekAndAppendUdbFile", "Unable to complete file write operation");
   return address;
 }
 

@@ -1,4 +1,5 @@
 #include "udb/storage/udbFile.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST_F(FileTest, KeysCannotChangeOnAnOpenFile) {
 TEST_F(FileTest, OpenNeedsAnXorKey) {
   TUdbFile f;
   auto e = CatchEngineError([&] { f.Open(MakeFile(4096)); });
-  EXPECT_EQ(e.ErrorCode(), 0x2185);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
   EXPECT_EQ(e.CustomText(), "Crypt key not set before opening");
 }
 
@@ -84,12 +85,12 @@ TEST_F(FileTest, ShortReadsAndBadAddressesAreEngineErrors) {
   f.Open(MakeFile(4096));
   std::vector<std::uint8_t> buf(4096);
   auto e = CatchEngineError([&] { f.InternalRead(4000, 200, buf.data()); });
-  EXPECT_EQ(e.ErrorCode(), 0x2401);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::DiskReadFailure);
   EXPECT_EQ(e.CustomText(), "Unable to complete file read operation");
   e = CatchEngineError([&] { f.InternalReadPage(buf.data(), 1, 4096, 0); });
   EXPECT_EQ(e.Context(), "TUdbFile.InternalReadPage");
   e = CatchEngineError([&] { f.InternalWrite(-4096, 10, buf.data()); });
-  EXPECT_EQ(e.ErrorCode(), 0x2102);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::SystemFileIoError);
   EXPECT_EQ(e.CustomText(), "Unable to seek for file write operation");
 }
 
@@ -100,7 +101,7 @@ TEST_F(FileTest, AppendingStopsBelowTwoGiB) {
   std::vector<std::uint8_t> page(4096, 1);
   EXPECT_EQ(f.SeekAndAppend(page.data(), 4096), 0x80000000LL - 2 * 4096);
   auto e = CatchEngineError([&] { f.SeekAndAppend(page.data(), 4096); });
-  EXPECT_EQ(e.ErrorCode(), 0x2580);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::FileSizeLimit);
   EXPECT_EQ(e.Context(), "TUdbFile.SeekAndAppendUdbFile");
   EXPECT_EQ(f.FileSize(), 0x80000000LL - 4096);
 }
@@ -126,7 +127,7 @@ TEST_F(FileTest, ShareModes) {
       EXPECT_NO_THROW(second.Open(path));
     } else {
       auto e = CatchEngineError([&] { second.Open(path); });
-      EXPECT_EQ(e.ErrorCode(), 0x2101);
+      EXPECT_EQ(e.ErrorCode(), UdbErr::CannotOpenFile);
       EXPECT_EQ(e.Context(), "TUdbFile.OpenUdbFile");
     }
   }

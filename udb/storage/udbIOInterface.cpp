@@ -27,11 +27,11 @@ void TBaseIOInterface::WriteBlocks(const std::vector<TUdbAddress>& addresses, co
 }
 
 std::uint8_t* TBaseIOInterface::ReadBlockByRef(TUdbAddress, std::uint32_t) {
-  UdbRaise(0x2751, "TBaseIOInterface.ReadBlockByRef");
+  UdbRaise(UdbErr::InvalidProcedureName, "TBaseIOInterface.ReadBlockByRef");
 }
 
 void TBaseIOInterface::WriteBlockByRef(TUdbAddress, std::uint32_t) {
-  UdbRaise(0x2751, "TBaseIOInterface.WriteBlockByRef");
+  UdbRaise(UdbErr::InvalidProcedureName, "TBaseIOInterface.WriteBlockByRef");
 }
 
 }  // namespace udb

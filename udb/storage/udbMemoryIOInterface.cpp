@@ -21,7 +21,7 @@ void TMemoryIOInterface::Empty(bool) {
 
 TUdbAddress TMemoryIOInterface::AllocateNewAddress(std::uint32_t size, const void* data) {
   if (FNextAddress <= 0)
-    UdbRaise(0x2185, "TMemoryIOInterface.AllocateNewAddress", "Memory block addresses exhausted");
+    UdbRaise(UdbErr::InternalError, "TMemoryIOInterface.AllocateNewAddress", "Memory block addresses exhausted");
   std::vector<std::uint8_t> block(std::max(size, FBlockSize), 0);
   if (size > 0 && data != nullptr) std::memcpy(block.data(), data, size);
   TUdbAddress address = FNextAddress;
@@ -33,25 +33,25 @@ TUdbAddress TMemoryIOInterface::AllocateNewAddress(std::uint32_t size, const voi
 void TMemoryIOInterface::ReleaseBlock(TUdbAddress address, std::uint32_t) { FBlocks.erase(address); }
 
 void TMemoryIOInterface::WriteBlock(TUdbAddress address, std::uint32_t length, const void* data) {
-  if (data == nullptr) UdbRaise(0x2185, "TMemoryIOInterface.WriteBlock", "Write page error - nil pointer");
+  if (data == nullptr) UdbRaise(UdbErr::InternalError, "TMemoryIOInterface.WriteBlock", "Write page error - nil pointer");
   auto it = FBlocks.find(address);
   if (it == FBlocks.end()) return;
   if (length > it->second.size())
-    UdbRaiseFmt(0x2185, "TMemoryIOInterface.WriteBlock",
+    UdbRaiseFmt(UdbErr::InternalError, "TMemoryIOInterface.WriteBlock",
                 "Write page error - length %u beyond block of %zu", length, it->second.size());
   std::memmove(it->second.data(), data, length);
 }
 
 void TMemoryIOInterface::ReadBlock(TUdbAddress address, std::uint32_t length, void* buffer) {
-  if (buffer == nullptr) UdbRaise(0x2185, "TMemoryIOInterface.ReadBlock", "Unassigned memory pointer");
+  if (buffer == nullptr) UdbRaise(UdbErr::InternalError, "TMemoryIOInterface.ReadBlock", "Unassigned memory pointer");
   auto it = FBlocks.find(address);
   if (it == FBlocks.end())
-    UdbRaiseFmt(0x2185, "TMemoryIOInterface.ReadBlock", "Read page error - block address not found %d",
+    UdbRaiseFmt(UdbErr::InternalError, "TMemoryIOInterface.ReadBlock", "Read page error - block address not found %d",
                 address);
   if (buffer == it->second.data())
-    UdbRaise(0x2185, "TMemoryIOInterface.ReadBlock", "Read page error - buffers equal");
+    UdbRaise(UdbErr::InternalError, "TMemoryIOInterface.ReadBlock", "Read page error - buffers equal");
   if (length > it->second.size())
-    UdbRaiseFmt(0x2185, "TMemoryIOInterface.ReadBlock",
+    UdbRaiseFmt(UdbErr::InternalError, "TMemoryIOInterface.ReadBlock",
                 "Read page error - length %u beyond block of %zu", length, it->second.size());
   std::memcpy(buffer, it->second.data(), length);
 }
@@ -59,13 +59,13 @@ void TMemoryIOInterface::ReadBlock(TUdbAddress address, std::uint32_t length, vo
 void TMemoryIOInterface::WriteBlockHeader(TUdbAddress address, std::uint32_t length,
                                           const void* data) {
   if (data == nullptr)
-    UdbRaise(0x2185, "TMemoryIOInterface.WriteBlockHeader", "Write header error - nil pointer");
+    UdbRaise(UdbErr::InternalError, "TMemoryIOInterface.WriteBlockHeader", "Write header error - nil pointer");
   WriteBlock(address, length, data);
 }
 
 void TMemoryIOInterface::ReadBlockHeader(TUdbAddress address, std::uint32_t length, void* buffer) {
   if (buffer == nullptr)
-    UdbRaise(0x2185, "TMemoryIOInterface.ReadBlockHeader", "Read header error - nil pointer");
+    UdbRaise(UdbErr::InternalError, "TMemoryIOInterface.ReadBlockHeader", "Read header error - nil pointer");
   if (!HasBlock(address)) return;
   ReadBlock(address, length, buffer);
 }
@@ -73,10 +73,10 @@ void TMemoryIOInterface::ReadBlockHeader(TUdbAddress address, std::uint32_t leng
 std::uint8_t* TMemoryIOInterface::ReadBlockByRef(TUdbAddress address, std::uint32_t length) {
   auto it = FBlocks.find(address);
   if (it == FBlocks.end())
-    UdbRaiseFmt(0x2185, "TMemoryIOInterface.ReadBlock", "Read page error - block address not found %d",
+    UdbRaiseFmt(UdbErr::InternalError, "TMemoryIOInterface.ReadBlock", "Read page error - block address not found %d",
                 address);
   if (length > it->second.size())
-    UdbRaiseFmt(0x2185, "TMemoryIOInterface.ReadBlock",
+    UdbRaiseFmt(UdbErr::InternalError, "TMemoryIOInterface.ReadBlock",
                 "Read page error - length %u beyond block of %zu", length, it->second.size());
   return it->second.data();
 }

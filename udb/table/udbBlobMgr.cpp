@@ -48,7 +48,7 @@ void TBlobMgr::Reset() {
 
 TBlobInterface& TBlobMgr::RequireBlobIO() const {
   if (FBlobIO == nullptr || !FBlobIO->IsOpen())
-    UdbRaise(0x2185, "TBlobMgr.BlobInterface", "Unable to create blob interface - IOInterface is null");
+    UdbRaise(UdbErr::InternalError, "TBlobMgr.BlobInterface", "Unable to create blob interface - IOInterface is null");
   return *FBlobIO;
 }
 
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> TBlobMgr::ReadBlob(const TInternalFieldItem& field,
   if (record.IsNull(field)) return {};
   // Head and length come from the stored record: damage is an engine error.
   TUdbAddress head = record.BlobHead(field);
-  if (head == 0) UdbRaise(0x2185, "TBlobMgr.GetFieldStream", "GetFieldStream. Blob address = 0");
+  if (head == 0) UdbRaise(UdbErr::InternalError, "TBlobMgr.GetFieldStream", "GetFieldStream. Blob address = 0");
   std::uint32_t length = record.BlobLength(field);
   std::vector<std::uint8_t> value;
   // One allocation of the stored length instead of growing block by block;
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> TBlobMgr::ReadBlob(const TInternalFieldItem& field,
   value.reserve(std::min<std::uint32_t>(length, 16u << 20));
   RequireBlobIO().Read(head, value);
   if (value.size() != length)
-    UdbRaise(0x2185, "TBlobMgr.GetFieldStream", "Unexpected error in reading blob data");
+    UdbRaise(UdbErr::InternalError, "TBlobMgr.GetFieldStream", "Unexpected error in reading blob data");
   return value;
 }
 

@@ -82,7 +82,7 @@ TInternalFieldItem::TInternalFieldItem() : FieldGeneratorID(NewFieldGeneratorID(
 
 void TInternalFieldItem::SetDataType(TFieldType type) {
   if (!IsStorableFieldType(type))
-    UdbRaise(0x2710, "TInternalFieldItem.SetDataType", FieldTypeName(type));
+    UdbRaise(UdbErr::InvalidFieldType, "TInternalFieldItem.SetDataType", FieldTypeName(type));
   FDataType = type;
   if (type != ftString && type != ftBytes) FieldSize = StoredFieldSize(type);
 }
@@ -90,7 +90,7 @@ void TInternalFieldItem::SetDataType(TFieldType type) {
 // ---------------------------------------------------------------------------
 
 TInternalFieldItem& TInternalFields::Add() {
-  if (Count() >= MaxFieldCount) UdbRaise(0x2514, "TInternalFields.Add");
+  if (Count() >= MaxFieldCount) UdbRaise(UdbErr::BadFieldCount, "TInternalFields.Add");
   FItems.emplace_back();
   TInternalFieldItem& item = FItems.back();
   item.FieldNo = Count() - 1;
@@ -131,7 +131,7 @@ void TInternalFields::SetDefaultOffsets() {
   // layout (and every later copy into it) meaningless.
   for (const TInternalFieldItem& item : FItems) {
     if (item.FieldSize <= 0 || (item.IsVariable && item.FieldSize > kMaxVariableFieldSize))
-      UdbRaise(0x2586, "TInternalFields.SetDefaultOffsets", item.FieldName);
+      UdbRaise(UdbErr::InvalidFieldLength, "TInternalFields.SetDefaultOffsets", item.FieldName);
   }
 
   FAutoIncFieldIndex = -1;

@@ -66,7 +66,7 @@ TEST(InternalFields, UnsupportedTypeRaises2710WithTypeName) {
       item.SetDataType(type);
       FAIL() << "no error for " << FieldTypeName(type);
     } catch (const EUdbDatabaseError& e) {
-      EXPECT_EQ(e.ErrorCode(), 0x2710);
+      EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidFieldType);
       EXPECT_EQ(e.Context(), "TInternalFieldItem.SetDataType");
       EXPECT_EQ(e.CustomText(), FieldTypeName(type));
     }
@@ -123,7 +123,7 @@ TEST(InternalFields, AtMost255Fields) {
     fields.Add("Extra", ftBoolean);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2514);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::BadFieldCount);
   }
   EXPECT_EQ(fields.Count(), MaxFieldCount);
 }

@@ -91,15 +91,15 @@ int TRecordBuffer::GetFieldLength(const TInternalFieldItem& field) const {
   if (FData[field.NullFlagOffset] == 0) return 0;
   if (field.IsBlob()) return static_cast<int>(GetLE32(Slot(field) + 4));
   if (!field.IsVariable) return field.FieldSize;
-  if (field.SizeMarkerOffset == 0) UdbRaise(0x2710, kLengthContext, field.FieldName);
+  if (field.SizeMarkerOffset == 0) UdbRaise(UdbErr::InvalidFieldType, kLengthContext, field.FieldName);
   int length = GetLE16(FData + field.SizeMarkerOffset);
-  if (length > field.FieldSize) UdbRaise(0x2185, kLengthContext, kLengthText);
+  if (length > field.FieldSize) UdbRaise(UdbErr::InternalError, kLengthContext, kLengthText);
   return length;
 }
 
 bool TRecordBuffer::GetFieldData(const TInternalFieldItem& field, void* dest, int* length) const {
   CheckSlot(field);
-  if (field.IsBlob()) UdbRaise(0x2185, kGetContext, kBlobText);
+  if (field.IsBlob()) UdbRaise(UdbErr::InternalError, kGetContext, kBlobText);
   auto* out = static_cast<std::uint8_t*>(dest);
   std::memset(out, 0, static_cast<std::size_t>(field.FieldSize));
   if (FData[field.NullFlagOffset] == 0) return false;
@@ -120,14 +120,14 @@ std::optional<std::vector<std::uint8_t>> TRecordBuffer::GetFieldBytes(
 
 void TRecordBuffer::SetFieldData(const TInternalFieldItem& field, const void* data, int length) {
   CheckSlot(field);
-  if (field.IsBlob()) UdbRaise(0x2185, kSetContext, kBlobText);
+  if (field.IsBlob()) UdbRaise(UdbErr::InternalError, kSetContext, kBlobText);
   if (data == nullptr) {
     SetNull(field);
     return;
   }
-  if (length < 0 || length > field.FieldSize) UdbRaise(0x2185, kSetContext, kLengthText);
+  if (length < 0 || length > field.FieldSize) UdbRaise(UdbErr::InternalError, kSetContext, kLengthText);
   if (field.IsVariable) {
-    if (field.SizeMarkerOffset == 0) UdbRaise(0x2710, kLengthContext, field.FieldName);
+    if (field.SizeMarkerOffset == 0) UdbRaise(UdbErr::InvalidFieldType, kLengthContext, field.FieldName);
     PutLE16(FData + field.SizeMarkerOffset, static_cast<std::uint16_t>(length));
   }
   FData[field.NullFlagOffset] = 1;
@@ -200,7 +200,7 @@ std::optional<std::string> TRecordBuffer::GetString(const TInternalFieldItem& fi
 }
 void TRecordBuffer::SetString(const TInternalFieldItem& field, std::string_view value) {
   if (value.size() > static_cast<std::size_t>(field.FieldSize))
-    UdbRaise(0x2185, kSetContext, kLengthText);
+    UdbRaise(UdbErr::InternalError, kSetContext, kLengthText);
   static const char kEmpty = 0;  // an empty string is a value, not null
   SetFieldData(field, value.empty() ? &kEmpty : value.data(), static_cast<int>(value.size()));
 }

@@ -117,7 +117,7 @@ TEST_F(RecordBufferTest, VariableFieldWithoutSizeMarkerRaises2710) {
     rec.GetFieldLength(broken);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2710);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidFieldType);
     EXPECT_EQ(e.Context(), "TUdbDataSet.InternalGetFieldLength");
   }
 }

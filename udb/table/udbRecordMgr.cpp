@@ -15,7 +15,7 @@ void TRecordMgr::SetRecordSize(int size) {
 }
 
 void TRecordMgr::Open(TBaseIOInterface* recordStore) {
-  if (FRecordSize <= 0 || recordStore == nullptr) UdbRaise(0x2180, "TRecordMgr.Open");
+  if (FRecordSize <= 0 || recordStore == nullptr) UdbRaise(UdbErr::NotInitialized, "TRecordMgr.Open");
   FStore = recordStore;
   FBeforeImage.assign(static_cast<std::size_t>(FRecordSize), 0);
   FReadImage.assign(static_cast<std::size_t>(FRecordSize), 0);
@@ -28,7 +28,7 @@ void TRecordMgr::Close() {
 }
 
 void TRecordMgr::CheckOpen(const char* context) const {
-  if (!IsOpen()) UdbRaise(0x2180, context);
+  if (!IsOpen()) UdbRaise(UdbErr::NotInitialized, context);
 }
 
 TUdbAddress TRecordMgr::AddRecord(std::uint8_t* buffer) {

@@ -135,7 +135,7 @@ TEST_F(RecordMgrTest, OpenAndRecordSizeRules) {
     fresh.Open(&recordStore);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2180);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::NotInitialized);
     EXPECT_EQ(e.Context(), "TRecordMgr.Open");
   }
   try {
@@ -209,7 +209,7 @@ TEST_F(RecordMgrTest, DamagedBlobSlotsRaiseEngineErrors) {
       blobs.ReadBlob(F("Notes"), rec);
       ADD_FAILURE() << "no error for " << text;
     } catch (const EUdbDatabaseError& e) {
-      EXPECT_EQ(e.ErrorCode(), 0x2185);
+      EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
       EXPECT_EQ(e.Context(), "TBlobMgr.GetFieldStream");
       EXPECT_EQ(e.CustomText(), text);
     }

@@ -57,7 +57,7 @@ TTableDef::TTableDef() = default;
 TTableDef::~TTableDef() = default;
 
 void TTableDef::Clear() {
-  if (FOwnedByManager) UdbRaise(0x2181, "TTableDef.Clear");
+  if (FOwnedByManager) UdbRaise(UdbErr::InvalidOperation, "TTableDef.Clear");
   AssignProperties(TTableDefProperties{});
   FTableHeader = nullptr;
   FIndexStore = FBlobStore = FRecordStore = nullptr;
@@ -80,7 +80,7 @@ void TTableDef::ComputeLayout() {
 void TTableDef::UpdateKeyFieldLayout() {
   for (TKeyFieldItem& key : KeyFields) {
     const TInternalFieldItem* field = InternalFields.FindField(key.FieldName);
-    if (field == nullptr) UdbRaise(0x2784, "TTableDef.UpdateKeyFieldLayout", key.FieldName);
+    if (field == nullptr) UdbRaise(UdbErr::NoSuchField, "TTableDef.UpdateKeyFieldLayout", key.FieldName);
     key.DataType = field->DataType();
     key.FieldSize = field->FieldSize;
     key.IsVariable = field->IsVariable;
@@ -125,7 +125,7 @@ void TTableDef::ComputeIndexKeySizes(std::string_view context) {
     int maximumKeySize = 0;
     ComputeKeySizes(KeyFieldsOf(index.IndexName), keyDataOffset, maximumKeySize);
     if (maximumKeySize > MaxKeySizeLimit)
-      UdbRaiseFmt(0x2582, context, "%s has not been set or is out of range",
+      UdbRaiseFmt(UdbErr::KeyTooLarge, context, "%s has not been set or is out of range",
                   index.IndexName.c_str());
     index.KeyDataOffset = keyDataOffset;
     index.MaximumKeySize = maximumKeySize;
@@ -135,7 +135,7 @@ void TTableDef::ComputeIndexKeySizes(std::string_view context) {
 void TTableDef::CheckAltName() const {
   if (!Encrypted) return;
   if (ScrambleTableName(AltName) != TableName)
-    UdbRaise(0x2301, "TUdbDataSet.DataSetOpen", "The encrpytion key is not valid or corrupted");
+    UdbRaise(UdbErr::CorruptHeader, "TUdbDataSet.DataSetOpen", "The encrpytion key is not valid or corrupted");
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +156,7 @@ void SetMasterTableDef(TTableDef& def, std::string_view name, int databaseSecuri
   else if (name == MasterTableSystemName)
     id = MasterTableSystemId;
   else
-    UdbRaise(0x2728, "TUdbDataBase.SetMasterTableDef", name);
+    UdbRaise(UdbErr::NoSuchTable, "TUdbDataBase.SetMasterTableDef", name);
 
   def.Clear();
   def.TableName = std::string(name);

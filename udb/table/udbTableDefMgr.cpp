@@ -103,12 +103,12 @@ TDiskTableDefMgr::~TDiskTableDefMgr() {
 void TDiskTableDefMgr::SetSystemTables(bool system) { FSystemTables = system; }
 
 void TDiskTableDefMgr::CheckOpen(const char* context) const {
-  if (!FHeaderMgr) UdbRaise(0x2180, context);
+  if (!FHeaderMgr) UdbRaise(UdbErr::NotInitialized, context);
 }
 
 void TDiskTableDefMgr::Open() {
   if (FHeaderStore == nullptr || (FDisk == nullptr && FRawIOOverride == nullptr))
-    UdbRaise(0x2180, "TDiskTableDefMgr.Open");
+    UdbRaise(UdbErr::NotInitialized, "TDiskTableDefMgr.Open");
   TRawBlockIO* raw = FRawIOOverride;
   if (raw == nullptr) {
     FRawIO = std::make_unique<TDiskRawBlockIO>(*FDisk);
@@ -140,7 +140,7 @@ std::unique_ptr<TBaseIOInterface> TDiskTableDefMgr::NewIndexStore(
 
 void TDiskTableDefMgr::OpenStores(TTableDef& shared) {
   TTableHeader* header = shared.FTableHeader;
-  if (header == nullptr) UdbRaise(0x2180, "TableDef.InternalOpen", shared.TableName);
+  if (header == nullptr) UdbRaise(UdbErr::NotInitialized, "TableDef.InternalOpen", shared.TableName);
   if (shared.RecordSize == 0) shared.ComputeLayout();
   const std::uint32_t flags = TableTransferFlags(shared.EncryptionLevel);
   const auto owner = static_cast<std::uint16_t>(shared.TableID);
@@ -189,8 +189,8 @@ void TDiskTableDefMgr::CloseStores(TTableDef& shared) {
 
 void TDiskTableDefMgr::CreateTableDef(std::string_view name, TTableDef& def) {
   CheckOpen("TDiskTableDefMgr.CreateTableDef");
-  if (def.Manager() != nullptr) UdbRaise(0x2181, "TDiskTableDefMgr.CreateTableDef");
-  if (FindByName(name) != nullptr) UdbRaise(0x2184, "TDiskTableDefMgr.CreateTableDef", name);
+  if (def.Manager() != nullptr) UdbRaise(UdbErr::InvalidOperation, "TDiskTableDefMgr.CreateTableDef");
+  if (FindByName(name) != nullptr) UdbRaise(UdbErr::ObjectExists, "TDiskTableDefMgr.CreateTableDef", name);
   TTableHeader::HeaderSizeFor(static_cast<int>(def.InternalIndexDefs.size()));
 
   const TTableId id = FHeaderMgr->AddTable(static_cast<int>(def.InternalIndexDefs.size()));
@@ -228,7 +228,7 @@ void TDiskTableDefMgr::OpenTableDefConnection(std::string_view name, TTableDef& 
   TTableDef* shared = FindByName(name);
   bool added = false;
   if (shared == nullptr) {
-    if (def.TableID == 0) UdbRaise(0x2183, "TDiskTableDefMgr.OpenTableDefConnection", name);
+    if (def.TableID == 0) UdbRaise(UdbErr::ObjectNotFound, "TDiskTableDefMgr.OpenTableDefConnection", name);
     TTableHeader* header = FHeaderMgr->OpenTable(def.TableID);
     std::unique_ptr<TTableDef> copy = NewSharedCopy(def);
     copy->TableName = std::string(name);
@@ -255,7 +255,7 @@ void TDiskTableDefMgr::OpenTableDefConnection(std::string_view name, TTableDef& 
 
 void TDiskTableDefMgr::CloseTableDefConnection(TTableId id) {
   TTableDef* shared = FindById(id);
-  if (shared == nullptr) UdbRaise(0x2183, "TDiskTableDefMgr.CloseTableDefConnection");
+  if (shared == nullptr) UdbRaise(UdbErr::ObjectNotFound, "TDiskTableDefMgr.CloseTableDefConnection");
   if (--shared->FUseCount > 0) return;
   CloseStores(*shared);
   TTableHeader* header = shared->FTableHeader;
@@ -270,7 +270,7 @@ void TDiskTableDefMgr::DeleteTableDef(TTableDef& def) {
   if (TTableDef* shared = FindById(id)) {
     const bool boundHere = def.FManager == this && !def.FOwnedByManager;
     if (shared->FUseCount - (boundHere ? 1 : 0) > 0)
-      UdbRaise(0x2182, "TDiskTableDefMgr.DeleteTableDef", def.TableName);
+      UdbRaise(UdbErr::ObjectInUse, "TDiskTableDefMgr.DeleteTableDef", def.TableName);
     if (boundHere)
       CloseConnection(def);
     else
@@ -286,7 +286,7 @@ void TDiskTableDefMgr::DeleteTableDef(TTableDef& def) {
 
 void TDiskTableDefMgr::RestructureTableDef(TTableDef& def, const TRestructureChanges& changes) {
   CheckOpen("TDiskTableDefMgr.RestructureTableDef");
-  if (FindById(def.TableID) != nullptr) UdbRaise(0x2181, "TDiskTableDefMgr.RestructureTableDef");
+  if (FindById(def.TableID) != nullptr) UdbRaise(UdbErr::InvalidOperation, "TDiskTableDefMgr.RestructureTableDef");
   const int newCount = static_cast<int>(def.InternalIndexDefs.size());
   const int newSize = TTableHeader::HeaderSizeFor(newCount);
 
@@ -341,8 +341,8 @@ void TMemoryTableDefMgr::Open() {
 
 void TMemoryTableDefMgr::CreateTableDef(std::string_view name, TTableDef& def) {
   Open();
-  if (def.Manager() != nullptr) UdbRaise(0x2181, "TMemoryTableDefMgr.CreateTableDef");
-  if (FindByName(name) != nullptr) UdbRaise(0x2184, "TMemoryTableDefMgr.CreateTableDef", name);
+  if (def.Manager() != nullptr) UdbRaise(UdbErr::InvalidOperation, "TMemoryTableDefMgr.CreateTableDef");
+  if (FindByName(name) != nullptr) UdbRaise(UdbErr::ObjectExists, "TMemoryTableDefMgr.CreateTableDef", name);
   const int indexCount = static_cast<int>(def.InternalIndexDefs.size());
   const int headerSize = TTableHeader::HeaderSizeFor(indexCount);
 
@@ -398,7 +398,7 @@ void TMemoryTableDefMgr::CreateTableDef(std::string_view name, TTableDef& def) {
 
 void TMemoryTableDefMgr::OpenTableDefConnection(std::string_view name, TTableDef& def) {
   TTableDef* shared = FindByName(name);
-  if (shared == nullptr) UdbRaise(0x2183, "TMemoryTableDefMgr.OpenTableDefConnection", name);
+  if (shared == nullptr) UdbRaise(UdbErr::ObjectNotFound, "TMemoryTableDefMgr.OpenTableDefConnection", name);
   def.AssignProperties(*shared);
   Bind(def, *shared);
   ++shared->FUseCount;
@@ -406,17 +406,17 @@ void TMemoryTableDefMgr::OpenTableDefConnection(std::string_view name, TTableDef
 
 void TMemoryTableDefMgr::CloseTableDefConnection(TTableId id) {
   TTableDef* shared = FindById(id);
-  if (shared == nullptr) UdbRaise(0x2183, "TMemoryTableDefMgr.CloseTableDefConnection");
+  if (shared == nullptr) UdbRaise(UdbErr::ObjectNotFound, "TMemoryTableDefMgr.CloseTableDefConnection");
   if (shared->FUseCount > 0) --shared->FUseCount;
 }
 
 void TMemoryTableDefMgr::DeleteTableDef(TTableDef& def) {
   TTableDef* shared = FindById(def.TableID);
   if (shared == nullptr) shared = FindByName(def.TableName);
-  if (shared == nullptr) UdbRaise(0x2183, "TMemoryTableDefMgr.DeleteTableDef", def.TableName);
+  if (shared == nullptr) UdbRaise(UdbErr::ObjectNotFound, "TMemoryTableDefMgr.DeleteTableDef", def.TableName);
   const bool boundHere = def.FManager == this && !def.FOwnedByManager;
   if (shared->FUseCount - (boundHere ? 1 : 0) > 0)
-    UdbRaise(0x2182, "TMemoryTableDefMgr.DeleteTableDef", def.TableName);
+    UdbRaise(UdbErr::ObjectInUse, "TMemoryTableDefMgr.DeleteTableDef", def.TableName);
   if (boundHere) Unbind(def);
   if (shared->FTableHeader) FHeaderStore.ReleaseBlock(shared->FTableHeader->Address(), 0);
   Remove(shared);
@@ -425,7 +425,7 @@ void TMemoryTableDefMgr::DeleteTableDef(TTableDef& def) {
 }
 
 void TMemoryTableDefMgr::RestructureTableDef(TTableDef&, const TRestructureChanges&) {
-  UdbRaise(0x2A0E, "TMemoryTableDefMgr.RestructureTableDef");
+  UdbRaise(UdbErr::NotForThisTableType, "TMemoryTableDefMgr.RestructureTableDef");
 }
 
 void TMemoryTableDefMgr::CloseAll() {

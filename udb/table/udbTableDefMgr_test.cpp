@@ -1,4 +1,5 @@
 #include "udb/table/udbTableDefMgr.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST_F(DiskTableDefMgrTest, UsersAndUSERSShareOneDefinition) {
   EXPECT_EQ(Mgr.OpenedCount(), 0);
   EXPECT_EQ(Mgr.HeaderMgr()->OpenHeaderCount(), 0);
   auto e = CatchEngineError([&] { Mgr.CloseTableDefConnection(id); });
-  EXPECT_EQ(e.ErrorCode(), 0x2183);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectNotFound);
   EXPECT_EQ(e.Context(), "TDiskTableDefMgr.CloseTableDefConnection");
 }
 
@@ -191,10 +192,10 @@ TEST_F(DiskTableDefMgrTest, CreateErrors) {
   TTableDef again;
   MakeUsersDef(again);
   auto e = CatchEngineError([&] { Mgr.CreateTableDef("Users", again); });
-  EXPECT_EQ(e.ErrorCode(), 0x2184);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectExists);
   EXPECT_EQ(e.Context(), "TDiskTableDefMgr.CreateTableDef");
   e = CatchEngineError([&] { Mgr.CreateTableDef("other", opened); });
-  EXPECT_EQ(e.ErrorCode(), 0x2181);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidOperation);
   Mgr.CloseConnection(opened);
 }
 
@@ -208,7 +209,7 @@ TEST_F(DiskTableDefMgrTest, DeleteRefusesSharedUseThenFreesIdAndPages) {
   Mgr.OpenTableDefConnection("users", mine);
   Mgr.OpenTableDefConnection("users", other);
   auto e = CatchEngineError([&] { Mgr.DeleteTableDef(mine); });
-  EXPECT_EQ(e.ErrorCode(), 0x2182);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectInUse);
   EXPECT_EQ(e.Context(), "TDiskTableDefMgr.DeleteTableDef");
 
   Mgr.CloseConnection(other);
@@ -247,7 +248,7 @@ TEST_F(DiskTableDefMgrTest, RestructureRules) {
 
   Mgr.OpenTableDefConnection("users", def);
   auto e = CatchEngineError([&] { Mgr.RestructureTableDef(def, {}); });
-  EXPECT_EQ(e.ErrorCode(), 0x2181);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidOperation);
   EXPECT_EQ(e.Context(), "TDiskTableDefMgr.RestructureTableDef");
   Mgr.CloseConnection(def);
 
@@ -308,11 +309,11 @@ TEST(MemoryTableDefMgr, CreateOpenShareAndDelete) {
   }
 
   auto e = CatchEngineError([&] { mgr.RestructureTableDef(a, {}); });
-  EXPECT_EQ(e.ErrorCode(), 0x2A0E);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::NotForThisTableType);
   EXPECT_EQ(e.Context(), "TMemoryTableDefMgr.RestructureTableDef");
 
   e = CatchEngineError([&] { mgr.DeleteTableDef(a); });
-  EXPECT_EQ(e.ErrorCode(), 0x2182);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectInUse);
   mgr.CloseConnection(b);
   mgr.CloseConnection(a);
   EXPECT_EQ(mgr.OpenedCount(), 1) << "in-memory tables outlive their datasets";
@@ -321,7 +322,7 @@ TEST(MemoryTableDefMgr, CreateOpenShareAndDelete) {
 
   TTableDef missing;
   e = CatchEngineError([&] { mgr.OpenTableDefConnection("nothing", missing); });
-  EXPECT_EQ(e.ErrorCode(), 0x2183);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectNotFound);
   EXPECT_EQ(e.Context(), "TMemoryTableDefMgr.OpenTableDefConnection");
   EXPECT_EQ(e.CustomText(), "nothing");
 }
@@ -333,7 +334,7 @@ TEST(TableDefMgr, ClearingTheSharedCopyIsRefused) {
   MakeUsersDef(def);
   mgr.CreateTableDef("t", def);
   auto e = CatchEngineError([&] { mgr.FindByName("t")->Clear(); });
-  EXPECT_EQ(e.ErrorCode(), 0x2181);
+  EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidOperation);
   EXPECT_EQ(e.Context(), "TTableDef.Clear");
 }
 

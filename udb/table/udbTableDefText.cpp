@@ -187,7 +187,7 @@ struct TToken {
 };
 
 [[noreturn]] void ReadError(int line, const std::string& why) {
-  UdbRaise(0x2185, kReadContext,
+  UdbRaise(UdbErr::InternalError, kReadContext,
            std::string(TableDefReadErrorText) + " (line " + std::to_string(line) + ": " + why + ")");
 }
 

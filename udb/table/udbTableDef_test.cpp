@@ -264,7 +264,7 @@ TEST(TableDefText, MalformedTextRaisesReadError) {
       TableDefFromText(text, def);
       ADD_FAILURE() << "no error";
     } catch (const EUdbDatabaseError& e) {
-      EXPECT_EQ(e.ErrorCode(), 0x2185);
+      EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
       EXPECT_EQ(e.Context(), "TTableDef.ReadFromText");
       EXPECT_EQ(e.CustomText().rfind(std::string(TableDefReadErrorText), 0), 0u) << e.CustomText();
     }
@@ -299,7 +299,7 @@ TEST(TableDefText, UnstorableFieldTypeRaises2710) {
         def);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2710);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InvalidFieldType);
     EXPECT_EQ(e.CustomText(), "ftBCD");
   }
 }
@@ -374,7 +374,7 @@ TEST(TableDef, OversizedKeyRaises2582) {
     def.ComputeIndexKeySizes("TUdbDataBase.SetMasterTableDef");
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2582);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::KeyTooLarge);
     EXPECT_EQ(e.CustomText(), "ByLong has not been set or is out of range");
   }
 }
@@ -414,7 +414,7 @@ TEST(TableDef, AltNameCheck) {
     def.CheckAltName();
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2301);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::CorruptHeader);
     EXPECT_EQ(e.Context(), "TUdbDataSet.DataSetOpen");
     EXPECT_EQ(e.CustomText(), "The encrpytion key is not valid or corrupted");
   }

@@ -51,7 +51,7 @@ void TTableHeader::WriteIfDirty() {
 }
 
 void TTableHeader::CheckItem(int offset, int width, const char* context) const {
-  if (offset < 0 || offset + width > Size()) UdbRaise(0x2185, context, kOffsetText);
+  if (offset < 0 || offset + width > Size()) UdbRaise(UdbErr::InternalError, context, kOffsetText);
 }
 
 std::uint32_t TTableHeader::GetItemDWord(int offset) const {
@@ -86,7 +86,7 @@ void TTableHeader::SetIndexCount(int count) {
 int TTableHeader::InternalGetIndexOffset(int i) const {
   int offset = hiIndexEntries + IndexEntrySize * i;
   if (i < 0 || i >= IndexCount() || offset + IndexEntrySize > Size())
-    UdbRaise(0x2185, "TTableHeader.InternalGetIndexOffset", kOffsetText);
+    UdbRaise(UdbErr::InternalError, "TTableHeader.InternalGetIndexOffset", kOffsetText);
   return offset;
 }
 
@@ -131,13 +131,13 @@ void TDiskRawBlockIO::WriteRaw(TUdbAddress address, std::uint32_t length, const 
 TTableHeaderMgr::~TTableHeaderMgr() = default;
 
 void TTableHeaderMgr::CheckOpen(const char* context) const {
-  if (FHeaderStore == nullptr || FRawIO == nullptr) UdbRaise(0x2180, context);
+  if (FHeaderStore == nullptr || FRawIO == nullptr) UdbRaise(UdbErr::NotInitialized, context);
 }
 
 void TTableHeaderMgr::Open(TBaseIOInterface* headerStore) {
   if (FDirectoryAddress == 0)
-    UdbRaise(0x2185, "TTableHeaderMgr.Open", "Base address of table header mapper has not been set");
-  if (headerStore == nullptr || FRawIO == nullptr) UdbRaise(0x2180, "TTableHeaderMgr.Open");
+    UdbRaise(UdbErr::InternalError, "TTableHeaderMgr.Open", "Base address of table header mapper has not been set");
+  if (headerStore == nullptr || FRawIO == nullptr) UdbRaise(UdbErr::NotInitialized, "TTableHeaderMgr.Open");
   FHeaderStore = headerStore;
   ReadDirectory();
 }
@@ -177,7 +177,7 @@ TTableId TTableHeaderMgr::AddTable(int indexCount) {
   CheckOpen("TTableHeaderMgr.AddTable");
   const int headerSize = TTableHeader::HeaderSizeFor(indexCount);
   ReadDirectory();
-  if (SlotId(SlotCount - 1) != 0) UdbRaise(0x2581, "TTableHeaderMgr.AddTable");
+  if (SlotId(SlotCount - 1) != 0) UdbRaise(UdbErr::TableLimit, "TTableHeaderMgr.AddTable");
 
   // Choose the identifier before taking the block, so that a damaged
   // directory cannot leak a header block.
@@ -193,7 +193,7 @@ TTableId TTableHeaderMgr::AddTable(int indexCount) {
                "TableID out of range");
     used[static_cast<std::size_t>(slotId - FIdentifierBase)] = true;
   }
-  if (firstEmpty < 0) UdbRaise(0x2581, "TTableHeaderMgr.AddTableHeaderToMap");
+  if (firstEmpty < 0) UdbRaise(UdbErr::TableLimit, "TTableHeaderMgr.AddTableHeaderToMap");
   auto freeId = std::find(used.begin(), used.end(), false);
   UDB_ASSERT(freeId != used.end(), "TableID out of range");
   const TTableId id = FIdentifierBase + static_cast<TTableId>(freeId - used.begin());
@@ -218,9 +218,9 @@ void TTableHeaderMgr::DeleteTable(TTableId id) {
   CheckOpen("TTableHeaderMgr.DeleteTable");
   ReadDirectory();
   int slot = FindSlot(id);
-  if (slot < 0) UdbRaise(0x2183, "TTableHeaderMgr.DeleteTable", "Delete table");
+  if (slot < 0) UdbRaise(UdbErr::ObjectNotFound, "TTableHeaderMgr.DeleteTable", "Delete table");
   for (const auto& open : FOpenHeaders)
-    if (open->FDirectoryId == id) UdbRaise(0x2182, "TTableHeaderMgr.DeleteTable", "Delete table");
+    if (open->FDirectoryId == id) UdbRaise(UdbErr::ObjectInUse, "TTableHeaderMgr.DeleteTable", "Delete table");
 
   TUdbAddress address = SlotAddress(slot);
   std::uint8_t probe[kHeaderProbeSize];
@@ -247,7 +247,7 @@ TTableHeader* TTableHeaderMgr::OpenTable(TTableId id) {
   ReadDirectory();
   int slot = FindSlot(id);
   if (slot < 0)
-    UdbRaise(0x2185, "TTableHeaderMgr.OpenTable",
+    UdbRaise(UdbErr::InternalError, "TTableHeaderMgr.OpenTable",
              "The TableID could not be found: " + std::to_string(id));
   TUdbAddress address = SlotAddress(slot);
 
@@ -256,7 +256,7 @@ TTableHeader* TTableHeaderMgr::OpenTable(TTableId id) {
   std::uint32_t size = GetLE32(probe + TTableHeader::hiHeaderSize);
   if (size < static_cast<std::uint32_t>(TTableHeader::MinSize) ||
       size > static_cast<std::uint32_t>(TTableHeader::DefaultSize))
-    UdbRaise(0x2185, "TTableHeaderMgr.OpenTable", kOffsetText);
+    UdbRaise(UdbErr::InternalError, "TTableHeaderMgr.OpenTable", kOffsetText);
 
   auto header = std::make_unique<TTableHeader>(FHeaderStore, address, static_cast<int>(size));
   header->ReadHeader();
@@ -269,7 +269,7 @@ TTableHeader* TTableHeaderMgr::OpenTable(TTableId id) {
 void TTableHeaderMgr::CloseTable(TTableHeader* header) {
   auto it = std::find_if(FOpenHeaders.begin(), FOpenHeaders.end(),
                          [header](const auto& h) { return h.get() == header; });
-  if (it == FOpenHeaders.end()) UdbRaise(0x2183, "TTableHeaderMgr.CloseTable");
+  if (it == FOpenHeaders.end()) UdbRaise(UdbErr::ObjectNotFound, "TTableHeaderMgr.CloseTable");
   if (--(*it)->FUseCount > 0) return;
   std::unique_ptr<TTableHeader> closing = std::move(*it);
   FOpenHeaders.erase(it);

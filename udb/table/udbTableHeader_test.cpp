@@ -1,4 +1,5 @@
 #include "udb/table/udbTableHeader.h"
+#include "udb/common/udbErrorCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ void ExpectOffsetError(const std::function<void()>& call, const char* context) {
     call();
     ADD_FAILURE() << "no error";
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), context);
     EXPECT_EQ(e.CustomText(), "Table header: The offset value is out of range");
   }
@@ -98,7 +99,7 @@ TEST_F(TableHeaderMgrTest, ThousandthTableFitsAndTheNextRaisesTableLimit) {
     mgr.AddTable(0);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2581);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::TableLimit);
     EXPECT_EQ(e.Context(), "TTableHeaderMgr.AddTable");
     EXPECT_EQ(e.ErrorMessage(), "The database table limit has been reached");
   }
@@ -110,7 +111,7 @@ TEST_F(TableHeaderMgrTest, MissingTables) {
     mgr.OpenTable(5);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TTableHeaderMgr.OpenTable");
     EXPECT_EQ(e.CustomText(), "The TableID could not be found: 5");
   }
@@ -118,7 +119,7 @@ TEST_F(TableHeaderMgrTest, MissingTables) {
     mgr.DeleteTable(5);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2183);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::ObjectNotFound);
     EXPECT_EQ(e.Context(), "TTableHeaderMgr.DeleteTable");
     EXPECT_EQ(e.CustomText(), "Delete table");
   }
@@ -131,7 +132,7 @@ TEST_F(TableHeaderMgrTest, OpenWithoutDirectoryAddress) {
     unset.Open(&store);
     FAIL();
   } catch (const EUdbDatabaseError& e) {
-    EXPECT_EQ(e.ErrorCode(), 0x2185);
+    EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError);
     EXPECT_EQ(e.Context(), "TTableHeaderMgr.Open");
     EXPECT_EQ(e.CustomText(), "Base address of table header mapper has not been set");
   }

@@ -249,7 +249,7 @@ TUdbAddress TTableSession::InsertRecord(std::uint8_t* buffer) {
 
 void TTableSession::UpdateRecord(TUdbAddress address, const std::uint8_t* editImage, std::uint8_t* buffer) {
   static const char* kContext = "TUdbDataSet.UpdateRecord";
-  if (address == 0) UdbRaise(0x2206, kContext);
+  if (address == 0) UdbRaise(UdbErr::RecordNotFound, kContext);
   TBracket bracket(*this, true);
 
   std::vector<std::uint8_t> stored(static_cast<std::size_t>(BufferSize()), 0);

@@ -22,13 +22,13 @@ TUdbDataSet::~TUdbDataSet() {
 
 void TUdbDataSet::InternalOpen() {
   // A bare engine dataset has no database to take a definition from.
-  UdbRaise(0x2780, "TUdbDataSet.CheckConnected");
+  UdbRaise(UdbErr::NoEngineConnection, "TUdbDataSet.CheckConnected");
 }
 
 void TUdbDataSet::InternalClose() { InternalCloseDataSet(); }
 
 void TUdbDataSet::InternalOpenDataSet(TDiskMgr* disk, bool readOnly) {
-  if (FOpen) UdbRaise(0x272F, "TUdbDataSet.InternalOpenDataSet", FDef.TableName);
+  if (FOpen) UdbRaise(UdbErr::TableIsOpen, "TUdbDataSet.InternalOpenDataSet", FDef.TableName);
   FSession.Open(FDef, disk, readOnly);
   FOpen = true;
   FReadOnlyTable = readOnly;
@@ -140,7 +140,7 @@ TIndexItem* TUdbDataSet::CurrentIndexItem() { return FOpen ? FSession.Indexes().
 
 TIndexItem& TUdbDataSet::CheckIndexesPresent() {
   TIndexItem* item = CurrentIndexItem();
-  if (!item) UdbRaise(0x270D, "TUdbDataSet.CheckIndexesPresent");
+  if (!item) UdbRaise(UdbErr::IndexNotFound, "TUdbDataSet.CheckIndexesPresent");
   return *item;
 }
 
@@ -152,7 +152,7 @@ std::string TUdbDataSet::CurrentIndexName() const {
 
 void TUdbDataSet::CheckPrivilegePresent(TTablePrivileges bits) const {
   if (FDef.InternalTable) return;
-  if ((FDef.Privileges() & bits) != bits) UdbRaise(0x2980, "TUdbDataSet.CheckPrivilegePresent");
+  if ((FDef.Privileges() & bits) != bits) UdbRaise(UdbErr::NoPrivilege, "TUdbDataSet.CheckPrivilegePresent");
 }
 
 void TUdbDataSet::TableChanged() {
@@ -243,10 +243,10 @@ bool TUdbDataSet::ReadBookmarkedImage(TUdbAddress address, const TBookmark& book
 
 void TUdbDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
   static const char* kContext = "TUdbBaseTable.InternalGotoBookmark";
-  if (bookmark.size() != 8) UdbRaise(0x2725, kContext);
+  if (bookmark.size() != 8) UdbRaise(UdbErr::InvalidBookmark, kContext);
   const auto address = static_cast<TUdbAddress>(GetLE32(bookmark.data()));
   TAccess access(*this, false);
-  if (!ReadBookmarkedImage(address, bookmark)) UdbRaise(0x2725, kContext);
+  if (!ReadBookmarkedImage(address, bookmark)) UdbRaise(UdbErr::InvalidBookmark, kContext);
   SetCursorToRecord(address, FScratch.data());
   access.End();
 }
@@ -442,7 +442,7 @@ void TUdbDataSet::InternalRefresh() {
 const TInternalFieldItem& TUdbDataSet::InternalField(const TField& field) const {
   const int n = field.FieldNo();
   if (n < 1 || n > static_cast<int>(FFieldMap.size()))
-    UdbRaise(0x2185, "TUdbDataSet.GetFieldData", "Field is not bound: " + field.FieldName());
+    UdbRaise(UdbErr::InternalError, "TUdbDataSet.GetFieldData", "Field is not bound: " + field.FieldName());
   return FDef.InternalFields.Items(FFieldMap[static_cast<std::size_t>(n - 1)]);
 }
 
@@ -511,7 +511,7 @@ void TUdbDataSet::InternalSetFilter() {
   } else if (!FFilter.Apply(*this, FDef.TableName, Filter(), FilterOptions(), counter)) {
     const std::string message = FFilter.ErrorText();
     FTreeStale = true;
-    UdbRaise(0x2743, "TUdbDataSet.InternalSetFilter", message);
+    UdbRaise(UdbErr::InvalidFilter, "TUdbDataSet.InternalSetFilter", message);
   }
   FTreeStale = true;  // the evaluator moved the index cursors
   access.End();

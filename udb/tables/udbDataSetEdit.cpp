@@ -43,7 +43,7 @@ void TUdbDataSet::InternalPost() {
   }
   CheckPrivilegePresent(UdbPrivUpdate);
   const TUdbAddress address = BufferAddress(buffer);
-  if (address == 0) UdbRaise(0x2206, "TUdbDataSet.UpdateRecord");
+  if (address == 0) UdbRaise(UdbErr::RecordNotFound, "TUdbDataSet.UpdateRecord");
   UDB_ASSERT(static_cast<int>(FEditImage.size()) == FRecordSize, "Edit image missing at post");
   {
     TAccess access(*this, true);
@@ -60,7 +60,7 @@ void TUdbDataSet::InternalPost() {
 void TUdbDataSet::InternalEdit() {
   TRecordBuffer buffer = ActiveBuffer();
   if (Tail(buffer)[4] == kStatusModified)
-    UdbRaise(0x2185, "TUdbBaseTable.GetActiveRecBuf", "Internal State error - RecBuf not available for editing");
+    UdbRaise(UdbErr::InternalError, "TUdbBaseTable.GetActiveRecBuf", "Internal State error - RecBuf not available for editing");
   const TUdbAddress address = BufferAddress(buffer);
   FSession.LockRecord(address);
   FLockedRecord = address;
@@ -71,7 +71,7 @@ void TUdbDataSet::InternalEdit() {
     const bool same = ReadImage(address, FScratch.data()) &&
                       std::memcmp(FScratch.data() + RecSequenceOffset, buffer + RecSequenceOffset, 4) == 0;
     access.End();
-    if (!same) UdbRaise(0x2204, "TUdbDataSet.InternalEdit");
+    if (!same) UdbRaise(UdbErr::RecordDeletedOrKeyModified, "TUdbDataSet.InternalEdit");
   } catch (...) {
     ReleaseRecordLock();
     throw;
@@ -148,7 +148,7 @@ std::vector<std::uint8_t> TUdbDataSet::ReadBlobValue(const TInternalFieldItem& i
 void TUdbDataSet::CommitBlob(TField& field, const std::vector<std::uint8_t>& value) {
   if (State() != dsEdit && State() != dsInsert) DatabaseError(msg::NotEditing);
   const TInternalFieldItem& item = InternalField(field);
-  if (!item.IsBlob()) UdbRaise(0x2A01, "TUdbDataSet.SetBlobData", field.FieldName());
+  if (!item.IsBlob()) UdbRaise(UdbErr::NotABlob, "TUdbDataSet.SetBlobData", field.FieldName());
   CheckPrivilegePresent(UdbPrivInsert);
   FSession.SetPendingBlob(item.FieldIndex, value);
   // Called from the framework's own field write (SetFieldData) it sends the

@@ -84,7 +84,7 @@ std::vector<std::uint8_t> TUdbEngineTable::ReadStoredBlob(const TInternalFieldIt
   TTableSession::TBracket bracket(*FSession, false);
   io->Read(rec.BlobHead(field), value);
   bracket.End();
-  if (value.size() != length) UdbRaise(0x2185, "TUdbDataSet.GetBlobData", "Unexpected error in reading blob data");
+  if (value.size() != length) UdbRaise(UdbErr::InternalError, "TUdbDataSet.GetBlobData", "Unexpected error in reading blob data");
   return value;
 }
 
@@ -153,12 +153,12 @@ void TUdbEngineTable::SetNative(const TInternalFieldItem& f, std::uint8_t* image
     return;
   }
   auto need = [&](std::size_t n) {
-    if (data->size() < n) UdbRaise(0x2185, kSetContext, kLengthText);
+    if (data->size() < n) UdbRaise(UdbErr::InternalError, kSetContext, kLengthText);
   };
   switch (f.DataType()) {
     case ftString:
       // The slot keeps room for a terminator: at most field size - 1 bytes.
-      if (static_cast<int>(data->size()) > f.FieldSize - 1) UdbRaise(0x2185, kSetContext, kLengthText);
+      if (static_cast<int>(data->size()) > f.FieldSize - 1) UdbRaise(UdbErr::InternalError, kSetContext, kLengthText);
       rec.SetString(f, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
       return;
     case ftSmallint: {

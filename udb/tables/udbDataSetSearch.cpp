@@ -295,7 +295,7 @@ bool TUdbDataSet::LocateRecord(const std::vector<TField*>& fields, const std::ve
   std::vector<const TInternalFieldItem*> items;
   for (TField* field : fields) {
     const TInternalFieldItem& item = InternalField(*field);
-    if (item.IsBlob()) UdbRaise(0x2710, "TUdbBaseTable.LocateRecord", field->FieldName());
+    if (item.IsBlob()) UdbRaise(UdbErr::InvalidFieldType, "TUdbBaseTable.LocateRecord", field->FieldName());
     items.push_back(&item);
   }
 

@@ -3,6 +3,7 @@
 // file passes the integrity check. The only failures allowed are the
 // documented lock time-outs and "Record Deleted/Key Modified".
 #include <gtest/gtest.h>
+#include "udb/common/udbErrorCodes.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ int RunWorker(const std::string& path, int worker, const std::string& log) {
         }
       } catch (const EUdbDatabaseError& e) {
         if (items.State() != dsBrowse) items.Cancel();
-        if (e.ErrorCode() != 0x2809 && e.ErrorCode() != 0x2204) {
+        if (e.ErrorCode() != UdbErr::LockTimeout && e.ErrorCode() != UdbErr::RecordDeletedOrKeyModified) {
           out << "X " << e.what() << "\n";
           return 4;
         }

@@ -38,9 +38,9 @@ void TUdbBaseTable::SetMemory(bool value) {
 }
 
 void TUdbBaseTable::InternalOpen() {
-  if (!FDataBase) UdbRaise(0x2780, "TUdbBaseTable.InternalOpen");
+  if (!FDataBase) UdbRaise(UdbErr::NoEngineConnection, "TUdbBaseTable.InternalOpen");
   if (!FDataBase->Connected()) FDataBase->Open();
-  if (FTableName.empty()) UdbRaise(0x2728, "TUdbDataSet.DataSetOpen");
+  if (FTableName.empty()) UdbRaise(UdbErr::NoSuchTable, "TUdbDataSet.DataSetOpen");
   FDef.Clear();
   FDataBase->InternalGetTableDef(FTableName, FDef, FMemory);
   FDefBound = true;
@@ -71,7 +71,7 @@ void TUdbBaseTable::ChooseIndex() {
   }
   if (!FIndexName.empty()) {
     const int i = indexes.IndexOf(FIndexName);
-    if (i < 0 || indexes.Item(i).Hidden()) UdbRaiseFmt(0x270D, "TUdbTable.InternalOpen", "Index %s", FIndexName.c_str());
+    if (i < 0 || indexes.Item(i).Hidden()) UdbRaiseFmt(UdbErr::IndexNotFound, "TUdbTable.InternalOpen", "Index %s", FIndexName.c_str());
     SetCurrentIndexItem(i);
     return;
   }
@@ -100,7 +100,7 @@ int TUdbBaseTable::FindIndexForFields(const std::string& fieldNames) {
     for (std::size_t j = 0; j < keys.size() && same; ++j) same = base::SameText(keys[j], wanted[j]);
     if (same) return i;
   }
-  UdbRaise(0x270D, "TUdbDataSet.FindIndexForFields", fieldNames);
+  UdbRaise(UdbErr::IndexNotFound, "TUdbDataSet.FindIndexForFields", fieldNames);
 }
 
 std::vector<TField*> TUdbBaseTable::SearchFields(const std::string& keyFields, std::size_t valueCount) {
@@ -116,7 +116,7 @@ bool TUdbBaseTable::Locate(const std::string& keyFields, const std::vector<base:
   CheckBrowseMode();
   const std::vector<TField*> fields = SearchFields(keyFields, values.size());
   for (TField* f : fields)
-    if (InternalField(*f).IsBlob()) UdbRaise(0x2710, "TUdbBaseTable.LocateRecord", f->FieldName());
+    if (InternalField(*f).IsBlob()) UdbRaise(UdbErr::InvalidFieldType, "TUdbBaseTable.LocateRecord", f->FieldName());
   // Prefix matching of strings is not an index search: scan.
   if (options & loPartialKey) return TDataSet::Locate(keyFields, values, options);
   std::vector<std::uint8_t> image;
@@ -163,7 +163,7 @@ void TUdbTable::SetIndexName(const std::string& name) {
   CheckBrowseMode();
   TIndexManager& indexes = Engine().Indexes();
   const int i = indexes.IndexOf(name);
-  if (i < 0 || indexes.Item(i).Hidden()) UdbRaiseFmt(0x270D, "TUdbTable.SetIndexName", "Index %s", name.c_str());
+  if (i < 0 || indexes.Item(i).Hidden()) UdbRaiseFmt(UdbErr::IndexNotFound, "TUdbTable.SetIndexName", "Index %s", name.c_str());
   FIndexName = name;
   FIndexFieldNames.clear();
   SetCurrentIndexItem(i);
