@@ -8,6 +8,7 @@
 
 #include "udb/common/udbCommon.h"
 #include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbIOInterface.h"
 #include "udb/common/udbEndian.h"
 
 #define UDB_UNIT "udbDisk"
@@ -584,11 +585,17 @@ void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUs
 
 std::uint32_t TDiskMgr::GetBestPageRequestSize(std::uint32_t request, std::uint32_t pageSize) {
   if (request == 0 || pageSize == 0) return pageSize;
-  std::uint64_t c = static_cast<std::uint64_t>(pageSize) * ((request + pageSize - 1) / pageSize);
-  if (pageSize >= request && c % request <= pageSize / 4) return static_cast<std::uint32_t>(c);
+  // Blocks are at most MaxBlockSize, so the best request (at most ten times
+  // the block rounded up to pages) fits 32 bits; anything larger is refused
+  // before it can wrap around.
+  if (request > MaxBlockSize)
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.GetBestPageRequestSize", "Block size %u is out of range", request);
+  const std::uint64_t page = pageSize;
+  const std::uint64_t c = page * ((std::uint64_t{request} + page - 1) / page);
+  if (page >= request && c % request <= page / 4) return static_cast<std::uint32_t>(c);
   std::uint64_t best = c;
   std::uint64_t bestRemainder = c % request;
-  for (std::uint64_t m = c; m < 10 * c; m += pageSize) {
+  for (std::uint64_t m = c; m < 10 * c; m += page) {
     if (m % request < bestRemainder) {
       best = m;
       bestRemainder = m % request;

@@ -50,6 +50,9 @@ void TDiskIOInterface::Open() {
     UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Usage is not set");
   if (FBlockSize == 0)
     UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Block size is 0");
+  if (FBlockSize < MinBlockSize || FBlockSize > MaxBlockSize)
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskIOInterface.Open",
+                "Unable to open Disk IOInterface - Block size %u is out of range", FBlockSize);
   if (!FWork.empty())
     TDBLogger::Instance().Log("DiskInterface", UdbFormat("Open- BlockSize %u FirstEmpty %d",
                                                          FBlockSize, FFirstFree));
