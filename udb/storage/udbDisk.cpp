@@ -15,6 +15,11 @@
 
 namespace udb {
 
+namespace {
+// Pages CheckOwnedBlock remembers at most (one entry per page).
+constexpr std::size_t kMaxKnownOwners = 65536;
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TGlobalHdr
 
@@ -363,6 +368,7 @@ void TDiskMgr::Close() {
   FHeaderWriteLocked = false;
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
+  FKnownOwners.clear();
   FFile.Close();
 }
 
@@ -506,7 +512,14 @@ void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::u
   FFile.Cache().WriteByRef(table, length, address, flags);
 }
 
-void TDiskMgr::DropTableFromCache(TTableId table) { FFile.Cache().DropTable(table); }
+void TDiskMgr::DropTableFromCache(TTableId table) {
+  FFile.Cache().DropTable(table);
+  ForgetOwners(table);
+}
+
+void TDiskMgr::ForgetOwners(TTableId table) {
+  std::erase_if(FKnownOwners, [table](const auto& entry) { return (entry.second >> 4) == table; });
+}
 
 // --- pages ---
 
@@ -543,6 +556,8 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usa
   }
   for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
   FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);
+  for (int i = 0; i < count; ++i)
+    FKnownOwners[address / static_cast<TUdbAddress>(FPageSize) + i] = UdbOwnerCode(owner, usage);
   lock.Release();
   return address;
 }
@@ -571,13 +586,16 @@ void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
     UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.ReleasePages", "Page address %d is invalid", address);
   THeaderLock lock(*this, true);
   FMap.SetMapEntryFlags(0, address, count, true);
-  for (int i = 0; i < count; ++i) ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  for (int i = 0; i < count; ++i) {
+    FKnownOwners.erase(address / static_cast<TUdbAddress>(FPageSize) + i);
+    ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  }
   lock.Release();
 }
 
 void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUsages) {
   THeaderLock lock(*this, true);
-  FFile.Cache().DropTable(table);
+  DropTableFromCache(table);
   std::vector<TUdbAddress> freed = FMap.ReleaseOwnerEntries(table, usage, allUsages);
   for (TUdbAddress a : freed) ZeroFillPage(a);
   lock.Release();
@@ -625,6 +643,49 @@ void TDiskMgr::CheckMasterKey() {
   if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
     FMasterKey.clear();
     UdbRaise(UdbErr::DataCorruption, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
+  }
+}
+
+// --- ownership ---
+
+void TDiskMgr::CheckOwnedBlock(TUdbAddress address, std::uint32_t length, std::uint16_t ownerCode,
+                               const char* context) {
+  const std::int64_t first = address;
+  const std::int64_t end = first + std::max<std::uint32_t>(length, 1);
+  const std::int64_t fixedEnd = std::int64_t{UdbFixedAreaPages} * FPageSize;
+  auto refuse = [&](std::int64_t pageNo, const char* what, unsigned found) {
+    UdbRaiseFmt(UdbErr::InternalError, context, "Address %d lies outside the pages of table %u (usage %u): page %lld %s %u",
+                address, static_cast<unsigned>(ownerCode >> 4), static_cast<unsigned>(ownerCode & 15),
+                static_cast<long long>(pageNo), what, found);
+  };
+  if (first < fixedEnd) refuse(first / FPageSize, "is in the fixed area at", static_cast<unsigned>(first));
+  if (end > FFile.FileSize()) refuse(first / FPageSize, "runs past the end of the file of", static_cast<unsigned>(FFile.FileSize()));
+  const std::int64_t lastPage = (end - 1) / FPageSize;
+  std::int64_t pageNo = first / FPageSize;
+  while (pageNo <= lastPage) {
+    auto known = FKnownOwners.find(pageNo);
+    if (known != FKnownOwners.end() && known->second == ownerCode) {
+      ++pageNo;
+      continue;
+    }
+    // The rest of the block's pages from the map, under one header read lock.
+    THeaderLock lock(*this, false);
+    const std::uint32_t mapCount = FHeader.GetItem(ghMapPageCount);
+    std::vector<std::uint8_t> page(FPageSize);
+    std::int64_t loaded = -1;
+    for (; pageNo <= lastPage; ++pageNo) {
+      const std::int64_t k = pageNo / TMapPageMgr::EntriesPerMap;
+      if (k >= mapCount) refuse(pageNo, "has no map entry; map pages:", mapCount);
+      if (k != loaded) {
+        FMap.ReadMapPage(FMap.SearchMapsForMapPage(static_cast<int>(k)), static_cast<int>(k), page.data());
+        loaded = k;
+      }
+      const std::uint16_t entry = TMapPageMgr::Entry(page.data(), static_cast<int>(pageNo % TMapPageMgr::EntriesPerMap));
+      if (entry != ownerCode) refuse(pageNo, "has the map entry", entry);
+      if (FKnownOwners.size() >= kMaxKnownOwners) FKnownOwners.clear();
+      FKnownOwners[pageNo] = ownerCode;
+    }
+    lock.Release();
   }
 }
 
