@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/storage/udbDbHeader.h"
 #include "udb/storage/udbIOInterface.h"
 #include "udb/common/udbEndian.h"
@@ -279,7 +280,10 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::u
 
 TDiskMgr::TDiskMgr(TUdbLockHooks* hooks) : FMap(FFile, FHeader), FExternalHooks(hooks) {}
 
-TDiskMgr::~TDiskMgr() { Close(); }
+TDiskMgr::~TDiskMgr() {
+  Close();
+  UdbWipe(FMasterKey);
+}
 
 TUdbLockHooks& TDiskMgr::LockHooks() {
   if (FActiveHooks != nullptr) return *FActiveHooks;
@@ -289,6 +293,7 @@ TUdbLockHooks& TDiskMgr::LockHooks() {
 
 void TDiskMgr::SetMasterKey(std::string key) {
   if (IsOpen()) UdbRaise(UdbErr::InternalError, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+  UdbWipe(FMasterKey);
   FMasterKey = std::move(key);
 }
 
@@ -637,11 +642,11 @@ void TDiskMgr::CheckMasterKey() {
   try {
     header = ReadSecurityHeader();
   } catch (...) {
-    FMasterKey.clear();
+    UdbWipe(FMasterKey);
     throw;
   }
   if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
-    FMasterKey.clear();
+    UdbWipe(FMasterKey);
     UdbRaise(UdbErr::DataCorruption, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
   }
 }
