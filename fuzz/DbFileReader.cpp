@@ -119,7 +119,7 @@ void TWalker::ReadRecord(const TTableDef& def, TRecordMgr& records, TBlobMgr& bl
     Step([&] {
       TCatalogueEntry entry;
       entry.Name = name;
-      TableDefFromText(text, entry.Def);
+      ReadStoredTableDef(text, entry.Def, name);
       catalogue->push_back(std::move(entry));
     });
   }
@@ -128,7 +128,10 @@ void TWalker::ReadRecord(const TTableDef& def, TRecordMgr& records, TBlobMgr& bl
 void TWalker::ReadTable(TDiskTableDefMgr& mgr, const std::string& name, TTableDef& def,
                         std::vector<TCatalogueEntry>* catalogue) {
   if (!Step([&] {
-        def.ComputeLayout();
+        // The stored layout, as a dataset opening the table uses it (a
+        // catalogue table's built-in definition has its layout already).
+        def.FitKeyFieldsToIndexes();
+        def.UpdateKeyFieldLayout();
         def.ComputeIndexKeySizes("TUdbDataSet.DataSetOpen");
         def.CheckAltName();
         mgr.OpenTableDefConnection(name, def);

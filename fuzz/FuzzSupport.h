@@ -2,8 +2,9 @@
 // its input (expected) and which count as a fault.
 //
 // Expected: the engine's error (EUdbDatabaseError), its plain exception
-// (EUdbException), the evaluator's division by zero and the conversion
-// errors of base (EConvertError, EVariantError). An internal consistency
+// (EUdbException), the evaluator's division by zero, the conversion
+// errors of base (EConvertError, EVariantError) and the dataset framework's
+// refusals (EDatabaseError, EAbort). An internal consistency
 // check (EUdbAssertion) is also an orderly refusal: it is caught unless
 // QUILLORY_FUZZ_STRICT_ASSERT=1 is set in the environment, which turns it
 // into a crash so that assertions reachable from input can be listed.
@@ -17,6 +18,7 @@
 
 #include "base/Errors.h"
 #include "udb/common/udbCommon.h"
+#include "udb/dataset/dbErrors.h"
 #include "udb/filter/udbExprEvaluator.h"
 
 namespace quillory_fuzz {
@@ -39,6 +41,8 @@ inline bool RunGuarded(const std::function<void()>& action) {
   } catch (const udb::EZeroDivide&) {
   } catch (const base::EConvertError&) {
   } catch (const base::EVariantError&) {
+  } catch (const udb::EDatabaseError&) {
+  } catch (const udb::EAbort&) {
   } catch (const udb::EUdbAssertion& e) {
     if (StrictAssertions()) {
       std::fprintf(stderr, "EUdbAssertion: %s (%s, line %d)\n", e.what(), e.Unit().c_str(), e.Line());

@@ -9,6 +9,7 @@
 # Environment:
 #   FUZZ_BUILD_DIR  build folder (default: build-fuzz in the repository)
 #   FUZZ_SECONDS    run time of each target (default 20)
+#   FUZZ_TARGETS    the targets to run (default: all four)
 #   FUZZ_JOBS       build parallelism (default 2)
 #   FUZZ_KEEP=1     keep the work folder (corpora, logs, crash inputs)
 set -euo pipefail
@@ -39,7 +40,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DQUILLORY_BUILD_TESTS=OFF >"$probe_dir/configure.log" 2>&1 \
   || { cat "$probe_dir/configure.log"; echo "fuzz-smoke: FAILED: configure"; exit 1; }
 echo "fuzz-smoke: building"
-cmake --build "$BUILD" -j"$JOBS" --target filter_fuzzer dbfile_fuzzer make_seeds \
+cmake --build "$BUILD" -j"$JOBS" --target filter_fuzzer dbfile_fuzzer dbstruct_fuzzer filtergrammar_fuzzer make_seeds \
   >"$probe_dir/build.log" 2>&1 \
   || { tail -n 60 "$probe_dir/build.log"; echo "fuzz-smoke: FAILED: build"; exit 1; }
 
@@ -49,7 +50,7 @@ if [ "${FUZZ_KEEP:-0}" = 1 ]; then
 else
   trap 'rm -rf "$probe_dir" "$WORK"' EXIT
 fi
-mkdir -p "$WORK/filter" "$WORK/dbfile" "$WORK/artifacts"
+mkdir -p "$WORK/filter" "$WORK/dbfile" "$WORK/dbstruct" "$WORK/filtergrammar" "$WORK/artifacts"
 cp "$ROOT"/fuzz/corpus/filter/* "$WORK/filter/"
 if compgen -G "$ROOT/fuzz/corpus/dbfile/*" >/dev/null; then
   cp "$ROOT"/fuzz/corpus/dbfile/* "$WORK/dbfile/"
@@ -72,7 +73,16 @@ run_target() {
     status=1
   fi
 }
-run_target filter_fuzzer -dict="$ROOT/fuzz/filter.dict" "$WORK/filter"
-run_target dbfile_fuzzer "$WORK/dbfile"
+TARGETS="${FUZZ_TARGETS:-filter_fuzzer dbfile_fuzzer dbstruct_fuzzer filtergrammar_fuzzer}"
+for target in $TARGETS; do
+  case "$target" in
+    filter_fuzzer) run_target filter_fuzzer -dict="$ROOT/fuzz/filter.dict" "$WORK/filter" ;;
+    dbfile_fuzzer) run_target dbfile_fuzzer "$WORK/dbfile" ;;
+    # Inputs are edit lists, not files or texts: no corpus to start from.
+    dbstruct_fuzzer) run_target dbstruct_fuzzer -max_len=256 "$WORK/dbstruct" ;;
+    filtergrammar_fuzzer) run_target filtergrammar_fuzzer -max_len=512 "$WORK/filtergrammar" ;;
+    *) echo "fuzz-smoke: unknown target $target"; status=1 ;;
+  esac
+done
 [ "$status" = 0 ] && echo "fuzz-smoke: passed"
 exit "$status"

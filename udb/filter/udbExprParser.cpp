@@ -183,7 +183,8 @@ bool TUdbExprParser::Parse(unsigned options, const TParserTokens& tokens) {
   if (root && !Failed()) {
     // Long chains ("a + b + c ...", "x = 1 OR x = 2 OR ...") are built
     // without recursion but make deep trees, which every later pass walks
-    // recursively: their height is bounded here.
+    // recursively: their height is bounded here (and a single chain longer
+    // than the bound is refused while it is read, before its nodes pile up).
     const TUdbExprNode* deepest = nullptr;
     if (UdbExprTreeHeight(root, &deepest) > MaxExprTreeHeight) ErrorAt(kTooDeep, deepest->Token);
   }
@@ -423,8 +424,10 @@ TUdbExprNode* TUdbExprParser::ParseCondition() {
   TNestingGuard guard(FNesting);
   if (guard.TooDeep()) return Error("Invalid token");
   TUdbExprNode* node = ParseTerm();
+  int links = 0;
   while (node && Current().Kind == tkOr) {
     const TParserToken op = Current();
+    if (++links > MaxExprTreeHeight) return Error(kTooDeep);
     Next();
     node = MakeLogical(opOr, node, ParseTerm(), op);
   }
@@ -434,8 +437,10 @@ TUdbExprNode* TUdbExprParser::ParseCondition() {
 // term := factor { AND factor }
 TUdbExprNode* TUdbExprParser::ParseTerm() {
   TUdbExprNode* node = ParseFactor();
+  int links = 0;
   while (node && Current().Kind == tkAnd) {
     const TParserToken op = Current();
+    if (++links > MaxExprTreeHeight) return Error(kTooDeep);
     Next();
     node = MakeLogical(opAnd, node, ParseFactor(), op);
   }
@@ -575,9 +580,11 @@ TUdbExprNode* TUdbExprParser::ParseInTail(TUdbExprNode* value, const TParserToke
 // value := product { ( "+" | "-" | "||" ) product }
 TUdbExprNode* TUdbExprParser::ParseValue() {
   TUdbExprNode* node = ParseProduct();
+  int links = 0;
   while (node && (Current().Kind == tkPlus || Current().Kind == tkMinus ||
                   Current().Kind == tkConcat)) {
     if (!(FOptions & poAllowArithmetic)) return Error("Arithmetic operators not supported");
+    if (++links > MaxExprTreeHeight) return Error(kTooDeep);
     const TParserToken op = Current();
     Next();
     node = MakeArithmetic(op.Kind == tkMinus ? opSub : opAdd, node, ParseProduct(), op);
@@ -588,8 +595,10 @@ TUdbExprNode* TUdbExprParser::ParseValue() {
 // product := primary { ( "*" | "/" ) primary }
 TUdbExprNode* TUdbExprParser::ParseProduct() {
   TUdbExprNode* node = ParsePrimary();
+  int links = 0;
   while (node && (Current().Kind == tkStar || Current().Kind == tkSlash)) {
     if (!(FOptions & poAllowArithmetic)) return Error("Arithmetic operators not supported");
+    if (++links > MaxExprTreeHeight) return Error(kTooDeep);
     const TParserToken op = Current();
     Next();
     node = MakeArithmetic(op.Kind == tkStar ? opMul : opDiv, node, ParsePrimary(), op);
