@@ -44,6 +44,7 @@ TqkRecurrencePattern RandomPattern(TRandom& r, const TRandomOptions& options) {
   TqkDay start = Day("1990-01-01") + r.Int(0, 40 * 365);
   if (options.FarDates && r.Chance(5)) start = Day("1899-11-01") + r.Int(0, 120);
   if (options.FarDates && r.Chance(3)) start = Day("9999-12-31") - r.Int(0, 800);
+  if (start == 0) start = 1;  // day 0 means "no date"
   p.StartDate = base::ComposeDateTime(start, r.Int(0, 1439) / 1440.0);
   p.StartOfWeek = static_cast<TStartOfWeek>(r.Int(0, 6));
   if (options.WeekendMoves && r.Chance(50)) p.WeekEndMove = static_cast<TqkWeekEndMove>(r.Int(1, 3));
