@@ -1,0 +1,9 @@
+#include "calendar/model/qkCategories.h"
+
+QString TqkCategory::DisplayName() const {
+  return Caption.isEmpty() ? TqkCollectionItem::DisplayName() : Caption;
+}
+
+std::unique_ptr<TqkCollectionItem> TqkCategories::CreateItem() {
+  return std::make_unique<TqkCategory>(this);
+}

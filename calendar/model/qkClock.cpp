@@ -1,0 +1,10 @@
+#include "calendar/model/qkClock.h"
+
+base::TDateTime TqkClock::Today() const { return base::DateOf(Now()); }
+
+base::TDateTime TqkSystemClock::Now() const { return base::Now(); }
+
+TqkSystemClock& TqkSystemClock::Instance() {
+  static TqkSystemClock clock;
+  return clock;
+}

@@ -1,0 +1,8 @@
+// TqkPersistent: what a data action (qkDataAction.h) can be asked about:
+// events, recurrences, resources, time blocks and whole collections.
+#pragma once
+
+class TqkPersistent {
+public:
+  virtual ~TqkPersistent() = default;
+};
