@@ -1,5 +1,7 @@
 #include "calendar/model/qkCaptions.h"
 
+namespace cal {
+
 int TqkCaptions::Width(int index) const {
   if (index < 0 || index >= static_cast<int>(FWidths.size())) return 0;
   return FWidths[index];
@@ -47,3 +49,5 @@ void TqkCaptions::Changed() {
   }
   if (OnChange) OnChange();
 }
+
+}  // namespace cal

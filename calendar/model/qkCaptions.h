@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace cal {
+
 class TqkCaptions {
 public:
   int Count() const { return static_cast<int>(FLines.size()); }
@@ -37,3 +39,5 @@ private:
   std::vector<int> FWidths;
   int FClientWidth = 0;
 };
+
+}  // namespace cal

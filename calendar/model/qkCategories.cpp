@@ -1,5 +1,7 @@
 #include "calendar/model/qkCategories.h"
 
+namespace cal {
+
 QString TqkCategory::DisplayName() const {
   return Caption.isEmpty() ? TqkCollectionItem::DisplayName() : Caption;
 }
@@ -7,3 +9,5 @@ QString TqkCategory::DisplayName() const {
 std::unique_ptr<TqkCollectionItem> TqkCategories::CreateItem() {
   return std::make_unique<TqkCategory>(this);
 }
+
+}  // namespace cal

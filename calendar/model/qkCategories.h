@@ -8,6 +8,8 @@
 #include "calendar/model/qkCollection.h"
 #include "calendar/model/qkColor.h"
 
+namespace cal {
+
 class TqkCategory : public TqkCollectionItem {
 public:
   using TqkCollectionItem::TqkCollectionItem;
@@ -36,3 +38,5 @@ public:
 private:
   TqkCategories FCategories;
 };
+
+}  // namespace cal

@@ -1,5 +1,7 @@
 #include "calendar/model/qkClock.h"
 
+namespace cal {
+
 base::TDateTime TqkClock::Today() const { return base::DateOf(Now()); }
 
 base::TDateTime TqkSystemClock::Now() const { return base::Now(); }
@@ -8,3 +10,5 @@ TqkSystemClock& TqkSystemClock::Instance() {
   static TqkSystemClock clock;
   return clock;
 }
+
+}  // namespace cal

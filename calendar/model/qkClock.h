@@ -5,6 +5,8 @@
 
 #include "base/DateTime.h"
 
+namespace cal {
+
 class TqkClock {
 public:
   virtual ~TqkClock() = default;
@@ -32,3 +34,5 @@ public:
 private:
   base::TDateTime FNow;
 };
+
+}  // namespace cal

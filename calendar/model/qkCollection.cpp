@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace cal {
+
 int TqkCollectionItem::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
 
 bool TqkCollectionItem::SetEditing(bool editing) {
@@ -77,3 +79,5 @@ bool TqkCollection::SendToStore(TqkPersistent* item, TqkDataActionVerb verb) {
   if (!FDataAction) return true;
   return FDataAction->DataAction(item, verb);
 }
+
+}  // namespace cal

@@ -13,6 +13,8 @@
 
 #include "calendar/model/qkDataAction.h"
 
+namespace cal {
+
 class TqkCollection;
 
 class TqkCollectionItem : public TqkPersistent {
@@ -112,3 +114,5 @@ private:
   TqkDataAction* FDataAction = nullptr;
   int FUpdateCount = 0;
 };
+
+}  // namespace cal

@@ -1,5 +1,7 @@
 #include "calendar/model/qkColor.h"
 
+namespace cal {
+
 QColor ColorToQColor(TColor color) {
   if (IsSystemColor(color)) {
     switch (color & 0xFF) {
@@ -19,3 +21,5 @@ QColor ColorToQColor(TColor color) {
 TColor QColorToColor(const QColor& color) {
   return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
+
+}  // namespace cal

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <cstdint>
 
+namespace cal {
+
 using TColor = std::int32_t;
 
 inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
@@ -39,3 +41,5 @@ inline constexpr bool IsSystemColor(TColor color) {
 QColor ColorToQColor(TColor color);
 // Fixed colour of `color` (alpha ignored).
 TColor QColorToColor(const QColor& color);
+
+}  // namespace cal

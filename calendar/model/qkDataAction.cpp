@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace cal {
+
 const char* DataActionVerbName(TqkDataActionVerb verb) {
   static const char* const names[] = {
       "davRead",          "davWrite",  "davCreate",  "davDelete",    "davKillRecur",
@@ -54,3 +56,5 @@ void TqkDataAction::Assign(const TqkDataAction& source) {
   OnLoadData = source.OnLoadData;
   OnDataAction = source.OnDataAction;
 }
+
+}  // namespace cal

@@ -25,6 +25,8 @@
 #include "base/DateTime.h"
 #include "calendar/model/qkPersistent.h"
 
+namespace cal {
+
 // Requests, in this order (the values are stored by nobody but keep the
 // order of the contract).
 enum TqkDataActionVerb {
@@ -138,3 +140,5 @@ public:
 private:
   TqkDataAction* FAction;
 };
+
+}  // namespace cal

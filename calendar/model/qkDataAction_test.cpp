@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+namespace cal {
 namespace {
 
 class TObject : public TqkPersistent {};
@@ -163,3 +164,4 @@ TEST(DataAction, AssignCopiesTheThreeHandlers) {
 }
 
 }  // namespace
+}  // namespace cal

@@ -1,5 +1,7 @@
 #include "calendar/model/qkFont.h"
 
+namespace cal {
+
 TqkFont::TqkFont() : FName(QStringLiteral("Tahoma")) {}
 
 TqkFont::TqkFont(const TqkFont& other)
@@ -55,3 +57,5 @@ QFont TqkFont::ToQFont() const {
   font.setStrikeOut(FStyle & fsStrikeOut);
   return font;
 }
+
+}  // namespace cal

@@ -10,6 +10,8 @@
 
 #include "calendar/model/qkColor.h"
 
+namespace cal {
+
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;  // a set of TFontStyle bits
 
@@ -48,3 +50,5 @@ private:
   TColor FColor = clWindowText;
   TFontStyles FStyle = 0;
 };
+
+}  // namespace cal

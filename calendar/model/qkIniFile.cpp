@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace cal {
+
 TqkIniText::TqkIniText(const QStringList& lines) {
   for (const QString& line : lines) {
     if (auto name = HeaderName(line)) {
@@ -130,3 +132,5 @@ TqkIniText::TSection* TqkIniText::Find(const QString& section) {
 const TqkIniText::TSection* TqkIniText::Find(const QString& section) const {
   return const_cast<TqkIniText*>(this)->Find(section);
 }
+
+}  // namespace cal

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+namespace cal {
+
 class TqkIniText {
 public:
   TqkIniText() = default;
@@ -58,3 +60,5 @@ private:
 
   std::vector<TSection> FSections{TSection{}};
 };
+
+}  // namespace cal

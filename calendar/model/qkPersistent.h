@@ -2,7 +2,11 @@
 // events, recurrences, resources, time blocks and whole collections.
 #pragma once
 
+namespace cal {
+
 class TqkPersistent {
 public:
   virtual ~TqkPersistent() = default;
 };
+
+}  // namespace cal

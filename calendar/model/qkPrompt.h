@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace cal {
+
 enum class TqkPromptKind { pkError, pkWarning, pkInformation, pkConfirmation, pkChoice };
 
 class TqkPrompt {
@@ -61,3 +63,5 @@ public:
   int Beeps = 0;
   QStringList Played;
 };
+
+}  // namespace cal

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace cal {
+
 void TqkScriptedPrompt::Error(const QString& text, const QString& caption) {
   FRecords.push_back({TqkPromptKind::pkError, caption, text, {}, -1, -1});
 }
@@ -44,3 +46,5 @@ int TqkScriptedPrompt::Next(const TqkPromptRecord& question) {
   FAnswers.pop_front();
   return answer;
 }
+
+}  // namespace cal

@@ -10,6 +10,8 @@
 
 #include "calendar/model/qkPrompt.h"
 
+namespace cal {
+
 struct TqkPromptRecord {
   TqkPromptKind Kind;
   QString Caption;
@@ -54,3 +56,5 @@ private:
   std::vector<TqkPromptRecord> FRecords;
   std::deque<int> FAnswers;
 };
+
+}  // namespace cal

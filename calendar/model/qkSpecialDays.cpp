@@ -7,6 +7,8 @@
 #include "calendar/model/qkIniFile.h"
 #include "calendar/model/qkPrompt.h"
 
+namespace cal {
+
 namespace {
 
 const QString ActiveSection = QStringLiteral("Active");
@@ -462,3 +464,5 @@ bool TqkSpecialDays::ReadObjectText(const QString& text) {
   FSpecialDays.Assign(days);
   return true;
 }
+
+}  // namespace cal

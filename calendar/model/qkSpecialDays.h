@@ -65,6 +65,8 @@
 #include "calendar/model/qkColor.h"
 #include "calendar/model/qkFont.h"
 
+namespace cal {
+
 class TqkClock;
 class TqkPrompt;
 class TSpecialDays;
@@ -195,3 +197,5 @@ private:
   bool FLoaded = false;
   QStringList FGroups;
 };
+
+}  // namespace cal

@@ -11,6 +11,7 @@
 #include "calendar/model/qkIniFile.h"
 #include "calendar/model/qkScriptedPrompt.h"
 
+namespace cal {
 namespace {
 
 using base::EncodeDate;
@@ -237,3 +238,4 @@ TEST(Categories, DisplayNameIsTheCaptionOrTheClassName) {
 }
 
 }  // namespace
+}  // namespace cal
