@@ -844,7 +844,7 @@ void TqkDayViewGrid::PaintTimeBar(QPainter& painter) {
       }
       continue;
     }
-    const base::TDateTime time = minute / 1440.0;
+      const base::TDateTime time = minute / 1440.0;
     if (outlook) {
       painter.setFont(small);
       const QString minuteText = ampm ? FormatDate("am/pm", time).toLower() : QStringLiteral("00");
@@ -853,7 +853,9 @@ void TqkDayViewGrid::PaintTimeBar(QPainter& painter) {
       const int hourHeight = LaidRowTop(std::min(row + perHour, FSlots.RowCount())) - top;
       const int hourBottom = row + perHour >= FSlots.RowCount() ? LaidRowBottom(FSlots.RowCount() - 1) : top + hourHeight;
       const QRect hourRect(0, top, width - 20, std::max(hourBottom - top, bottom - top));
-      const QString hourText = FormatDate(ampm ? "h" : "hh", time);
+      const int hour = minute / 60;
+      const QString hourText = ampm ? QString::number(hour % 12 == 0 ? 12 : hour % 12)
+                                    : QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
       painter.drawText(hourRect, Qt::AlignRight | Qt::AlignTop, hourText);
     } else {
       painter.setFont(small);
@@ -1076,7 +1078,13 @@ void TqkDayViewGrid::PaintItem(QPainter& painter, const TqkPlacedItem& placed) {
   if (dayMode && !placed.AllDayBar) {
     // The show-time-as strip, cross-hatched when the slot is exclusive.
     const QRect statusStrip(r.left(), r.top(), kShowTimeAsStrip, r.height());
-    const QColor status = ResolveColor(a->ShowTimeAsColor(), pal);
+    // An appointment without a show-time-as value shows the default one.
+    TColor statusColor = a->ShowTimeAsColor();
+    if (a->ShowTimeAs().isEmpty() && FAppointments) {
+      const QString fallback = FAppointments->ShowTimeAsItems().DefaultCaption();
+      if (const TqkShowTimeAsItem* item = FAppointments->ShowTimeAsItems().Find(fallback)) statusColor = item->Color;
+    }
+    const QColor status = ResolveColor(statusColor, pal);
     painter.fillRect(statusStrip, a->NoOverlap() ? QBrush(status, Qt::DiagCrossPattern) : QBrush(status));
     painter.setPen(frame);
     painter.drawLine(statusStrip.topRight(), statusStrip.bottomRight());
