@@ -355,14 +355,27 @@ void TqkDayViewGrid::CellLayoutHook(TCell& cell) {
   else cell.SetColor(DayHrsColor);
 }
 
+int TqkDayViewGrid::MinuteOfText(const QString& text) const {
+  // Layout reads the same few time texts over and over: each is read once.
+  const auto it = FMinuteCache.constFind(text);
+  if (it != FMinuteCache.constEnd()) return it.value();
+  int minute = 0;
+  if (!TryParseTimeText(text, minute)) minute = 0;
+  if (FMinuteCache.size() > 4096) FMinuteCache.clear();
+  FMinuteCache.insert(text, minute);
+  return minute;
+}
+
 base::TDateTime TqkDayViewGrid::ItemStart(const TqkAppointment* appointment) const {
   if (appointment == FResizeAppt) return FResizeStart;
-  return appointment->StartDateTime();
+  if (appointment->StartDate() == 0) return 0;
+  return DayPlusMinutes(appointment->StartDate(), MinuteOfText(appointment->StartTime()));
 }
 
 base::TDateTime TqkDayViewGrid::ItemEnd(const TqkAppointment* appointment) const {
   if (appointment == FResizeAppt) return FResizeEnd;
-  return appointment->EndDateTime();
+  if (appointment->EndDate() == 0) return 0;
+  return DayPlusMinutes(appointment->EndDate(), MinuteOfText(appointment->EndTime()));
 }
 
 void TqkDayViewGrid::LayoutAppointments() {
@@ -494,16 +507,28 @@ void TqkDayViewGrid::LayoutCellModes() {
     }
   }
   const int lineHeight = RowHeight();
+  struct TKeyed {
+    TqkApptDrawItem* Item;
+    bool AllDay;
+    base::TDateTime Start;
+  };
   for (int d = 0; d < dayCount; ++d) {
-    auto& items = byDay[static_cast<size_t>(d)];
-    if (items.empty()) continue;
-    // All-day items first, then by start, then by subject (a stable order).
-    std::stable_sort(items.begin(), items.end(), [](TqkApptDrawItem* x, TqkApptDrawItem* y) {
-      if (x->Appointment->AllDay() != y->Appointment->AllDay()) return x->Appointment->AllDay();
-      if (x->Appointment->StartDateTime() != y->Appointment->StartDateTime())
-        return x->Appointment->StartDateTime() < y->Appointment->StartDateTime();
-      return x->Appointment->Subject() < y->Appointment->Subject();
+    auto& dayItems = byDay[static_cast<size_t>(d)];
+    if (dayItems.empty()) continue;
+    // All-day items first, then by start, then by subject (a stable order);
+    // the start is read from its text once per item, not per comparison.
+    std::vector<TKeyed> keyed;
+    keyed.reserve(dayItems.size());
+    for (TqkApptDrawItem* item : dayItems)
+      keyed.push_back({item, item->Appointment->AllDay(), ItemStart(item->Appointment)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+      if (x.AllDay != y.AllDay) return x.AllDay;
+      if (x.Start != y.Start) return x.Start < y.Start;
+      return x.Item->Appointment->Subject() < y.Item->Appointment->Subject();
     });
+    std::vector<TqkApptDrawItem*> items;
+    items.reserve(keyed.size());
+    for (const TKeyed& k : keyed) items.push_back(k.Item);
     const QRect cell = FDayRects[static_cast<size_t>(d)];
     const int captionOffset = CaptionHeight() + 1;
     const auto tops = LayoutCellLines(cell.top(), cell.top() + cell.height(), captionOffset, lineHeight,

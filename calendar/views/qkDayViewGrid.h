@@ -20,6 +20,7 @@
 // and panel under a point, and the time of a slot.
 #pragma once
 
+#include <QHash>
 #include <QRect>
 #include <vector>
 
@@ -233,6 +234,7 @@ private:
   void PaintItem(QPainter& painter, const TqkPlacedItem& item);
   void PaintMoreButton(QPainter& painter, const QRect& rect);
   void PaintFeedback(QPainter& painter);
+  int MinuteOfText(const QString& text) const;
   base::TDateTime ItemStart(const TqkAppointment* appointment) const;
   base::TDateTime ItemEnd(const TqkAppointment* appointment) const;
 
@@ -256,6 +258,7 @@ private:
   std::vector<QRect> FDayRects;
   std::vector<TqkPlacedItem> FPlaced;
   std::vector<std::pair<int, QRect>> FMoreButtons;
+  mutable QHash<QString, int> FMinuteCache;  // time text -> minute of the day
   bool FItemsValid = false;
 
   // Feedback.
