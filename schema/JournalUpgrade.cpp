@@ -310,7 +310,15 @@ TJournalUpgrade UpgradeJournalFile(const std::string& path, const std::string& m
   udb::TUdbStorage::TOpenOptions options;
   options.Exclusive = true;
   options.MasterKey = masterKey;
-  storage.Open(path, options);
+  try {
+    storage.Open(path, options);
+  } catch (const std::exception& e) {
+    throw EJournalUpgradeError(
+        "The journal file " + path + " was made by an earlier version of Quillory and must be upgraded, "
+        "which needs it to be used by no other program. It could not be opened for the upgrade (" + e.what() +
+            "). Nothing was changed.",
+        std::string());
+  }
   try {
     const TJournalLayoutCheck check = CheckJournalLayout(storage);
     if (check.Current()) {
@@ -319,18 +327,31 @@ TJournalUpgrade UpgradeJournalFile(const std::string& path, const std::string& m
     }
     // Nothing has been written yet and no one else can write: the copy is
     // the file exactly as it was.
-    result.BackupPath = UpgradeBackupPath(path);
-    fs::copy_file(path, result.BackupPath, fs::copy_options::none);
-    for (const std::string& name : check.Outdated) {
-      const std::vector<TRecordValues> records = ReadAllRecords(storage, name);
-      DropTable(storage, name);
-      AddJournalTable(storage, name);
-      WriteAllRecords(storage, name, records);
-      result.Rebuilt.push_back(name);
+    const std::string backup = UpgradeBackupPath(path);
+    try {
+      fs::copy_file(path, backup, fs::copy_options::none);
+    } catch (const std::exception& e) {
+      throw EJournalUpgradeError("The journal file " + path + " could not be copied to " + backup +
+                                     " before its upgrade (" + e.what() + "). Nothing was changed.",
+                                 std::string());
     }
-    for (const std::string& name : check.Missing) {
-      AddJournalTable(storage, name);
-      result.Added.push_back(name);
+    result.BackupPath = backup;
+    try {
+      for (const std::string& name : check.Outdated) {
+        const std::vector<TRecordValues> records = ReadAllRecords(storage, name);
+        DropTable(storage, name);
+        AddJournalTable(storage, name);
+        WriteAllRecords(storage, name, records);
+        result.Rebuilt.push_back(name);
+      }
+      for (const std::string& name : check.Missing) {
+        AddJournalTable(storage, name);
+        result.Added.push_back(name);
+      }
+    } catch (const std::exception& e) {
+      throw EJournalUpgradeError("The upgrade of the journal file " + path + " failed (" + e.what() +
+                                     "). The file as it was before the upgrade is in " + backup + ".",
+                                 backup);
     }
     result.Upgraded = true;
   } catch (...) {

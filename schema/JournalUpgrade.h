@@ -19,10 +19,11 @@
 //   5. adds each missing table, empty;
 //   6. closes the file.
 // Steps 3-6 run inside the one exclusive access of step 1. When a step
-// fails the error propagates and the copy of step 3 holds the file as it
-// was; the caller tells the user where it is.
+// fails, EJournalUpgradeError says so and names the copy of step 3, which
+// holds the file as it was.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,21 @@ struct TJournalUpgrade {
   std::vector<std::string> Rebuilt, Added;
 };
 
-// See the file comment. Engine errors propagate (EUdbDatabaseError); a
-// failed copy raises std::filesystem::filesystem_error before anything is
-// changed.
+// A failed upgrade, in words for the user: what failed, the engine's or the
+// file system's message, and where the copy of the file as it was lies (or
+// that nothing was changed).
+class EJournalUpgradeError : public std::runtime_error {
+public:
+  EJournalUpgradeError(const std::string& message, std::string backupPath)
+      : std::runtime_error(message), FBackupPath(std::move(backupPath)) {}
+  // Empty when the file was not changed.
+  const std::string& BackupPath() const { return FBackupPath; }
+
+private:
+  std::string FBackupPath;
+};
+
+// See the file comment. Every failure raises EJournalUpgradeError.
 TJournalUpgrade UpgradeJournalFile(const std::string& path, const std::string& masterKey);
 
 }  // namespace schema

@@ -229,7 +229,13 @@ TEST_F(JournalUpgradeTest, AFileInUseElsewhereIsRefusedAndLeftAsItWas) {
   udb::TUdbDataBase other;
   Connect(other);
   const std::string before = FileBytes(Path);
-  EXPECT_THROW(schema::UpgradeJournalFile(Path, kKey), udb::EUdbDatabaseError);
+  try {
+    schema::UpgradeJournalFile(Path, kKey);
+    ADD_FAILURE() << "the upgrade needs exclusive access";
+  } catch (const schema::EJournalUpgradeError& e) {
+    EXPECT_TRUE(e.BackupPath().empty());
+    EXPECT_NE(std::string(e.what()).find("Nothing was changed"), std::string::npos) << e.what();
+  }
   other.Close();
   EXPECT_EQ(FileBytes(Path), before);
   EXPECT_FALSE(fs::exists(Dir / "Journal.before-upgrade.qy"));
