@@ -230,7 +230,7 @@ protected:
 
   IqkEventHost* FHost = nullptr;
   TqkServices FServices;
-  TqkEventTypes FOwnEventTypes;
+  mutable TqkEventTypes FOwnEventTypes;
   TqkEventTypeList* FEventTypeList = nullptr;
   std::unique_ptr<TqkRecurrences> FRecurrences;
   TqkEventIndexer FIndexer;
@@ -293,8 +293,9 @@ public:
   // A copy of `source` on the host's current day (or the source's day with
   // no host), keeping its duration, starting at `startTime` (or the
   // source's). nullptr when the move fails, when refused or not stored.
+  // `day` (whole days) replaces the host's current day when not 0.
   TqkAppointment* CopyAppointment(TqkCustomEvent* source, bool openEditor, bool testConflicts,
-                                  const QString& startTime = QString());
+                                  const QString& startTime = QString(), base::TDateTime day = 0);
   // With `ask` the template picker may choose the index; a non-negative
   // index becomes the template list's current index. True when the picker
   // was confirmed (or not asked).
@@ -335,6 +336,15 @@ public:
   // which); see qkEventOperations.cpp. True when copies were made or none
   // were needed; false when cancelled.
   bool ShareEvent(TqkCustomEvent* event);
+  // The share step: the shared-event dialog (and the resource picker)
+  // choose the resources; false for Cancel or when there are none.
+  bool ChooseShareTargets(TqkCustomEvent* event, std::vector<IqkResource*>& targets);
+  // Copies `event` into the collection of every resource of `targets` other
+  // than its own that holds no event with its ShareID yet, after the
+  // conflict check over the resources (the conflict dialog may stop it or
+  // skip the resources with conflicts). The event gets a new ShareID when it
+  // has none. False when stopped or when a copy could not be made.
+  bool ShareEventTo(TqkCustomEvent* event, std::vector<IqkResource*> targets);
 
   void MoveSelection(int delta, TSelectMode mode) override;
 

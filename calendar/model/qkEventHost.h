@@ -132,7 +132,8 @@ public:
   // The conflict dialog for `event` and the events it conflicts with.
   virtual TqkConflictAnswer ResolveConflicts(TqkCustomEvent& event,
                                              const std::vector<TqkCustomEvent*>& conflicts) = 0;
-  virtual TqkShareChoice ChooseShareTarget(TqkCustomEvent& event) = 0;
+  // `event` is nullptr while a shared appointment is being created.
+  virtual TqkShareChoice ChooseShareTarget(TqkCustomEvent* event) = 0;
   // The resource picker: fills `chosen` with the checked resources; true
   // for OK with at least one.
   virtual bool PickResources(IqkResourceSet& resources, std::vector<IqkResource*>& chosen) = 0;
@@ -151,7 +152,7 @@ public:
   TqkConflictAnswer ResolveConflicts(TqkCustomEvent&, const std::vector<TqkCustomEvent*>&) override {
     return cfaCancel;
   }
-  TqkShareChoice ChooseShareTarget(TqkCustomEvent&) override { return scCancel; }
+  TqkShareChoice ChooseShareTarget(TqkCustomEvent*) override { return scCancel; }
   bool PickResources(IqkResourceSet&, std::vector<IqkResource*>&) override { return false; }
   bool PickTemplate(TqkApptTemplateList&, int&) override { return false; }
   bool EditRecurrence(TqkRecurrence&, const TqkRecurrenceEditRequest&) override { return false; }

@@ -17,8 +17,9 @@
 // never as parts of other names) and turns the occurrence into a stored
 // exception on its first change while it is edited or moved:
 //
-//   tracking suspended, no RecurrenceID,
-//   state isInsert, collection in series mode     -> allow, record nothing
+//   tracking suspended, no recurrence (none named
+//   or none found in the collection), state
+//   isInsert, collection in series mode           -> allow, record nothing
 //   recurrence in edit-series mode                -> veto when the name is in
 //                                                    ExceptionFields (the
 //                                                    occurrence keeps its own
