@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/Guid.h"
 #include "calendar/model/qkDateList.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
@@ -169,7 +170,12 @@ bool TqkDBProcedures::CurrentMatches(udb::TDataSet& dataSet, const QString& fiel
 bool TqkDBProcedures::Search(udb::TDataSet& dataSet, const QString& fieldNames,
                              const std::vector<TVariant>& values) {
   OpenIfClosed(&dataSet);
-  if (CurrentMatches(dataSet, fieldNames, values)) return true;
+  // The current record is taken only while it is still the stored record:
+  // another program may have deleted it since it was read.
+  if (CurrentMatches(dataSet, fieldNames, values) && dataSet.BookmarkValid(dataSet.GetBookmark())) {
+    dataSet.Refresh();
+    if (CurrentMatches(dataSet, fieldNames, values)) return true;
+  }
   if (FOwner.OnSearchDataSet) {
     bool found = false, handled = false;
     FOwner.OnSearchDataSet(FOwner, dataSet, fieldNames, fieldNames, values, found, handled);
@@ -372,6 +378,9 @@ void TqkDBProcedures::AddDayEntry(TqkCustomEvent& event, bool recurring) {
   if (FindDayEntry(event.EventID(), day)) return;
   TPendingPost pending(*items);
   items->Append();
+  // The table's new-record hook may have given the key already.
+  if (udb::TField* key = items->FindField("ItemID"); key && key->IsNull())
+    key->SetAsString(base::NewId());
   items->FieldByName("EventID")->SetAsString(event.EventID().toStdString());
   if (udb::TField* f = items->FindField("ResourceID")) {
     const QString resource = ResourceIdOf(event);
@@ -499,8 +508,11 @@ void TqkDBProcedures::ReadRecurrenceFields(QString& recurrenceId, QString& event
     if (!field) continue;
     const QString prop = item.PropName.toLower();
     const QString text = QString::fromStdString(field->AsString()).trimmed();
-    const int number = field->IsNull() ? 0 : field->AsInteger();
-    const base::TDateTime date = field->IsNull() ? 0 : field->AsDateTime();
+    const bool dateField = IsDateType(field->DataType());
+    const int number = field->IsNull() || dateField || IsMemoType(field->DataType()) || IsStringType(field->DataType())
+                           ? 0
+                           : field->AsInteger();
+    const base::TDateTime date = field->IsNull() || !dateField ? 0 : field->AsDateTime();
     if (prop == "recurrenceid") recurrenceId = text;
     else if (prop == "eventid") eventId = text;
     else if (prop == "mastertype") masterType = field->IsNull() ? -1 : number;
