@@ -271,6 +271,21 @@ TJournalLayoutCheck Check(const std::vector<std::string>& present,
 
 }  // namespace
 
+const std::vector<std::string>& TablesAddedSinceFirstTemplate() {
+  static const std::vector<std::string> names = {"resources"};
+  return names;
+}
+
+bool TJournalLayoutCheck::Upgradable() const {
+  if (Current()) return false;
+  for (const std::string& name : Missing) {
+    bool added = false;
+    for (const std::string& later : TablesAddedSinceFirstTemplate()) added = added || base::SameText(name, later);
+    if (!added) return false;
+  }
+  return true;
+}
+
 bool JournalTableLayoutCurrent(const std::string& name, const udb::TTableDefProperties& stored) {
   udb::TTableDef current;
   if (!BuildJournalTableDef(name, current)) return false;
@@ -321,7 +336,7 @@ TJournalUpgrade UpgradeJournalFile(const std::string& path, const std::string& m
   }
   try {
     const TJournalLayoutCheck check = CheckJournalLayout(storage);
-    if (check.Current()) {
+    if (!check.Upgradable()) {
       storage.Close();
       return result;
     }

@@ -8,7 +8,8 @@
 // UpgradeJournalFile, in order:
 //   1. opens the file with exclusive access (another program using the file
 //      makes the engine refuse the open: nothing is changed);
-//   2. when every table is current, closes it again: nothing else happens;
+//   2. when every table is current, or the file is no journal of an earlier
+//      build (Upgradable), closes it again: nothing else happens;
 //   3. copies the file aside (UpgradeBackupPath) while no one else can write
 //      to it;
 //   4. for each outdated table: reads every record (blobs included), drops
@@ -39,7 +40,14 @@ struct TJournalLayoutCheck {
   std::vector<std::string> Missing;   // journal tables the file lacks
   std::vector<std::string> Outdated;  // tables whose stored layout differs
   bool Current() const { return Missing.empty() && Outdated.empty(); }
+  // A journal file of an earlier build: it lacks no table but those later
+  // builds added. Any other file (another program's database, the
+  // application database) is not a journal and is never changed.
+  bool Upgradable() const;
 };
+
+// The journal tables later builds added, which files of earlier builds lack.
+const std::vector<std::string>& TablesAddedSinceFirstTemplate();
 
 // Whether `stored` (a definition read from a file) has the current layout of
 // journal table `name`. False for a name that is not a journal table.

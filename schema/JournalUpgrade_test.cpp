@@ -241,6 +241,20 @@ TEST_F(JournalUpgradeTest, AFileInUseElsewhereIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(fs::exists(Dir / "Journal.before-upgrade.qy"));
 }
 
+TEST(JournalUpgradeForeignTest, AFileThatIsNoJournalIsLeftAlone) {
+  char pattern[] = "/tmp/journal-foreign-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string path = (dir / "recent.qyd").string();
+  schema::CreateApplicationDatabase(path);
+  const std::string before = FileBytes(path);
+  const schema::TJournalUpgrade upgrade = schema::UpgradeJournalFile(path, kKey);
+  EXPECT_FALSE(upgrade.Upgraded);
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_FALSE(fs::exists(dir / "recent.before-upgrade.qyd"));
+  fs::remove_all(dir);
+}
+
 TEST_F(JournalUpgradeTest, BackupNamesAreNumberedWhenTaken) {
   std::ofstream(Dir / "Journal.before-upgrade.qy") << "x";
   EXPECT_EQ(schema::UpgradeBackupPath(Path), (Dir / "Journal.before-upgrade-2.qy").string());
