@@ -136,7 +136,9 @@ struct TqkRecurrencePattern {
 
   // Every date of the pattern in ascending order, each once, after the weekend
   // move; for rrCustom the custom dates. ExceptDates are not removed. An
-  // invalid pattern yields no dates.
+  // invalid pattern yields no dates. Bounded whatever the fields hold: no raw
+  // day after 9999-12-31, at most MaxRecurrenceDates dates, and each step of
+  // the expansion either adds a date or merges a weekend day into one.
   TqkDateList Expand() const;
   // The dates of Expand() that lie in [from, to] (inclusive, whole days),
   // found without walking the occurrences before `from`.

@@ -77,6 +77,14 @@ std::vector<TNamedCase> NamedCases() {
       {"weekly every 2 weeks, weeks from Monday",
        Pattern("2025-01-06").Weekly(2, "SU MO").WeekStart(swMon).Count(4),
        {"2025-01-06", "2025-01-12", "2025-01-20", "2025-01-26"}},
+      // The example of RFC 5545 for WKST: the same rule from Tuesday 5 August
+      // 1997, weeks from Monday and weeks from Sunday.
+      {"TU SU every 2 weeks, weeks from Monday",
+       Pattern("1997-08-05").Weekly(2, "TU SU").WeekStart(swMon).Count(4),
+       {"1997-08-05", "1997-08-10", "1997-08-19", "1997-08-24"}},
+      {"TU SU every 2 weeks, weeks from Sunday",
+       Pattern("1997-08-05").Weekly(2, "TU SU").WeekStart(swSun).Count(4),
+       {"1997-08-05", "1997-08-17", "1997-08-19", "1997-08-31"}},
       {"every weekday with weeks from Sunday is Monday to Friday",
        Pattern("2025-01-05").WeekStart(swSun).Weekdays().Count(6),
        {"2025-01-06", "2025-01-07", "2025-01-08", "2025-01-09", "2025-01-10", "2025-01-13"}},
