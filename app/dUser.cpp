@@ -115,6 +115,7 @@ void TdmUser::WireTables() {
   tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };
   tblJournals.AfterScroll = [this](udb::TDataSet&) { JournalsAfterScroll(); };
   tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
+  tblEvents.BeforeEdit = [this](udb::TDataSet&) { EventsBeforeEdit(); };
   tblEvents.AfterPost = [this](udb::TDataSet&) { EventsAfterPost(); };
   tblEvents.BeforeDelete = [this](udb::TDataSet&) { EventsBeforeDelete(); };
   tblEvents.AfterDelete = [this](udb::TDataSet&) { EventsAfterDelete(); };
@@ -498,10 +499,23 @@ void TdmUser::JournalsStateChanged() {
     actions->SetEntryActionsEnabled(state == udb::dsEdit || state == udb::dsInsert);
 }
 
+void TdmUser::EventsBeforeEdit() {
+  FEditedEventTypeName = FieldText(*tblEvents.FieldByName("EventTypeName"));
+  FEditedEventStartDate = FieldDate(*tblEvents.FieldByName("StartDate"));
+}
+
 void TdmUser::EventsAfterPost() {
-  if (FieldText(*tblEvents.FieldByName("EventTypeName")) != QLatin1String(kAppointmentType)) return;
+  const QString oldType = FEditedEventTypeName;
+  const QDate oldStart = FEditedEventStartDate;
+  FEditedEventTypeName.clear();
+  FEditedEventStartDate = QDate();
+  const bool appointment = FieldText(*tblEvents.FieldByName("EventTypeName")) == QLatin1String(kAppointmentType);
   const QDate start = FieldDate(*tblEvents.FieldByName("StartDate"));
-  if (start.isValid()) MarkDay(KindAppointment, start);
+  if (appointment && start.isValid()) MarkDay(KindAppointment, start);
+  // An appointment that left its day (or stopped being one) takes the mark
+  // along, unless another appointment starts there.
+  if (oldType == QLatin1String(kAppointmentType) && oldStart.isValid() && (!appointment || oldStart != start))
+    UnmarkAppointmentDay(oldStart);
 }
 
 void TdmUser::EventsBeforeDelete() {
@@ -514,10 +528,13 @@ void TdmUser::EventsAfterDelete() {
   const QDate start = FDeletedEventStartDate;
   FDeletedEventTypeName.clear();
   FDeletedEventStartDate = QDate();
-  if (typeName != QLatin1String(kAppointmentType) || !start.isValid()) return;
+  if (typeName == QLatin1String(kAppointmentType) && start.isValid()) UnmarkAppointmentDay(start);
+}
+
+void TdmUser::UnmarkAppointmentDay(const QDate& date) {
   // The day keeps its mark while another "Appt" event starts on it.
-  if (tblEvents.Locate("StartDate;EventTypeName", {DateValue(start), std::string(kAppointmentType)}, 0)) return;
-  UnmarkDay(KindAppointment, start);
+  if (tblEvents.Locate("StartDate;EventTypeName", {DateValue(date), std::string(kAppointmentType)}, 0)) return;
+  UnmarkDay(KindAppointment, date);
 }
 
 // ---- the planner's resource and reloads

@@ -29,7 +29,8 @@
 //   and the hidden placeholder appointment of a day with an entry: a
 //   history post adds a placeholder only on a current date that has an
 //   entry, and a day keeps its appointment mark while an "Appt" event still
-//   starts on it.
+//   starts on it (an "Appt" event moved to another day takes its mark
+//   along).
 //
 // The workspace (IJournalWorkspace) is optional: without one the editor's
 // plain text is taken from the journal record's rich text.
@@ -167,6 +168,7 @@ private:
   void JournalsAfterPost();
   void JournalsAfterScroll();
   void JournalsStateChanged();
+  void EventsBeforeEdit();
   void EventsAfterPost();
   void EventsBeforeDelete();
   void EventsAfterDelete();
@@ -179,6 +181,11 @@ private:
   IJournalWorkspace* FWorkspace = nullptr;
   QString FDeletedEventTypeName;
   QDate FDeletedEventStartDate;
+  // Type name and start of the events record being edited (its day loses
+  // its mark when the appointment moves away).
+  QString FEditedEventTypeName;
+  QDate FEditedEventStartDate;
+  void UnmarkAppointmentDay(const QDate& date);
   int FPlannerWork = 0;
   bool FPlannerReloadPending = false;
   void UpgradeOpenJournal();

@@ -154,6 +154,20 @@ TEST_F(DmUserPlannerTest, DeletingOneOfTwoAppointmentsKeepsTheDaysMark) {
   EXPECT_EQ(DayType(day), 0);
 }
 
+TEST_F(DmUserPlannerTest, AnAppointmentMovedToAnotherDayTakesItsMarkAlong) {
+  const QDate from = kDay.addDays(1), to = kDay.addDays(4);
+  const QString id = PostAppt(from);
+  PostAppt(to.addDays(1));
+  ASSERT_EQ(DayType(from), TdmUser::KindAppointment);
+  ASSERT_TRUE(User().tblEvents.Locate("EventID", {id.toStdString()}, 0));
+  User().tblEvents.Edit();
+  User().tblEvents.FieldByName("StartDate")->SetAsDateTime(ToDayCount(to));
+  User().tblEvents.Post();
+  EXPECT_EQ(DayType(from), 0);
+  EXPECT_EQ(DayType(to), TdmUser::KindAppointment);
+  EXPECT_EQ(DayType(to.addDays(1)), TdmUser::KindAppointment);
+}
+
 TEST_F(DmUserPlannerTest, APlannerReloadWaitsForThePlannerWorkToEnd) {
   TRecordingWorkspace workspace;
   workspace.PlainText = QStringLiteral("Entry");
