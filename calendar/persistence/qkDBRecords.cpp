@@ -1,5 +1,6 @@
-// The record operations of TqkDBDataAction: events, day entries and
-// recurrence records. The loader is in qkDBLoader.cpp.
+// The record operations of TqkDBDataAction (the procedures object of
+// qkDBProcedures.h): events, day entries and recurrence records. The loader
+// is in qkDBLoader.cpp.
 #include "calendar/persistence/qkDBProcedures.h"
 
 #include <cmath>
