@@ -173,6 +173,20 @@ public:
   virtual bool ShowEditor(TqkCustomEvent* item) = 0;
   // Deletes `item` with the questions of the kind of item; true when it was
   // deleted, false when refused, cancelled or when the store refused.
+  //   read-only item (or resource)    beep, "You cannot delete a read-only
+  //                                   item!", nothing else
+  //   shared item, not silent         this copy or all copies?
+  //   single item / series mode       "Are you sure ..." when `confirm`; a
+  //                                   recurring item goes with its series
+  //   occurrence                      this occurrence or the series?
+  // Then the before-delete check (with no host it sends davDelete for an
+  // event that is not an occurrence) and:
+  //   all copies       every other copy deleted from its own collection once
+  //   one occurrence   its day joins the exception dates; davWrite (which
+  //                    stores them with the series), then davKillRecurItem
+  //                    (appointments); a refusal takes the date back out
+  //   the series       davKillRecur; then the recurrence and all its events go
+  // A refused request leaves the item and answers false.
   virtual bool DeleteItem(TqkCustomEvent* item, bool confirm, bool silent) = 0;
 
   // --- notifications (each fires the handler, then forwards to the host;
@@ -381,6 +395,8 @@ public:
 
   bool ShowEditor(TqkCustomEvent* item) override;
   bool DeleteItem(TqkCustomEvent* item, bool confirm, bool silent) override;
+  // Also clears the task grid's selection.
+  void Clear() override;
 
 protected:
   std::unique_ptr<TqkCollectionItem> CreateItem() override;

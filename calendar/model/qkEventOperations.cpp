@@ -352,11 +352,10 @@ bool TqkAppointments::DeleteItem(TqkCustomEvent* item, bool confirm, bool silent
     DoAfterDelete(item);
     FRecurrences->DeleteRecurrence(rec->Index());
   } else if (rec) {
+    // The exception date is written with the series (davWrite) in either
+    // store model, so that the occurrence does not come back on the next load.
     const bool added = rec->ExceptDates().AddDate(item->StartDate());
-    bool ok = true;
-    if (DataAction() && DataAction()->RecurDataModel() == rdmRecordPerEvent)
-      ok = SendToStore(item, davWrite);
-    ok = ok && SendToStore(item, davKillRecurItem);
+    const bool ok = SendToStore(item, davWrite) && SendToStore(item, davKillRecurItem);
     if (!ok) {
       if (added) rec->ExceptDates().Remove(DayOf(item->StartDate()));
       ReportStoreFailure();

@@ -103,6 +103,13 @@ public:
     ExceptionFieldsAsked << field;
     canSet = AllowExceptions;
   }
+  // Like the day view control, the host hands creations, writes and
+  // deletions on to the data action.
+  bool AfterCreate(TqkCustomEvent* event) override { return !Store || Store->DataAction(event, davCreate); }
+  bool AfterEdit(TqkCustomEvent* event) override { return !Store || Store->DataAction(event, davWrite); }
+  void BeforeDelete(TqkCustomEvent* event, bool& allow) override {
+    if (Store && event->RecurrenceID().isEmpty()) allow = Store->DataAction(event, davDelete);
+  }
   void GenerateRecurrenceSeries(TqkCustomEvent*, TqkRecurrence*, TqkRecurrenceGenerateState,
                                 base::TDateTime&, base::TDateTime&, bool& canGenerate) override {
     canGenerate = AllowGenerate;
@@ -117,6 +124,7 @@ public:
   IqkResourceSet* ResourceSet = nullptr;
   IqkResource* Current_ = nullptr;
   TqkCustomEvent* Selected = nullptr;
+  TqkDataAction* Store = nullptr;
   bool AllowExceptions = true;
   bool AllowGenerate = true;
   int Removed = 0;

@@ -285,6 +285,12 @@ bool TqkRecurrences::GenerateSeries(TqkRecurrence* recurrence, TqkCustomEvent* m
   rec.RangeStart = rangeStart;
   rec.RangeEnd = rangeEnd;
 
+  // 12. However generation ends, every event of the collection that names a
+  // recurrence is in its occurrence list again.
+  struct TRelink {
+    TqkRecurrences* Recs;
+    ~TRelink() { Recs->RelinkOccurrences(); }
+  } relink{this};
   // 4. Series edit mode for the duration of the generation.
   struct TEditSeries {
     TqkRecurrence& Rec;
@@ -422,8 +428,6 @@ bool TqkRecurrences::GenerateSeries(TqkRecurrence* recurrence, TqkCustomEvent* m
     stored = FOwner->SendToStore(m, davCreate);
     rec.Stored = stored;
   }
-  // 12. Every event of the collection joins its recurrence's list again.
-  RelinkOccurrences();
   return stored;
 }
 
