@@ -280,6 +280,11 @@ TqkTasks::~TqkTasks() {
 
 std::unique_ptr<TqkCollectionItem> TqkTasks::CreateItem() { return std::make_unique<TqkTask>(this); }
 
+void TqkTasks::Clear() {
+  if (FHost) FHost->SelectEvent(nullptr);
+  TqkCustomEvents::Clear();
+}
+
 TqkTask* TqkTasks::NewTask() {
   auto* task = static_cast<TqkTask*>(Add());
   const base::TDateTime today = FServices.GetClock().Today();

@@ -395,6 +395,8 @@ public:
 
   bool ShowEditor(TqkCustomEvent* item) override;
   bool DeleteItem(TqkCustomEvent* item, bool confirm, bool silent) override;
+  // Also clears the task grid's selection.
+  void Clear() override;
 
 protected:
   std::unique_ptr<TqkCollectionItem> CreateItem() override;

@@ -17,10 +17,6 @@ using test::Hm;
 
 const QString ConfirmDeleteText = "Are you sure you want to delete the\rselected item?";
 
-int CountOf(const std::vector<TqkDataActionVerb>& verbs, TqkDataActionVerb verb) {
-  return static_cast<int>(std::count(verbs.begin(), verbs.end(), verb));
-}
-
 // One collection with a memory store and no host.
 class OperationsTest : public testing::Test {
 protected:
