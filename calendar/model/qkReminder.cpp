@@ -7,7 +7,6 @@
 
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
-#include "calendar/model/qkTextRoutines.h"
 #include "calendar/model/qkTimeScale.h"
 #include "calendar/model/qkTimeText.h"
 
@@ -35,9 +34,8 @@ base::TDateTime ReminderMoment(const TqkCustomEvent& event) {
   return DayPlusMinutes(event.ReminderDate(), minute);
 }
 
-QString ReminderDueInText(const TqkCustomEvent& event, base::TDateTime now) {
-  const base::TDateTime moment = event.IsAppointment() ? event.StartDateTime() : ReminderMoment(event);
-  return IntervalText(now, moment, true).toLower();
+base::TDateTime ReminderDueMoment(const TqkCustomEvent& event) {
+  return event.IsAppointment() ? event.StartDateTime() : ReminderMoment(event);
 }
 
 const std::vector<TqkSnoozeChoice>& SnoozeChoices() {

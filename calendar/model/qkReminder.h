@@ -105,9 +105,9 @@ using TqkFileOpener = std::function<void(const QString& fileName)>;
 
 // The caption of the reminder window: "1 Reminder", "3 Reminders".
 QString ReminderCaption(int count);
-// The "Due in" text of an item (lower case): compares now with the start
-// date-time of an appointment or the reminder moment of a task.
-QString ReminderDueInText(const TqkCustomEvent& event, base::TDateTime now);
+// What the window's "Due in" column counts down to: the start date-time of
+// an appointment, the reminder moment of a task.
+base::TDateTime ReminderDueMoment(const TqkCustomEvent& event);
 // Reminder moment of `event`; 0 when it has no date or ReminderTime is not a
 // time.
 base::TDateTime ReminderMoment(const TqkCustomEvent& event);

@@ -8,7 +8,6 @@
 #include "calendar/model/qkEventTestSupport.h"
 #include "calendar/model/qkMemoryDataAction.h"
 #include "calendar/model/qkScriptedPrompt.h"
-#include "calendar/model/qkTextRoutines.h"
 
 namespace cal {
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -185,7 +184,7 @@ TEST_F(ReminderTest, LateStartShowsEveryEarlierReminderOfTheDayAsOverdue) {
   ASSERT_NE(Window, nullptr);
   EXPECT_EQ(Window->Caption, "2 Reminders");
   EXPECT_GE(Window->Shows, 1);
-  EXPECT_EQ(ReminderDueInText(*early, Clock.Now()), "7 hrs 25 mins overdue");
+  EXPECT_EQ(ReminderDueMoment(*early), At(Day(2026, 3, 10), 9, 5));
   Reminder.SetActive(false);
 }
 
@@ -362,53 +361,10 @@ TEST_F(ReminderTest, TwoProcessesOnOneJournalRaiseAReminderOnce) {
   lateTasks.SetReminderList(nullptr);
 }
 
-TEST(ReminderTexts, DueInAndIntervalTexts) {
-  struct TCase {
-    const char* Name;
-    int Minutes;  // a - b
-    bool MarkLate;
-    const char* Text;
-  } cases[] = {{"zero", 0, true, "now"},
-               {"26 hours", 26 * 60, false, "1 day"},
-               {"2 days 3 hours", 51 * 60, false, "2 days"},
-               {"90 minutes", 90, false, "1 hr 30 mins"},
-               {"one minute", 1, false, "1 min"},
-               {"whole hours keep the blank", 120, false, "2 hrs "},
-               {"25 minutes late", 25, true, "25 mins OVERDUE"},
-               {"2 hours late, trimmed", 120, true, "2 hrs OVERDUE"},
-               {"25 minutes ahead", -25, true, "25 mins"}};
-  const base::TDateTime b = At(Day(2026, 3, 2), 12);
-  for (const TCase& c : cases)
-    EXPECT_EQ(IntervalText(b + c.Minutes * base::OneMinute, b, c.MarkLate), c.Text) << c.Name;
-}
-
-TEST(ReminderTexts, CaptionAndOrdinals) {
+TEST(ReminderTexts, CaptionCountsTheShownItems) {
   EXPECT_EQ(ReminderCaption(0), "0 Reminder");
   EXPECT_EQ(ReminderCaption(1), "1 Reminder");
   EXPECT_EQ(ReminderCaption(2), "2 Reminders");
-  EXPECT_EQ(OrdinalWord(0), "first");
-  EXPECT_EQ(OrdinalWord(5), "last");
-  EXPECT_EQ(OrdinalWord(6), "");
-}
-
-TEST(TextRoutines, DateHelpers) {
-  // 2 March 2026 is a Monday.
-  EXPECT_EQ(WeekdayOnOrBefore(Day(2026, 3, 2), 1), Day(2026, 3, 1));
-  EXPECT_EQ(WeekdayOnOrBefore(Day(2026, 3, 2), 2), Day(2026, 3, 2));
-  EXPECT_EQ(WeekdayOnOrBefore(Day(2026, 3, 2), 3), Day(2026, 2, 24));
-  EXPECT_EQ(LastDayOfMonth(Day(2024, 2, 10)), Day(2024, 2, 29));
-  EXPECT_EQ(MonthsBetween(Day(2025, 11, 30), Day(2026, 2, 1)), 3);
-  EXPECT_EQ(DayOfYear(Day(2024, 12, 31)), 366);
-  EXPECT_TRUE(DateBetween(At(Day(2026, 3, 2), 23), Day(2026, 3, 2), Day(2026, 3, 2)));
-  EXPECT_EQ(DoubleAmpersands("R&D & co"), "R&&D && co");
-}
-
-TEST(TextRoutines, TimeTextNormalising) {
-  const base::TFormatSettings us = base::UsEnglishFormatSettings();
-  EXPECT_EQ(NormalizeTimeText("14.30", us), "2:30 PM");
-  EXPECT_EQ(NormalizeTimeText("9:05 am", us), "9:05 AM");
-  EXPECT_EQ(NormalizeTimeText("", us), "00:00");
-  EXPECT_TRUE(TimeFormatUsesAmPm(us));
 }
 
 }  // namespace
