@@ -1,6 +1,9 @@
 #include "calendar/views/qkReminderWindow.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
+#include <stdexcept>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -206,6 +209,13 @@ void TfrmReminder::OpenItem() {
   if (!FReminder) return;
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   show();
+}
+
+TqkFileOpener DesktopFileOpener() {
+  return [](const QString& fileName) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+      throw std::runtime_error(QStringLiteral("Cannot open \"%1\".").arg(fileName).toStdString());
+  };
 }
 
 TqkReminder::TWindowFactory ReminderWindowFactory(TfrmReminder::TIconOf iconOf) {

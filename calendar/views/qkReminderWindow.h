@@ -63,6 +63,11 @@ private:
   bool FFilling = false;
 };
 
+// Opens a file with the desktop's associated program (QDesktopServices);
+// throws std::runtime_error when the desktop cannot open it. The reminder
+// calls it only after the user confirmed.
+TqkFileOpener DesktopFileOpener();
+
 // The factory a TqkReminder is given to open its window.
 TqkReminder::TWindowFactory ReminderWindowFactory(TfrmReminder::TIconOf iconOf = {});
 
