@@ -101,3 +101,45 @@ TEST(MultiMonthSizing, AddMonthsWrapsTheYear) {
 
 }  // namespace
 }  // namespace cal
+
+// The month widget over the layout.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "calendar/views/qkMonthCalendar.h"
+
+namespace cal {
+namespace {
+
+TEST(MonthCalendar, ClicksSelectDaysArrowsStepTrailingDaysNavigate) {
+  TqkFixedClock clock(Day(2026, 3, 2) + 0.5);
+  TqkMonth month(&clock);
+  EXPECT_EQ(month.Year(), 2026);
+  EXPECT_EQ(month.Month(), 3);
+  EXPECT_EQ(month.size(), QSize(433, 257));
+  month.StartOfWeek = swMon;
+  EXPECT_EQ(month.Title(), "March 2026");
+  QSignalSpy selected(&month, &TqkMonth::DateSelected);
+  QTest::mouseClick(&month, Qt::LeftButton, {}, month.CellRect(1, 2).center());  // Wed 4 March
+  EXPECT_EQ(month.CalendarDate(), Day(2026, 3, 4));
+  ASSERT_EQ(selected.size(), 1);
+  QTest::mouseClick(&month, Qt::LeftButton, {}, month.NextArrowRect().center());
+  EXPECT_EQ(month.Month(), 4);
+  EXPECT_EQ(month.CalendarDate(), Day(2026, 3, 4)) << "stepping keeps the date";
+  // April 2026 from Monday: row 0 starts on 30 March (trailing).
+  QTest::mouseClick(&month, Qt::LeftButton, {}, month.CellRect(0, 0).center());
+  EXPECT_EQ(month.CalendarDate(), Day(2026, 3, 30));
+  EXPECT_EQ(month.Month(), 3) << "a trailing day moves to its month";
+  month.NavigateOnTrailDays = false;
+  QTest::mouseClick(&month, Qt::LeftButton, {}, month.CellRect(0, 0).center());  // 23 Feb
+  EXPECT_EQ(month.CalendarDate(), Day(2026, 3, 30));
+  month.WeekNumbers = true;
+  QSignalSpy week(&month, &TqkMonth::WeekNumberClicked);
+  QTest::mouseClick(&month, Qt::LeftButton, {}, QPoint(5, month.CellRect(2, 0).center().y()));
+  ASSERT_EQ(week.size(), 1);
+  EXPECT_EQ(week[0][0].toDouble(), Day(2026, 3, 9));
+  month.grab();  // paints without crashing, week numbers and all
+}
+
+}  // namespace
+}  // namespace cal
