@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDateEdit.h"
@@ -317,8 +318,8 @@ void TfrmTaskEditor::accept() {
   QDialog::accept();
 }
 
-bool TfrmTaskEditor::Edit(TqkTask& task, TIntervals intervals) {
-  LoadTask(task, intervals);
+bool TfrmTaskEditor::Edit(TqkTask& task) {
+  LoadTask(task, task.Events() ? task.Events()->Intervals() : DefaultIntervals);
   if (exec() != QDialog::Accepted) return false;
   SaveTask(task);
   return true;

@@ -62,9 +62,10 @@ public:
   // Writes the controls into `task` (through its setters).
   void SaveTask(TqkTask& task) const;
 
-  // Shows the editor modally on `task`: load, then on OK validate and save.
-  // True when saved.
-  bool Edit(TqkTask& task, TIntervals intervals = DefaultIntervals);
+  // Shows the editor modally on `task`: load (the remind times at the slot
+  // length of the task's collection), then on OK validate and save. True
+  // when saved.
+  bool Edit(TqkTask& task);
 
   // The text of the due strip; empty when hidden.
   QString DueText() const;

@@ -119,6 +119,8 @@ struct TqkSnoozeChoice {
 };
 const std::vector<TqkSnoozeChoice>& SnoozeChoices();
 
+// REQUIRES: every collection linked to the component (SetReminderList) is
+// unlinked or destroyed before the component.
 class TqkReminder : public QObject, public IqkReminderList {
   Q_OBJECT
 public:
