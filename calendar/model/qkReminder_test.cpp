@@ -369,3 +369,27 @@ TEST(ReminderTexts, CaptionCountsTheShownItems) {
 
 }  // namespace
 }  // namespace cal
+
+namespace cal {
+namespace {
+
+TEST_F(ReminderTest, OpenItemOpensTheEditorInOccurrenceMode) {
+  test::TTestDialogs dialogs;
+  Services.Dialogs = &dialogs;
+  Tasks.SetServices(Services);
+  TqkTask* t = NewTask(Day(2026, 3, 2), Hm(7));
+  Reminder.CheckReminders();
+  bool occurrenceMode = false;
+  dialogs.EditAnswers.push_back(false);
+  dialogs.OnEdit = [&](TqkCustomEvent&) {};
+  Tasks.OnBeforeShowEditor = [&](TqkCustomEvent*, bool&, bool&) { occurrenceMode = Tasks.Modes.OccurrenceMode; };
+  EXPECT_FALSE(Reminder.OpenItem(t));
+  ASSERT_EQ(dialogs.Opened.size(), 1u);
+  EXPECT_EQ(dialogs.Opened[0], t);
+  EXPECT_TRUE(occurrenceMode);
+  EXPECT_FALSE(Tasks.Modes.OccurrenceMode) << "the collection's mode is restored";
+  EXPECT_EQ(Reminder.Shown().size(), 1u) << "opening does not dismiss";
+}
+
+}  // namespace
+}  // namespace cal
