@@ -52,6 +52,15 @@ void TqkCustomGrid::SetCounts(int rows, int columns) {
   update();
 }
 
+void TqkCustomGrid::Reshape(int rows, int columns, TCellOrder order) {
+  rows = std::max(rows, 1);
+  columns = std::max(columns, 1);
+  if (rows == RowCount() && columns == ColCount() && order == CellOrder()) return;
+  FNumbering.Reset(rows, columns, order);
+  RebuildCells();
+  update();
+}
+
 void TqkCustomGrid::SetColCount(int value) { SetCounts(RowCount(), value); }
 void TqkCustomGrid::SetRowCount(int value) { SetCounts(value, ColCount()); }
 

@@ -105,6 +105,9 @@ public:
   void SetColCount(int value);
   void SetRowCount(int value);
   void SetCounts(int rows, int columns);
+  // Counts and numbering order at once; the cells are rebuilt when any
+  // changed.
+  void Reshape(int rows, int columns, TCellOrder order);
   // New cells appended at the right of every row.
   void AddColumns(int count);
   int CellCount() const { return FNumbering.Count(); }

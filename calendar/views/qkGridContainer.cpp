@@ -82,9 +82,9 @@ void TqkGridContainer::LayoutGrids() {
 }
 
 void TqkGridContainer::resizeEvent(QResizeEvent*) {
-  const int barWidth = FScrollBar->isVisible() ? FScrollBar->sizeHint().width() : 0;
+  const int barWidth = FScrollBar->isHidden() ? 0 : FScrollBar->sizeHint().width();
   FViewport->setGeometry(0, 0, std::max(width() - barWidth, 1), height());
-  if (FScrollBar->isVisible()) FScrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
+  if (!FScrollBar->isHidden()) FScrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
   LayoutGrids();
 }
 

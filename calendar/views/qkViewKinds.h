@@ -20,11 +20,11 @@
 #include <functional>
 
 #include "base/DateTime.h"
+#include "calendar/model/qkRecurrencePattern.h"
 
 namespace cal {
 
 enum TViewKind { vk1Day, vk5Days, vkCustom, vk7Days, vkMonth };
-enum TStartOfWeek { swSun, swMon, swTue, swWed, swThu, swFri, swSat };
 // Bits of a set of weekdays, Sunday first.
 enum TqkWeekDay : unsigned {
   wdSun = 1, wdMon = 2, wdTue = 4, wdWed = 8, wdThu = 16, wdFri = 32, wdSat = 64
