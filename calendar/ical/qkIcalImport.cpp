@@ -126,7 +126,12 @@ public:
       TqkCustomEvents* events = task ? tasks : appointments;
       if (!events) continue;
       TqkRecurrence* rec = g.Master ? Master(*events, g.Master, task) : nullptr;
-      for (icalcomponent* o : g.Overrides) Override(*events, rec, o, task);
+      for (icalcomponent* o : g.Overrides) {
+        // A second component with the UID but no RECURRENCE-ID is an event
+        // of its own, never a change of the series.
+        const bool isOverride = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        Override(*events, isOverride ? rec : nullptr, o, task);
+      }
     }
   }
 

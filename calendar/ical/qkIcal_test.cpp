@@ -435,6 +435,34 @@ TEST(IcalImportTest, ZonedTimesBecomeLocalWallClockTimes) {
   EXPECT_EQ(Iso(p.Appts.Event(1)->EndDateTime(), true), "2026-07-01 19:00");
 }
 
+// A cancelled occurrence only removes its date; a repeated UID without a
+// RECURRENCE-ID is an event of its own, not a change of the series.
+TEST(IcalImportTest, CancelledOccurrencesAndRepeatedUids) {
+  const QByteArray text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+      "BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Class\r\nDTSTART:20260302T100000\r\nDURATION:PT1H\r\n"
+      "RRULE:FREQ=DAILY;COUNT=4\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Class\r\nRECURRENCE-ID:20260303T100000\r\nSTATUS:CANCELLED\r\n"
+      "DTSTART:20260303T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Copy\r\nDTSTART:20260310T080000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
+  TPlanner p;
+  const TqkIcalImportResult in = ImportIcal(text, &p.Appts, &p.Tasks);
+  ASSERT_TRUE(in.Ok) << in.Error.toStdString();
+  EXPECT_EQ(in.Exceptions, 0);
+  p.Generate(Day(2026, 3, 1), Day(2026, 3, 31));
+  QStringList all;
+  for (int i = 0; i < p.Appts.Count(); ++i) {
+    const TqkCustomEvent* e = p.Appts.Event(i);
+    all << Iso(e->StartDateTime(), true) + QLatin1Char(' ') + e->Subject() +
+               (e->RecurrenceID().isEmpty() ? QString() : QStringLiteral(" (series)"));
+  }
+  all.sort();
+  EXPECT_EQ(all.join(',').toStdString(),
+            "2026-03-02 10:00 Class (series),2026-03-04 10:00 Class (series),2026-03-05 10:00 Class (series),"
+            "2026-03-10 08:00 Copy");
+}
+
 // ---------------------------------------------------------------------------
 // Damaged and hostile files.
 
