@@ -242,7 +242,11 @@ private:
         spanMinutes = 0;
         return true;  // a task without dates
       }
-      start = due ? *due : *s;
+      // A series repeats its DTSTART (RFC 5545), so a repeating task's
+      // dates are those; a single task is kept by its due date.
+      const bool repeats = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) ||
+                           icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
+      start = due && !(repeats && s) ? *due : *s;
       values[QStringLiteral("DueDate")] = static_cast<double>(start.Day);
       values[QStringLiteral("StartDate")] = s && s->Day <= start.Day ? static_cast<double>(s->Day) : 0.0;
       spanMinutes = 0;
@@ -347,7 +351,8 @@ private:
     if (!dtprop && icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY))
       dtprop = icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY);
     icaltimezone* zone = dtprop ? ZoneOf(dtprop) : nullptr;
-    const icaltimetype dtstart = dtprop ? icalproperty_get_dtstart(dtprop) : icaltime_null_time();
+    icalvalue* dtvalue = dtprop ? icalproperty_get_value(dtprop) : nullptr;
+    const icaltimetype dtstart = dtvalue ? icalvalue_get_datetime(dtvalue) : icaltime_null_time();
     icalproperty* rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
     icalproperty* rdate = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
     const int endMinute = static_cast<int>((std::int64_t(start.Minute) + spanMinutes) % 1440);

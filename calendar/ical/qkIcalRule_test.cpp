@@ -59,6 +59,8 @@ const TRuleCase RuleCases[] = {
      Day(2026, 11, 26), "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH;COUNT=12"},
 };
 
+void PrintTo(const TRuleCase& c, std::ostream* os) { *os << c.Name; }
+
 class RuleTableTest : public testing::TestWithParam<TRuleCase> {};
 
 TEST_P(RuleTableTest, PatternWritesItsRRuleAndReadsBack) {

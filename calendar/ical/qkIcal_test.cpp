@@ -508,6 +508,8 @@ const TDamage Damages[] = {
      nullptr, "Imported 1 appointments"},
 };
 
+void PrintTo(const TDamage& d, std::ostream* os) { *os << d.Name; }
+
 class IcalDamageTest : public testing::TestWithParam<TDamage> {};
 
 TEST_P(IcalDamageTest, ClearErrorOrBoundedResult) {
