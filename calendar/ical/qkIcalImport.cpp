@@ -27,9 +27,11 @@ constexpr int MaxNesting = 16;
 // millennia. Outside, the clock time is taken as it is.
 constexpr int FirstZoneYear = 1900;
 constexpr int LastZoneYear = 2200;
-// Steps of libical's rule iterator per rule (sub-daily rules give many
-// instances per day).
-constexpr int MaxRuleSteps = 200000;
+// Instances taken from libical's rule iterator per rule (a sub-daily rule
+// gives many per day), and for all rules of one file together; a rule met
+// when the file's steps are spent keeps only its first date.
+constexpr int MaxRuleSteps = 20000;
+constexpr int MaxFileRuleSteps = 200000;
 
 // A time of the file, read into the planner's days and minutes.
 struct TWhen {
@@ -93,8 +95,9 @@ QString CheckStructure(const QByteArray& text) {
 
 class TImporter {
 public:
-  TImporter(icalcomponent* calendar, const TqkIcalImportOptions& options, TqkIcalImportResult& result)
-      : FCalendar(calendar), FOptions(options), FResult(result) {
+  TImporter(icalcomponent* calendar, const TqkIcalImportOptions& options, TqkIcalImportResult& result,
+            int& stepsLeft)
+      : FCalendar(calendar), FOptions(options), FResult(result), FStepsLeft(stepsLeft) {
     if (!FOptions.LocalTime) FOptions.LocalTime = SystemLocalTime();
   }
 
@@ -326,7 +329,10 @@ private:
     mixedTimes = false;
     icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
     if (!it) return days;
-    for (int step = 0; step < MaxRuleSteps; ++step) {
+    if (FStepsLeft <= 0) more = true;
+    const int steps = std::min(MaxRuleSteps, FStepsLeft);
+    for (int step = 0; step < steps; ++step) {
+      --FStepsLeft;
       const icaltimetype t = icalrecur_iterator_next(it);
       if (icaltime_is_null_time(t)) break;
       const std::optional<TWhen> w = ToLocal(t, zone);
@@ -338,7 +344,7 @@ private:
       }
       if (!w->IsDate && w->Minute != startMinute) mixedTimes = true;
       days.Add(w->Day);
-      if (step == MaxRuleSteps - 1) more = true;
+      if (step == steps - 1) more = true;
     }
     icalrecur_iterator_free(it);
     return days;
@@ -544,6 +550,7 @@ private:
   TqkIcalImportOptions FOptions;
   TqkIcalImportResult& FResult;
   QString FCategory;      // of the component being read
+  int& FStepsLeft;  // rule steps left for the whole file
   QString FUnknownZone;   // a TZID found nowhere (its times are taken as floating)
 public:
   QString UnknownZone() const { return FUnknownZone; }
@@ -575,8 +582,9 @@ TqkIcalImportResult ImportIcal(const QByteArray& text, TqkCustomEvents* appointm
     return result;
   }
   QString unknownZone;
+  int stepsLeft = MaxFileRuleSteps;
   for (icalcomponent* cal : calendars) {
-    TImporter importer(cal, options, result);
+    TImporter importer(cal, options, result, stepsLeft);
     importer.Run(appointments, tasks);
     if (!importer.UnknownZone().isEmpty()) unknownZone = importer.UnknownZone();
   }

@@ -547,6 +547,22 @@ TEST(IcalDamageTest, UnboundedRuleIsCutToTheDateCap) {
   EXPECT_TRUE(in.Summary.join('\n').contains(QLatin1String("\"Often\": kept as 1000 custom dates (the rule repeats beyond")));
 }
 
+// Many sub-daily rules share one budget of rule steps: the file is read,
+// and the rules met after it is spent keep their first date.
+TEST(IcalDamageTest, ManyRulesShareOneBudget) {
+  QByteArray text = Head;
+  for (int i = 0; i < 30; ++i)
+    text += QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:Tick %1\r\nDTSTART:20260101T100000\r\n"
+                           "RRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n").arg(i).toUtf8();
+  text += "END:VCALENDAR\r\n";
+  TPlanner p;
+  const TqkIcalImportResult in = ImportIcal(text, &p.Appts, &p.Tasks);
+  ASSERT_TRUE(in.Ok);
+  EXPECT_EQ(in.Appointments, 30);
+  EXPECT_TRUE(in.Summary.join('\n').contains(QLatin1String("\"Tick 29\": kept as 1 custom dates (the rule repeats beyond")))
+      << in.Summary.join('\n').toStdString();
+}
+
 // Random damage to a good file never crashes: each one reads or says why not.
 TEST(IcalDamageTest, RandomlyDamagedFilesNeverCrash) {
   const QByteArray good = ReadTestData("rfc5545.ics");
