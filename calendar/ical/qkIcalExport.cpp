@@ -164,7 +164,10 @@ private:
     if (rule.empty()) {
       dates = p.Expand();
     } else {
-      const TqkDateList first = p.ExpandRange(FirstCalendarDay, DayOf(p.StartDate) + 3 * 366 + 31 * 5);
+      // Looked for near the start first (the whole expansion of a long
+      // pattern is large); a fifth weekday of February can be decades away.
+      TqkDateList first = p.ExpandRange(FirstCalendarDay, DayOf(p.StartDate) + 3 * 366 + 31 * 5);
+      if (first.IsEmpty()) first = p.Expand();
       if (!first.IsEmpty()) dates.Add(first.At(0));
     }
     const QString name = m->Subject().isEmpty() ? QStringLiteral("(no subject)") : m->Subject();

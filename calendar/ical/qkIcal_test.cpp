@@ -350,6 +350,31 @@ TEST(IcalExportTest, FloatingTimesDatesAndAlarms) {
   EXPECT_FALSE(text.contains(QLatin1String("TZID")));
 }
 
+// DTSTART is the series' first date, however far after the pattern's start
+// it lies: the fifth Monday of February comes first in 2044.
+TEST(IcalExportTest, SeriesStartsOnItsFirstDate) {
+  TPlanner source;
+  TBuilder b(source);
+  TqkPatternTerms fifthMonday = b.T(pkYearlyByPosition);
+  fifthMonday.Month = 2;
+  fifthMonday.Position = rpFifth;
+  fifthMonday.DayCode = dcMonday;
+  TqkAppointment* master = b.Appt(Day(2044, 2, 29), 9 * 60, Day(2044, 2, 29), 10 * 60, "Rare");
+  TqkRecurrence* rec = source.Appts.Recurrences()->AddRecurrence(master, rrYearly);
+  rec->Pattern.StartDate = At(Day(2026, 2, 1), 9);
+  rec->Pattern.EndDate = At(Day(2026, 2, 1), 10);
+  rec->Pattern.SetTerms(fifthMonday);
+  rec->Pattern.SetEndByCount(2);
+  {
+    TqkTrackingPause pause(rec->TemplateEvent());
+    rec->TemplateEvent()->Assign(*master);
+  }
+  const TqkIcalExportResult out = ExportIcal(&source.Appts, nullptr);
+  EXPECT_TRUE(out.Notes.isEmpty()) << out.Notes.join('\n').toStdString();
+  EXPECT_TRUE(out.Text.contains("DTSTART:20440229T090000\r\n")) << out.Text.toStdString();
+  EXPECT_TRUE(out.Text.contains("RRULE:FREQ=YEARLY;COUNT=2;BYDAY=5MO;BYMONTH=2\r\n")) << out.Text.toStdString();
+}
+
 // ---------------------------------------------------------------------------
 // RFC 5545's examples, written by hand.
 
