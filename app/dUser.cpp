@@ -9,6 +9,7 @@
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
+#include "schema/JournalUpgrade.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,7 +97,7 @@ void TdmUser::WireTables() {
       {&tblUsers, "users"},         {&tblJournals, "journals"},   {&tblHistory, "history"},
       {&tblTopics, "topics"},       {&tblCollections, "collections"}, {&tblTemplates, "templates"},
       {&tblOptions, "options"},     {&tblEvents, "events"},       {&tblEventItems, "event_items"},
-      {&tblRecurDefs, "recur_defs"},
+      {&tblRecurDefs, "recur_defs"}, {&tblResources, "resources"},
   };
   for (const auto& t : tables) {
     t.Table->SetTableName(t.Name);
@@ -118,6 +119,13 @@ void TdmUser::WireTables() {
   tblEvents.BeforeDelete = [this](udb::TDataSet&) { EventsBeforeDelete(); };
   tblEvents.AfterDelete = [this](udb::TDataSet&) { EventsAfterDelete(); };
 
+  cal::FillJournalEventMapping(fmEvents);
+  fmEvents.SetDataSet(&tblEvents);
+  cal::FillJournalEventItemMapping(fmEventItems);
+  fmEventItems.SetDataSet(&tblEventItems);
+  cal::FillJournalRecurrenceMapping(fmRecurrences);
+  fmRecurrences.SetDataSet(&tblRecurDefs);
+
   dsUsers.SetDataSet(&tblUsers);
   dsJournals.SetDataSet(&tblJournals);
   dsHistory.SetDataSet(&tblHistory);
@@ -127,10 +135,23 @@ void TdmUser::WireTables() {
   dsJournals.OnStateChange = [this](udb::TDataSource&) { JournalsStateChanged(); };
 }
 
+void TdmUser::UpgradeOpenJournal() {
+  udb::TUdbDataBase& db = dmMain()->dbMain;
+  if (!schema::CheckJournalLayout(db).Upgradable()) return;
+  // The upgrade needs the file to itself: this connection goes while it
+  // runs and comes back on the upgraded file.
+  const std::string path = db.FileName();
+  db.Close();
+  schema::UpgradeJournalFile(path, dmMain()->MasterKey().toStdString());
+  db.Open();
+}
+
 void TdmUser::OpenTables() {
   Q_ASSERT_X(dmMain() != nullptr, "dUser", "OpenTables needs TdmMain");
-  udb::TUdbTable* const order[] = {&tblOptions, &tblUsers,   &tblEvents, &tblEventItems, &tblRecurDefs,
-                                   &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates};
+  UpgradeOpenJournal();
+  udb::TUdbTable* const order[] = {&tblOptions,  &tblUsers,   &tblEvents, &tblEventItems,  &tblRecurDefs,
+                                   &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates,
+                                   &tblResources};
   std::vector<udb::TUdbTable*> opened;
   try {
     for (udb::TUdbTable* table : order) {
@@ -138,6 +159,7 @@ void TdmUser::OpenTables() {
       table->Open();
       opened.push_back(table);
     }
+    UserResourceId = EnsureJournalResource();
   } catch (...) {
     // All tables or none: a half-opened set would let hooks run against
     // closed partners.
@@ -152,8 +174,9 @@ void TdmUser::OpenTables() {
 }
 
 void TdmUser::CloseTables() {
-  udb::TUdbTable* const order[] = {&tblTopics, &tblHistory, &tblJournals, &tblRecurDefs, &tblEventItems,
-                                   &tblEvents, &tblUsers,   &tblOptions,  &tblCollections, &tblTemplates};
+  udb::TUdbTable* const order[] = {&tblResources, &tblTopics, &tblHistory,     &tblJournals,
+                                   &tblRecurDefs, &tblEventItems, &tblEvents, &tblUsers,
+                                   &tblOptions,   &tblCollections, &tblTemplates};
   for (udb::TUdbTable* table : order) table->Close();
 }
 
@@ -243,6 +266,8 @@ void TdmUser::OnNewRecord(udb::TDataSet& dataSet) {
     SetFieldText(*dataSet.FieldByName("Id"), LastNewId);
   } else if (&dataSet == &tblEventItems) {
     SetFieldText(*dataSet.FieldByName("ItemID"), TdmMain::NewId());
+  } else if (&dataSet == &tblResources) {
+    SetFieldText(*dataSet.FieldByName("ResourceID"), TdmMain::NewId());
   }
   dataSet.FieldByName("DateEntered")->SetAsDateTime(ToDayCount(QDate::currentDate()));
 
@@ -423,7 +448,7 @@ void TdmUser::AddPlaceholderAppointment() {
   tblEventItems.FieldByName("IsRecurring")->SetAsBoolean(false);
   tblEventItems.Post();
 
-  if (FWorkspace) FWorkspace->LoadEvents();
+  RequestPlannerReload();
 }
 
 void TdmUser::RemovePlaceholderAppointment() {
@@ -434,13 +459,19 @@ void TdmUser::RemovePlaceholderAppointment() {
   }
   if (eventId.isEmpty()) return;
   if (tblEventItems.Locate("EventID", {eventId.toStdString()}, 0)) tblEventItems.Delete();
-  if (FWorkspace) FWorkspace->LoadEvents();
+  RequestPlannerReload();
 }
 
 // ---- hooks
 
+bool TdmUser::CurrentDateHasEntry() {
+  return tblJournals.Active() && !tblJournals.IsEmpty() && !JournalPlainText().isEmpty();
+}
+
 void TdmUser::HistoryAfterPost() {
-  if (!HasEventOnCurrentDate()) AddPlaceholderAppointment();
+  // Year, month and appointment marks of other days post history records
+  // too; only a current date with an entry has a placeholder.
+  if (CurrentDateHasEntry() && !HasEventOnCurrentDate()) AddPlaceholderAppointment();
 }
 
 void TdmUser::JournalsAfterPost() {
@@ -483,5 +514,50 @@ void TdmUser::EventsAfterDelete() {
   const QDate start = FDeletedEventStartDate;
   FDeletedEventTypeName.clear();
   FDeletedEventStartDate = QDate();
-  if (typeName == QLatin1String(kAppointmentType) && start.isValid()) UnmarkDay(KindAppointment, start);
+  if (typeName != QLatin1String(kAppointmentType) || !start.isValid()) return;
+  // The day keeps its mark while another "Appt" event starts on it.
+  if (tblEvents.Locate("StartDate;EventTypeName", {DateValue(start), std::string(kAppointmentType)}, 0)) return;
+  UnmarkDay(KindAppointment, start);
+}
+
+// ---- the planner's resource and reloads
+
+QString TdmUser::EnsureJournalResource() {
+  QString id;
+  if (!tblResources.IsEmpty()) {
+    tblResources.First();
+    id = FieldText(*tblResources.FieldByName("ResourceID")).trimmed();
+  }
+  if (id.isEmpty()) {
+    tblResources.Append();
+    id = FieldText(*tblResources.FieldByName("ResourceID"));
+    QString name = tblUsers.IsEmpty() ? QString() : FieldText(*tblUsers.FieldByName("FirstName")).trimmed();
+    SetFieldText(*tblResources.FieldByName("Name"), name.isEmpty() ? QStringLiteral("Journal") : name);
+    tblResources.Post();
+  }
+  // Events and day entries written before the journal had a resource.
+  for (udb::TUdbTable* table : {&tblEvents, &tblEventItems}) {
+    for (const base::TVariant& none : {base::TVariant(), base::TVariant(std::string())}) {
+      while (table->Locate("ResourceID", {none}, 0)) {
+        table->Edit();
+        SetFieldText(*table->FieldByName("ResourceID"), id);
+        table->Post();
+      }
+    }
+  }
+  return id;
+}
+
+void TdmUser::EndPlannerWork() {
+  if (FPlannerWork > 0) --FPlannerWork;
+  if (FPlannerWork == 0 && FPlannerReloadPending) RequestPlannerReload();
+}
+
+void TdmUser::RequestPlannerReload() {
+  if (FPlannerWork > 0) {
+    FPlannerReloadPending = true;
+    return;
+  }
+  FPlannerReloadPending = false;
+  if (FWorkspace) FWorkspace->LoadEvents();
 }

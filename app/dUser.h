@@ -5,7 +5,15 @@
 //
 // Tables (all on dmMain()->dbMain, opened by OpenTables while a journal file
 // is connected): "users", "journals", "history", "topics", "collections",
-// "templates", "options", "events", "event_items", "recur_defs".
+// "templates", "options", "events", "event_items", "recur_defs",
+// "resources". A journal file made by an earlier build is upgraded to the
+// current table layouts before its tables open (schema/JournalUpgrade.h).
+//
+// The planner's data action is linked to the three field mappers fmEvents,
+// fmEventItems and fmRecurrences (events, event_items, recur_defs). Its
+// requests are bracketed by BeginPlannerWork / EndPlannerWork, so that a
+// planner reload asked for by a table hook in the middle of a request waits
+// until the request is over (the objects it works on stay alive).
 //
 // Rules wired to the tables' events:
 // - new record (all but options): Id (or ItemID) = NewId, remembered as
@@ -18,7 +26,10 @@
 // - journals are filtered to one date ("JournalDate = '<short date>'");
 // - history/journals/events after post and events delete keep the history
 //   tree (year, month, day nodes with Type bits 1 = appointment, 2 = entry)
-//   and the hidden placeholder appointment of a day with an entry.
+//   and the hidden placeholder appointment of a day with an entry: a
+//   history post adds a placeholder only on a current date that has an
+//   entry, and a day keeps its appointment mark while an "Appt" event still
+//   starts on it.
 //
 // The workspace (IJournalWorkspace) is optional: without one the editor's
 // plain text is taken from the journal record's rich text.
@@ -29,6 +40,7 @@
 #include <memory>
 #include <string>
 
+#include "calendar/persistence/qkFieldMapper.h"
 #include "udb/dataset/dbDataSource.h"
 #include "udb/tables/udbDataSet.h"
 
@@ -50,15 +62,19 @@ public:
 
   // The tables (component names as in the forms: tbl + table name).
   udb::TUdbTable tblUsers, tblJournals, tblHistory, tblTopics, tblCollections, tblTemplates, tblOptions,
-      tblEvents, tblEventItems, tblRecurDefs;
+      tblEvents, tblEventItems, tblRecurDefs, tblResources;
+  // The planner's field mappers (events, day entries, recurrences).
+  cal::TqkFieldMapper fmEvents, fmEventItems, fmRecurrences;
   // Data sources for the forms' controls.
   udb::TDataSource dsUsers, dsJournals, dsHistory, dsTopics, dsCollections, dsTemplates;
 
-  // Opens, in this order: options, users, events, event_items, recur_defs,
-  // journals, history, topics, collections, templates.
+  // Upgrades an outdated journal file first (reconnecting dbMain), then
+  // opens, in this order: options, users, events, event_items, recur_defs,
+  // journals, history, topics, collections, templates, resources; then
+  // UserResourceId = EnsureJournalResource().
   // REQUIRES: dmMain()->dbMain is connected.
   void OpenTables();
-  // Closes, in this order: topics, history, journals, recur_defs,
+  // Closes, in this order: resources, topics, history, journals, recur_defs,
   // event_items, events, users, options, collections, templates.
   void CloseTables();
   bool TablesOpen() const { return tblUsers.Active(); }
@@ -91,6 +107,8 @@ public:
   IJournalWorkspace* Workspace() const { return FWorkspace; }
   void SetWorkspace(IJournalWorkspace* workspace) { FWorkspace = workspace; }
 
+  // The journal's planner resource (EnsureJournalResource); written into
+  // placeholder appointments.
   QString UserResourceId;
   QString PendingCollectionParentId;
   QString PendingHistoryParentId;
@@ -104,6 +122,20 @@ public:
   // `date`; a day node without bits left is deleted.
   void MarkDay(int kind, const QDate& date);
   void UnmarkDay(int kind, const QDate& date);
+  // The ResourceID of the journal's planner resource: the first record of
+  // "resources", made with a new id (and the owner's first name) when there
+  // is none. Events and day entries without a resource id (placeholders of
+  // earlier builds) are given it.
+  QString EnsureJournalResource();
+
+  // Planner requests (nested); RequestPlannerReload between them waits for
+  // the outermost EndPlannerWork.
+  void BeginPlannerWork() { ++FPlannerWork; }
+  void EndPlannerWork();
+  // Lets the workspace reload the planner's events now, or after the
+  // running planner work.
+  void RequestPlannerReload();
+
   // Whether an event starts on CurrentDate.
   bool HasEventOnCurrentDate();
   // The hidden "Fake Appointment" on CurrentDate with its event item, and
@@ -147,6 +179,10 @@ private:
   IJournalWorkspace* FWorkspace = nullptr;
   QString FDeletedEventTypeName;
   QDate FDeletedEventStartDate;
+  int FPlannerWork = 0;
+  bool FPlannerReloadPending = false;
+  void UpgradeOpenJournal();
+  bool CurrentDateHasEntry();
 };
 
 // The live TdmUser, or nullptr outside the main window's lifetime.

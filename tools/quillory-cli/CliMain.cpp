@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "tools/quillory-cli/CliOptions.h"
+#include "tools/quillory-cli/JournalSession.h"
 
 namespace qcli {
 
@@ -11,6 +12,15 @@ namespace {
 // One entry per command; add new commands here.
 const TCommand Commands[] = {
     {"expand", ExpandSynopsis, ExpandDescription, RunExpand},
+    {"new", NewSynopsis, NewDescription, RunNew},
+    {"entry", EntrySynopsis, EntryDescription, RunEntry},
+    {"entries", EntriesSynopsis, EntriesDescription, RunEntries},
+    {"add", AddSynopsis, AddDescription, RunAdd},
+    {"task", TaskSynopsis, TaskDescription, RunTask},
+    {"agenda", AgendaSynopsis, AgendaDescription, RunAgenda},
+    {"tasks", TasksSynopsis, TasksDescription, RunTasks},
+    {"set", SetSynopsis, SetDescription, RunSet},
+    {"delete", DeleteSynopsis, DeleteDescription, RunDelete},
 };
 
 const TCommand* FindCommand(const std::string& name) {
@@ -96,6 +106,9 @@ int CliMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
     else
       err << "Try 'quillory-cli --help'.\n";
     return ExitUsage;
+  } catch (const EPlannerRefusal& e) {
+    err << "quillory-cli: " << (command ? std::string(command->Name) + ": " : std::string()) << e.what() << "\n";
+    return ExitRefused;
   } catch (const std::exception& e) {
     err << "quillory-cli: " << e.what() << "\n";
     return ExitError;

@@ -117,4 +117,20 @@ int RunExpand(const TCliContext& context, const std::vector<std::string>& args);
 extern const char* const ExpandSynopsis;
 extern const char* const ExpandDescription;
 
+// Journal and planner commands (Cmd*.cpp beside JournalSession.h).
+#define QCLI_DECLARE_COMMAND(Name)                                                \
+  int Run##Name(const TCliContext& context, const std::vector<std::string>& args); \
+  extern const char* const Name##Synopsis;                                          \
+  extern const char* const Name##Description;
+QCLI_DECLARE_COMMAND(New)
+QCLI_DECLARE_COMMAND(Entry)
+QCLI_DECLARE_COMMAND(Entries)
+QCLI_DECLARE_COMMAND(Add)
+QCLI_DECLARE_COMMAND(Task)
+QCLI_DECLARE_COMMAND(Agenda)
+QCLI_DECLARE_COMMAND(Tasks)
+QCLI_DECLARE_COMMAND(Set)
+QCLI_DECLARE_COMMAND(Delete)
+#undef QCLI_DECLARE_COMMAND
+
 }  // namespace qcli
