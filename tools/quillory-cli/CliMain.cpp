@@ -21,6 +21,7 @@ const TCommand Commands[] = {
     {"tasks", TasksSynopsis, TasksDescription, RunTasks},
     {"set", SetSynopsis, SetDescription, RunSet},
     {"delete", DeleteSynopsis, DeleteDescription, RunDelete},
+    {"export-ics", ExportIcsSynopsis, ExportIcsDescription, RunExportIcs},
 };
 
 const TCommand* FindCommand(const std::string& name) {
