@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "tools/quillory-cli/CliOptions.h"
+#include "tools/quillory-cli/CmdJournalFiles.h"
 
 namespace qcli {
 
@@ -11,6 +12,7 @@ namespace {
 // One entry per command; add new commands here.
 const TCommand Commands[] = {
     {"expand", ExpandSynopsis, ExpandDescription, RunExpand},
+    {"backup", BackupSynopsis, BackupDescription, RunBackup}, {"export", ExportSynopsis, ExportDescription, RunExport},
 };
 
 const TCommand* FindCommand(const std::string& name) {
