@@ -27,6 +27,7 @@
 #include "app/JournalExport.h"
 #include "app/MessageBoxes.h"
 #include "app/dMain.h"
+#include "udb/database/udbDatabase.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QString ErrorText(const std::exception& e) { return QString::fromLocal8Bit(e.wha
 
 TJournalFileMenu::TJournalFileMenu(THost host, TdmMain& main, QMenu* fileMenu, QAction* before,
                                    const QString& iniFilePath, QObject* parent)
-    : QObject(parent), FHost(std::move(host)), FIniFilePath(iniFilePath),
+    : QObject(parent), FMain(&main), FHost(std::move(host)), FIniFilePath(iniFilePath),
       FBackupsRoot(JournalBackups::DefaultRoot()) {
   setObjectName(QStringLiteral("JournalFileMenu"));
   FRestore = new QAction(QStringLiteral("Restore from &Backup..."), this);
@@ -51,8 +52,14 @@ TJournalFileMenu::TJournalFileMenu(THost host, TdmMain& main, QMenu* fileMenu, Q
   }
   connect(FRestore, &QAction::triggered, this, &TJournalFileMenu::RunRestoreDialog);
   connect(FExport, &QAction::triggered, this, &TJournalFileMenu::RunExportDialog);
-  connect(&main, &TdmMain::JournalClosed, this, &TJournalFileMenu::BackupClosedJournal);
+  main.dbMain.AfterDisconnect = [this](udb::TCustomConnection&) {
+    if (FMain) BackupClosedJournal(QString::fromStdString(FMain->dbMain.FileName()));
+  };
   SetJournalOpen(false);
+}
+
+TJournalFileMenu::~TJournalFileMenu() {
+  if (FMain) FMain->dbMain.AfterDisconnect = nullptr;
 }
 
 void TJournalFileMenu::SetJournalOpen(bool open) {

@@ -5,7 +5,7 @@
 //
 // The main window creates one TJournalFileMenu, hands it the File menu and
 // how to close and reopen the journal; the rest lives here:
-// - on every close of a journal (TdmMain::JournalClosed) a backup goes to the
+// - on every close of a journal (TdmMain's connection disconnecting) a backup goes to the
 //   user's data folder (JournalBackups), keeping the newest [Backup] Keep of
 //   the ini file (default 10); a failed backup never stops the close;
 // - Restore lists the open journal's backups by date, newest first; the
@@ -14,6 +14,7 @@
 // - Export asks for a range of days, a format and a file, and writes the
 //   saved entries of the range (JournalExport).
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -37,9 +38,11 @@ public:
   };
 
   // Adds the two actions to `fileMenu` before `before` (nullptr: at the end)
-  // and takes a backup after every close announced by `main`.
+  // and takes a backup after every disconnect of `main`'s journal
+  // connection (its AfterDisconnect event, which this object owns).
   TJournalFileMenu(THost host, TdmMain& main, QMenu* fileMenu, QAction* before, const QString& iniFilePath,
                    QObject* parent = nullptr);
+  ~TJournalFileMenu() override;
 
   QAction* RestoreAction() const { return FRestore; }
   QAction* ExportAction() const { return FExport; }
@@ -61,6 +64,7 @@ private:
   void RunRestoreDialog();
   void RunExportDialog();
 
+  QPointer<TdmMain> FMain;
   THost FHost;
   QString FIniFilePath;
   QString FBackupsRoot;

@@ -81,10 +81,8 @@ bool TdmMain::OpenJournal(const QString& fileName) {
 
 void TdmMain::CloseJournal() {
   if (!IsJournalOpen()) return;
-  const QString fileName = QString::fromStdString(dbMain.FileName());
   if (TdmUser* user = dmUser()) user->CloseTables();
   dbMain.Close();
-  emit JournalClosed(fileName);
 }
 
 QString TdmMain::NewId() {

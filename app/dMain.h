@@ -73,8 +73,6 @@ public:
 signals:
   // A journal file was connected and its tables opened.
   void JournalOpened(const QString& fileName);
-  // The journal file `fileName` was disconnected (CloseJournal).
-  void JournalClosed(const QString& fileName);
 
 private:
   QString FAppDir;

@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, OpenAndClosedStatesSwapTheJournalCommands) {
                           FWindow->actFileNew, FWindow->mnuFileReopen->menuAction(), FWindow->actFileExit,
                           FWindow->findChild<QAction*>("actFileExportJournal"),
                           FWindow->findChild<QAction*>("actFileRestoreBackup")})
-    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_TRUE(action && action->isEnabled()) << (action ? action->objectName().toStdString() : "missing action");
 
   FWindow->actFileClose->trigger();
   EXPECT_EQ(UsableEntryNames(FWindow->mnuFile),
