@@ -33,7 +33,7 @@ struct TRun {
 };
 
 // The executable with `env` before it (e.g. "XDG_DATA_HOME=/tmp/x").
-TRun Run(const std::string& env, const std::string& args) {
+TRun RunCli(const std::string& env, const std::string& args) {
   const std::string errFile = ::testing::TempDir() + "quillory_cli_journal_err.txt";
   const std::string command =
       env + " '" + (ProgramDir() / "quillory-cli").string() + "' " + args + " 2>'" + errFile + "' </dev/null";
@@ -116,7 +116,7 @@ const char* const Topic =
 
 TEST_F(QuilloryCliJournalFiles, BackupPrintsTheCopysPathIntoDirOrTheBackupsFolder) {
   Entry(QDate(2025, 2, 1), Topic);
-  const TRun r = Run("", "backup " + Q(Journal) + " " + Q(Dir / "copies"));
+  const TRun r = RunCli("", "backup " + Q(Journal) + " " + Q(Dir / "copies"));
   ASSERT_EQ(r.Exit, 0) << r.Err;
   ASSERT_FALSE(r.Out.empty());
   const fs::path copy = r.Out.substr(0, r.Out.size() - 1);
@@ -127,12 +127,12 @@ TEST_F(QuilloryCliJournalFiles, BackupPrintsTheCopysPathIntoDirOrTheBackupsFolde
   EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   // Without DIR: the program's backups folder in the user's data folder.
-  const TRun own = Run("XDG_DATA_HOME=" + Q(Dir / "data"), "backup " + Q(Journal));
+  const TRun own = RunCli("XDG_DATA_HOME=" + Q(Dir / "data"), "backup " + Q(Journal));
   ASSERT_EQ(own.Exit, 0) << own.Err;
   EXPECT_EQ(fs::path(own.Out.substr(0, own.Out.size() - 1)).parent_path(),
             Dir / "data" / "Quillory" / "backups" / "Diary");
 
-  const TRun missing = Run("", "backup " + Q(Dir / "nothing.qy"));
+  const TRun missing = RunCli("", "backup " + Q(Dir / "nothing.qy"));
   EXPECT_EQ(missing.Exit, ExitError);
   EXPECT_NE(missing.Err.find("no such journal file"), std::string::npos) << missing.Err;
 }
@@ -142,26 +142,26 @@ TEST_F(QuilloryCliJournalFiles, ExportWritesEachFormatForTheRange) {
   Entry(QDate(2025, 2, 3), "{\\rtf1\\ansi Later day.\\par}");
   Entry(QDate(2025, 3, 9), "{\\rtf1\\ansi Out of range.\\par}");
 
-  const TRun md = Run("", "export " + Q(Journal) + " --md " + Q(Dir / "out.md") + " --from 2025-02-01 --to 2025-02-28");
+  const TRun md = RunCli("", "export " + Q(Journal) + " --md " + Q(Dir / "out.md") + " --from 2025-02-01 --to 2025-02-28");
   ASSERT_EQ(md.Exit, 0) << md.Err;
   EXPECT_EQ(md.Out, "2 entries written to " + (Dir / "out.md").string() + "\n");
   EXPECT_EQ(Slurp(Dir / "out.md"),
             "## Saturday, 1 February 2025\n\n### (Gratitude) What went well?\n\nThe rain stopped.\n\n"
             "## Monday, 3 February 2025\n\nLater day.\n");
 
-  const TRun html = Run("", "export " + Q(Journal) + " --html " + Q(Dir / "out.html") + " --to 2025-02-01");
+  const TRun html = RunCli("", "export " + Q(Journal) + " --html " + Q(Dir / "out.html") + " --to 2025-02-01");
   ASSERT_EQ(html.Exit, 0) << html.Err;
   const std::string page = Slurp(Dir / "out.html");
   EXPECT_NE(page.find("<h3>(Gratitude) What went well?</h3>"), std::string::npos);
   EXPECT_EQ(page.find("Later day."), std::string::npos);
 
-  const TRun pdf = Run("", "export " + Q(Journal) + " --pdf " + Q(Dir / "out.pdf"));
+  const TRun pdf = RunCli("", "export " + Q(Journal) + " --pdf " + Q(Dir / "out.pdf"));
   ASSERT_EQ(pdf.Exit, 0) << pdf.Err;
   EXPECT_EQ(Slurp(Dir / "out.pdf").rfind("%PDF", 0), 0u);
 
-  EXPECT_EQ(Run("", "export " + Q(Journal) + " --md --pdf " + Q(Dir / "x")).Exit, ExitUsage);
-  EXPECT_EQ(Run("", "export " + Q(Journal) + " " + Q(Dir / "x")).Exit, ExitUsage);
-  EXPECT_EQ(Run("", "export " + Q(Journal) + " --md " + Q(Dir / "x") + " --from 2025-02-30").Exit, ExitUsage);
+  EXPECT_EQ(RunCli("", "export " + Q(Journal) + " --md --pdf " + Q(Dir / "x")).Exit, ExitUsage);
+  EXPECT_EQ(RunCli("", "export " + Q(Journal) + " " + Q(Dir / "x")).Exit, ExitUsage);
+  EXPECT_EQ(RunCli("", "export " + Q(Journal) + " --md " + Q(Dir / "x") + " --from 2025-02-30").Exit, ExitUsage);
 }
 
 TEST_F(QuilloryCliJournalFiles, ExportNeedsTheOwnersPassword) {
@@ -170,17 +170,17 @@ TEST_F(QuilloryCliJournalFiles, ExportNeedsTheOwnersPassword) {
   { std::ofstream(Dir / "right.txt") << "open sesame\n"; }
   { std::ofstream(Dir / "wrong.txt") << "open says me\n"; }
 
-  const TRun none = Run("", "export " + Q(Journal) + " --md " + Q(Dir / "a.md"));
+  const TRun none = RunCli("", "export " + Q(Journal) + " --md " + Q(Dir / "a.md"));
   EXPECT_EQ(none.Exit, ExitError);
   EXPECT_NE(none.Err.find("wrong password"), std::string::npos) << none.Err;
   EXPECT_FALSE(fs::exists(Dir / "a.md"));
-  EXPECT_EQ(Run("", "--password-file " + Q(Dir / "wrong.txt") + " export " + Q(Journal) + " --md " + Q(Dir / "a.md")).Exit,
+  EXPECT_EQ(RunCli("", "--password-file " + Q(Dir / "wrong.txt") + " export " + Q(Journal) + " --md " + Q(Dir / "a.md")).Exit,
             ExitError);
   EXPECT_FALSE(fs::exists(Dir / "a.md"));
 
-  const TRun file = Run("", "--password-file " + Q(Dir / "right.txt") + " export " + Q(Journal) + " --md " + Q(Dir / "a.md"));
+  const TRun file = RunCli("", "--password-file " + Q(Dir / "right.txt") + " export " + Q(Journal) + " --md " + Q(Dir / "a.md"));
   EXPECT_EQ(file.Exit, 0) << file.Err;
-  const TRun env = Run("QUILLORY_PASSWORD='open sesame'", "export " + Q(Journal) + " --md " + Q(Dir / "b.md"));
+  const TRun env = RunCli("QUILLORY_PASSWORD='open sesame'", "export " + Q(Journal) + " --md " + Q(Dir / "b.md"));
   EXPECT_EQ(env.Exit, 0) << env.Err;
   EXPECT_EQ(Slurp(Dir / "a.md"), Slurp(Dir / "b.md"));
 }
