@@ -36,11 +36,11 @@ set(CPACK_PACKAGE_NAME quillory)
 set(CPACK_PACKAGE_VENDOR "Quillory")
 set(CPACK_PACKAGE_CONTACT "Quillory developers <quillory@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Personal journal, planner and goals in one private file")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quillory keeps a dated rich-text journal with topics and collections, a planner\n"
-    "with appointments, recurring series, reminders and tasks, and goals, all in one\n"
-    "encrypted file of its own embedded database. Includes the quillory-cli and udb\n"
-    "command-line tools.")
+# One string: separate arguments would become a CMake list (";" in the control file).
+set(CPACK_PACKAGE_DESCRIPTION "Quillory keeps a dated rich-text journal with topics and collections, a planner \
+with appointments, recurring series, reminders and tasks, and goals, all in one \
+encrypted file of its own embedded database. Includes the quillory-cli and udb \
+command-line tools.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -53,6 +53,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, mythes-en-us, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "poppler-utils")
 set(CPACK_GENERATOR DEB)
 include(CPack)
