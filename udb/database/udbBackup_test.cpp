@@ -14,6 +14,7 @@
 #include "udb/database/udbCreateDatabase.h"
 #include "udb/database/udbIntegrity.h"
 #include "udb/storage/udbDisk.h"
+#include "udb/table/udbTableHeader.h"
 #include "udb/testsupport/udbDiskTestUtil.h"
 
 namespace udb {
@@ -87,6 +88,35 @@ TEST(Backup, WriterHoldingTheHeaderLockMakesTheBackupFailCleanly) {
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(HasTemporaryFile(target));
   writer.UnlockHeader();
+  writer.Close();
+}
+
+// A write inside one table holds only that table's write lock, not the
+// header's: the backup must wait for it too.
+TEST(Backup, WriterHoldingATableWriteLockMakesTheBackupFailCleanly) {
+  TTempDir dir;
+  const std::string source = dir.File("journal.qy");
+  UdbCreateDatabase(source, {});  // with its catalogue tables
+  const std::string target = dir.File("copy.qy");
+
+  TDiskMgr writer;
+  writer.SetFileName(source);
+  writer.Open();
+  writer.LockHooks().LockTable(TTableHeaderMgr::SystemIdentifierBase, true);
+  TBackupOptions quick;
+  quick.LockRetryMaximum = 2;
+  quick.LockRetryInterval = 10;
+  try {
+    UdbBackupDatabase(source, target, quick);
+    ADD_FAILURE() << "backup succeeded under a table write lock";
+  } catch (const EUdbDatabaseError& e) {
+    EXPECT_EQ(e.ErrorCode(), UdbErr::LockTimeout);
+  }
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(HasTemporaryFile(target));
+  writer.LockHooks().UnlockTable(TTableHeaderMgr::SystemIdentifierBase, true);
+  UdbBackupDatabase(source, target, quick);
+  EXPECT_TRUE(std::filesystem::exists(target));
   writer.Close();
 }
 
