@@ -1,5 +1,7 @@
 #include "app/fMain.h"
 
+#include "app/JournalFileMenu.h"
+
 #include "app/AppIcons.h"
 #include "app/AppPaths.h"
 #include "app/dMain.h"
@@ -101,7 +103,7 @@ TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, Q
   FHelpFile = AppPaths::HelpFilePath();
   // 3. The data modules, in this order; the menus and toolbars then show the
   //    rich-text module's actions.
-  const QString appDir = AppPaths::ProgramDir();
+  const QString appDir = AppPaths::DataDir();
   FdmMain = std::make_unique<TdmMain>(appDir);
   FdmOptions = std::make_unique<TdmOptions>();
   FdmUser = std::make_unique<TdmUser>();
@@ -241,6 +243,11 @@ void TfrmMain::CreateMenus() {
   AddWPActions(mnuFile, {"actFilePrint", "actWPPrinterSetup"});
   mnuFile->addSeparator();
   mnuFile->addAction(actFileExit);
+  FJournalFileMenu = new TJournalFileMenu(
+      {this, [] { return dmMain()->IsJournalOpen() ? QString::fromStdString(dmMain()->dbMain.FileName()) : QString(); },
+       [this] { actFileClose->trigger(); },
+       [this](const QString& path) { return OpenFile(false, path) ? (SetOpenState(), true) : false; }},
+      *FdmMain, mnuFile, actFileChangePassword, AppPaths::IniFilePath(), this);
 
   AddWPActions(mnuEdit, {"actWPUndo", "actWPRedo", "-", "actWPCut", "actWPCopy", "actWPPaste", "actWPDeleteText", "-",
                          "actWPSelectAll", "actWPHideSelection", "-", "actWPFind", "actWPReplace"});
@@ -510,6 +517,7 @@ void TfrmMain::SetClosedState() {
   actFileClose->setEnabled(false);
   actFileChangePassword->setEnabled(false);
   actFilePersonalDetails->setEnabled(false);
+  if (FJournalFileMenu) FJournalFileMenu->SetJournalOpen(false);
 }
 
 void TfrmMain::SetOpenState() {
@@ -517,6 +525,7 @@ void TfrmMain::SetOpenState() {
   actFileClose->setEnabled(true);
   actFileChangePassword->setEnabled(true);
   actFilePersonalDetails->setEnabled(true);
+  if (FJournalFileMenu) FJournalFileMenu->SetJournalOpen(true);
 }
 
 // ---- Tray ----------------------------------------------------------------

@@ -29,6 +29,7 @@ class TdmMain;
 class TdmOptions;
 class TdmUser;
 class TdmWPActions;
+class TJournalFileMenu;
 namespace udb {
 class TUdbDataBase;
 class TUdbTable;
@@ -165,6 +166,7 @@ private:
   bool FTrayMode = false;
   QStackedWidget* FClient = nullptr;  // idle page, then the workspace
   QWidget* FWorkspace = nullptr;
+  TJournalFileMenu* FJournalFileMenu = nullptr;  // Restore from Backup, Export Journal, backups on close
 
   std::unique_ptr<TdmMain> FdmMain;
   std::unique_ptr<TdmOptions> FdmOptions;

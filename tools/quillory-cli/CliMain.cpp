@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "tools/quillory-cli/CliOptions.h"
+#include "tools/quillory-cli/CmdJournalFiles.h"
 #include "tools/quillory-cli/JournalSession.h"
 
 namespace qcli {
@@ -21,6 +22,9 @@ const TCommand Commands[] = {
     {"tasks", TasksSynopsis, TasksDescription, RunTasks},
     {"set", SetSynopsis, SetDescription, RunSet},
     {"delete", DeleteSynopsis, DeleteDescription, RunDelete},
+    {"export-ics", ExportIcsSynopsis, ExportIcsDescription, RunExportIcs},
+    {"backup", BackupSynopsis, BackupDescription, RunBackup},
+    {"export", ExportSynopsis, ExportDescription, RunExport},
 };
 
 const TCommand* FindCommand(const std::string& name) {

@@ -235,6 +235,24 @@ TEST_F(QuilloryCliJournalTest, AWeeklySeriesIsOneMasterAndOneRecurrenceRecord) {
   EXPECT_TRUE(Agenda("2027-01-04", "2027-01-10").empty()) << "after the series' end";
 }
 
+TEST_F(QuilloryCliJournalTest, ExportIcsWritesTheSeriesWithItsChangedOccurrence) {
+  const std::string id = Add({"--subject", "Gym", "--start", "2025-06-02 18:00", "--duration", "60", "--repeat",
+                              "weekly", "--days", "mo,we", "--until", "2025-12-31"});
+  Add({"--subject", "Dentist", "--start", "2025-06-10 09:30", "--duration", "45"});
+  ASSERT_EQ(Cli({"set", id, "subject=Swim", "--occurrence", "2025-06-04"}).Exit, 0);
+  const std::string out = (Dir / "out.ics").string();
+  const TResult r = Cli({"export-ics", "--out", out, "--from", "2025-01-01", "--to", "2026-12-31"});
+  ASSERT_EQ(r.Exit, 0) << r.Err;
+  EXPECT_EQ(r.Out, "wrote 2 appointments and 0 tasks to " + out + "\n");
+  std::ifstream in(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"SUMMARY:Gym\r\n", "DTSTART:20250602T180000\r\n",
+                           "RRULE:FREQ=WEEKLY;UNTIL=20251231T235959;BYDAY=MO,WE", "EXDATE:20250604T180000\r\n",
+                           "RECURRENCE-ID:20250604T180000\r\n", "SUMMARY:Swim\r\n", "SUMMARY:Dentist\r\n",
+                           "DTSTART:20250610T093000\r\n", "DTEND:20250610T101500\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(QuilloryCliJournalTest, OneOccurrenceChangedBecomesAStoredExceptionAndDeletionsLeaveNothing) {
   const std::string id = Add({"--subject", "Gym", "--start", "2025-01-06 18:00", "--duration", "60", "--repeat",
                               "weekly", "--days", "mo,we", "--until", "2025-12-31"});
