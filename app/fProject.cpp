@@ -19,6 +19,12 @@
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
 #include "base/FormatSettings.h"
+#include "calendar/editors/qkEditorDialogs.h"
+#include "calendar/model/qkTimeText.h"
+#include "calendar/persistence/qkDBDataAction.h"
+#include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkQtDates.h"
+#include "calendar/views/qkWidgetPrompt.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,6 +61,28 @@ constexpr int kTypeJournal = 2;
 const char* const kCaptionJournal = "Personal Journal";
 const char* const kCaptionPlanner = "Personal Planner";
 const char* const kCaptionGoals = "Personal Goals";
+
+// The planner's questions and messages in the program's message boxes (so
+// they look, and are hooked in tests, like every other box of the program).
+class TWorkspacePrompt : public cal::TqkPrompt {
+public:
+  void Error(const QString& text, const QString&) override { ShowError(nullptr, cal::MessageText(text)); }
+  void Warning(const QString& text, const QString&) override { ShowWarning(nullptr, cal::MessageText(text)); }
+  void Information(const QString& text, const QString&) override {
+    ShowInformation(nullptr, cal::MessageText(text));
+  }
+  bool Confirm(const QString& text, const QString&, cal::TqkPromptKind) override {
+    return ::Confirm(nullptr, cal::MessageText(text));
+  }
+  int Choose(const QString& caption, const QString& text, const QStringList& options, int defaultIndex) override {
+    return cal::TqkWidgetPrompt().Choose(caption, text, options, defaultIndex);
+  }
+};
+
+TWorkspacePrompt& WorkspacePrompt() {
+  static TWorkspacePrompt prompt;
+  return prompt;
+}
 
 const char* const kMsgSelectCollection = "Please first select the collection to add the drawer to";
 const char* const kMsgSelectDrawer = "Please first select the drawer to put the marker into";
@@ -186,6 +214,14 @@ void TfrmProject::DestroyWorkspace() {
     actions->SetSpellChecker(nullptr);
   }
   if (TdmUser* user = dmUser(); user && user->Workspace() == this) user->SetWorkspace(nullptr);
+  // The day view goes before the journal closes: its appointments let go of
+  // the data action first.
+  if (qkDayViewControl1) {
+    qkDayViewControl1->SetDataAction(nullptr);
+    delete qkDayViewControl1;
+    qkDayViewControl1 = nullptr;
+  }
+  if (FPlannerAction) FPlannerAction->SetResources(nullptr);
 }
 
 void TfrmProject::CreateWorkspace() {
@@ -212,6 +248,10 @@ void TfrmProject::CreateWorkspace() {
     txtDate->setDate(today);
     user.SetCurrentDate(today);
     SetJournalCaption(TdmUser::ShortDateText(today));
+
+    // 4. The day view on today, one hour before now at the top.
+    qkDayViewControl1->GoToDate(cal::QDateToDay(today));
+    qkDayViewControl1->ScrollToTime(cal::MinuteOfDay(base::Now()) - 60);
 
     // 5. The history tree stands on today's day node, if any.
     LocateHistoryDay(today);
@@ -321,6 +361,7 @@ void TfrmProject::BuildPages() {
 
   tsPlans = new QWidget;
   tsPlans->setObjectName(QStringLiteral("tsPlans"));
+  BuildPlanner();
   pctlMain->addTab(tsPlans, QStringLiteral("&Planner"));
 
   tsGoals = new QWidget;
@@ -661,8 +702,77 @@ void TfrmProject::RestartLiveSpelling() {
   FSpellHighlighter->SetLiveChecking(actions ? actions->actToolsLiveSpelling->isChecked() : true);
 }
 
-// The planner's events arrive with the calendar layer's data action.
-void TfrmProject::LoadEvents() {}
+// ---- Planner -------------------------------------------------------------------
+
+void TfrmProject::BuildPlanner() {
+  TdmUser& user = *dmUser();
+  qkDayViewControl1 = new cal::TqkDayViewControl(tsPlans);
+  qkDayViewControl1->setObjectName(QStringLiteral("qkDayViewControl1"));
+  auto* layout = new QVBoxLayout(tsPlans);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(qkDayViewControl1);
+
+  // The journal's planner resource is the view's one column.
+  cal::TqkDayViewResource* resource = qkDayViewControl1->DayViewResource(0);
+  resource->SetResourceID(user.UserResourceId);
+  resource->SetCaption(QStringLiteral("Journal"));
+
+  // qkDBDataAction1 on the per-user module's three field mappers.
+  FPlannerAction = std::make_unique<cal::TqkDBDataAction>();
+  FPlannerAction->SetValueTrue(base::TVariant(true));
+  FPlannerAction->SetValueFalse(base::TVariant(false));
+  FPlannerAction->OpenTablesOnInit = false;
+  FPlannerAction->RefreshMethod = cal::jrmDataSetRefresh;
+  FPlannerAction->AutoLoad = false;
+  FPlannerAction->FetchKind = cal::jfkOnDemand;
+  FPlannerAction->FetchPacket = 0;
+  FPlannerAction->AddLink(&user.fmEvents);
+  FPlannerAction->AddLink(&user.fmEventItems);
+  FPlannerAction->AddLink(&user.fmRecurrences);
+  FPlannerAction->DefaultResourceID = user.UserResourceId;
+  FPlannerAction->OnRequestStarted = [](cal::TqkDBDataAction&) {
+    if (TdmUser* u = dmUser()) u->BeginPlannerWork();
+  };
+  FPlannerAction->OnRequestFinished = [](cal::TqkDBDataAction&) {
+    if (TdmUser* u = dmUser()) u->EndPlannerWork();
+  };
+  FPlannerAction->SetResources(qkDayViewControl1);
+
+  FPlannerDialogs = std::make_unique<cal::TqkEditorDialogs>(qkDayViewControl1);
+  cal::TqkServices services = qkDayViewControl1->Services();
+  services.Prompt = &WorkspacePrompt();
+  services.Dialogs = FPlannerDialogs.get();
+  qkDayViewControl1->SetServices(services);
+  qkDayViewControl1->SetViewDialogs(FPlannerDialogs.get());
+
+  // The day-view options of this page: appointment shadow, a new
+  // appointment on Enter, an appointment from a cell selection, drop clues,
+  // sorted resources, resource editing from its caption; no resource names;
+  // the days' colours; off hours shown.
+  qkDayViewControl1->SetDayViewOptions(cal::dvoApptShadow | cal::dvoNewApptOnEnterKey |
+                                       cal::dvoCreateApptOnCellsSelection | cal::dvoDropClueArrow |
+                                       cal::dvoSortResources | cal::dvoEditResourceOnDblClickCaption);
+  qkDayViewControl1->SetShowResourceName(false);
+  qkDayViewControl1->SetUseDayColor(true);
+  qkDayViewControl1->SetHideOffHrs(false);
+  qkDayViewControl1->SetDataAction(FPlannerAction.get());
+  connect(qkDayViewControl1, &cal::TqkDayViewControl::ControlDateChanged, this, &TfrmProject::PlannerDateChanged);
+}
+
+void TfrmProject::PlannerDateChanged(double day) {
+  const QDate date = cal::DayToQDate(day);
+  if (!date.isValid() || date == qkMultiMonths1->FirstSelectedDate()) return;
+  FPlannerMovesCalendar = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FPlannerMovesCalendar};
+  qkMultiMonths1->SetDate(date);
+}
+
+void TfrmProject::LoadEvents() {
+  if (qkDayViewControl1) qkDayViewControl1->LoadEvents();
+}
 
 void TfrmProject::ApplyUnits() {
   const TdmOptions* options = dmOptions();
@@ -705,12 +815,13 @@ void TfrmProject::CalendarDateChanged() {
   const QDate date = qkMultiMonths1->FirstSelectedDate();
   if (!date.isValid()) return;
   dmUser()->SetCurrentDate(date);
+  if (qkDayViewControl1) qkDayViewControl1->GoToDate(cal::QDateToDay(date));
   if (txtDate->date() != date) txtDate->setDate(date);
   if (HistoryCurrentIsDay(date) || LocateHistoryDay(date))
     tlstHistory->SetFocusShown(true);
   else
     tlstHistory->SetFocusShown(false);
-  if (!FCalendarMouseSelecting) AutoSelectPage();
+  if (!FCalendarMouseSelecting && !FPlannerMovesCalendar) AutoSelectPage();
 }
 
 void TfrmProject::AutoSelectPage() {

@@ -18,9 +18,11 @@
 // toolbars, detaches the editor from the actions, unregisters itself, closes
 // the journal file (TdmMain::CloseJournal) and switches the tray mode off.
 //
-// The planner's day view, reminder, task grid and calendar data action come
-// with the calendar layer; until then the Planner and Goals pages are empty
-// and LoadEvents does nothing.
+// The Planner page holds the day view (qkDayViewControl1) over the journal's
+// planner resource; it loads and stores through the database data action
+// (qkDBDataAction1) on TdmUser's three field mappers, and its date and the
+// workspace's date follow each other. The task grid of the Goals page comes
+// later; that page is empty for now.
 #include <QDate>
 #include <QModelIndex>
 #include <QString>
@@ -51,6 +53,11 @@ class TRichEditor;
 class TSpellChecker;
 class TSpellHighlighter;
 class TThesaurus;
+namespace cal {
+class TqkDayViewControl;
+class TqkDBDataAction;
+class TqkEditorDialogs;
+}
 
 class TfrmProject : public QWidget, public IJournalWorkspace {
   Q_OBJECT
@@ -109,6 +116,7 @@ public:
   QTabWidget* pctlMain = nullptr;
   QWidget* tsJournal = nullptr;              // "&Journal"
   QWidget* tsPlans = nullptr;                // "&Planner"
+  cal::TqkDayViewControl* qkDayViewControl1 = nullptr;  // on tsPlans
   QWidget* tsGoals = nullptr;                // "&Goals"
   QWidget* pnlTaskList = nullptr;            // on tsGoals
   TCaptionPanel* pnlJournal = nullptr;       // caption: the current date
@@ -135,6 +143,12 @@ protected:
 
 private:
   void BuildDateSelector();
+  // The day view on tsPlans with the options this page gives it; its data
+  // action on TdmUser's mappers.
+  void BuildPlanner();
+  // The day view moved to another day (a click, a drop, a selected
+  // appointment): the calendar, and with it the journal, follows.
+  void PlannerDateChanged(double day);
   void BuildPages();
   QWidget* BuildCollectionsPanel();
   QWidget* BuildEditorPanel();
@@ -166,7 +180,10 @@ private:
   TSpellChecker* FSpellChecker = nullptr;          // child of the form
   TSpellHighlighter* FSpellHighlighter = nullptr;  // child of the editor's document
   std::unique_ptr<TThesaurus> FThesaurus;
+  std::unique_ptr<cal::TqkDBDataAction> FPlannerAction;    // qkDBDataAction1
+  std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;
+  bool FPlannerMovesCalendar = false;  // the day view set the date: no page switch
 };

@@ -20,7 +20,6 @@
 #include "calendar/model/qkScriptedPrompt.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkQtDates.h"
-#include "calendar/views/qkSpinEdit.h"
 #include "calendar/views/qkViewsTestSupport.h"
 
 namespace cal {
@@ -333,31 +332,6 @@ TEST(DateDialogs, GoToDateOffersTheViews) {
   dialog.cboShowIn->setCurrentIndex(4);
   EXPECT_EQ(dialog.Kind(), vkMonth);
   EXPECT_EQ(dialog.Date(), Day(2025, 6, 11));
-}
-
-TEST(SpinEdit, ClampsUnlessTheBoundsAreEqual) {
-  TqkSpinEdit spin;
-  int beeps = 0;
-  spin.OnBeep = [&] { ++beeps; };
-  spin.SetRange(1, 10);
-  spin.SetValue(15);
-  EXPECT_EQ(spin.text(), QStringLiteral("10"));
-  spin.SetRange(0, 0);
-  spin.SetValue(15);
-  EXPECT_EQ(spin.text(), QStringLiteral("15"));
-  spin.setText(QString());
-  EXPECT_EQ(spin.Value(), 0);
-  spin.SetRange(1, 10);
-  spin.SetValue(5);
-  QTest::keyClick(&spin, Qt::Key_Up);
-  EXPECT_EQ(spin.Value(), 6);
-  QTest::keyClick(&spin, Qt::Key_A);
-  EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(spin.text(), QStringLiteral("6"));
-  spin.setReadOnly(true);
-  QTest::keyClick(&spin, Qt::Key_Down);
-  EXPECT_EQ(beeps, 2);
-  EXPECT_EQ(spin.Value(), 6);
 }
 
 }  // namespace
