@@ -566,7 +566,7 @@ TEST_F(ProjectTest, PlannerAppointmentIsStoredMarkedAndDrawnAfterReopening) {
   Open();
   Form->resize(1100, 1400);
   Form->show();
-  Form->ActivatePage(Form->tsPlans);
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
   QApplication::processEvents();
   cal::TqkDayViewControl* view = Form->qkDayViewControl1;
   ASSERT_NE(view, nullptr);
@@ -616,7 +616,7 @@ TEST_F(ProjectTest, PlannerAppointmentIsStoredMarkedAndDrawnAfterReopening) {
   Open();
   Form->resize(1100, 1400);
   Form->show();
-  Form->ActivatePage(Form->tsPlans);
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
   QApplication::processEvents();
   view = Form->qkDayViewControl1;
   view->ScrollToTime(8 * 60);
