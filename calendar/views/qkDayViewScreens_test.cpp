@@ -133,5 +133,31 @@ TEST_F(DayViewScreens, DayWorkWeekWeekAndMonth) {
   Save(QStringLiteral("planner-month"));
 }
 
+// The work week under a dark palette: cells, time bar and headers take the
+// palette's colours, appointment texts stay readable on their own colours.
+TEST_F(DayViewScreens, WorkWeekInADarkPalette) {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+  dark.setColor(QPalette::Base, QColor(35, 35, 35));
+  dark.setColor(QPalette::Text, QColor(220, 220, 220));
+  dark.setColor(QPalette::Button, QColor(60, 60, 60));
+  dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+  dark.setColor(QPalette::Mid, QColor(90, 90, 90));
+  dark.setColor(QPalette::Light, QColor(100, 100, 100));
+  dark.setColor(QPalette::Dark, QColor(30, 30, 30));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  Control->setPalette(dark);
+  Control->SetViewKind(vk5Days);
+  Control->ScrollToTime(8 * 60);
+  const QImage image = Control->grab().toImage();
+  TqkDayViewGrid* grid = Control->DrivingGrid();
+  const QRect thursday = grid->DayRect(3);
+  const QPoint emptySlot = grid->mapTo(Control.get(), QPoint(thursday.center().x(), grid->RowTop(grid->Slots().RowOfMinute(15 * 60, false)) + 4));
+  EXPECT_LT(image.pixelColor(emptySlot * image.devicePixelRatio()).lightness(), 90);
+  Save(QStringLiteral("planner-work-week-dark"));
+}
+
 }  // namespace
 }  // namespace cal
