@@ -388,7 +388,7 @@ void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, 
     bracket.End();
   }
   if (text.empty()) UdbRaise(UdbErr::InternalError, kContext, TableDefReadErrorText);
-  TableDefFromText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), def);
+  ReadStoredTableDef(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), def, name);
 
   const bool internal = IsSystemName(name);
   if (!internal && HasUsers()) InternalCheckCanOpenDataObject(name);

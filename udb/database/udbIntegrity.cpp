@@ -36,7 +36,7 @@ constexpr int kHeaderBlock = 256;
 constexpr int kRunNext = 8;   // free-run header in the first block of a run
 constexpr int kRunCount = 12;
 constexpr int kMaxPlausibleDepth = 32;
-constexpr int kMaxBlobBlock = 1 << 20;
+constexpr int kMaxBlobBlock = static_cast<int>(MaxBlockSize);
 
 const char* UsageName(int usage) {
   switch (usage) {
@@ -1084,6 +1084,7 @@ void TChecker::CheckTable(TTableInfo& t) {
   }
   TTableDef& def = *t.Def;
   try {
+    ValidateStoredTableDef(def);
     if (def.RecordSize == 0) def.ComputeLayout();
     def.FitKeyFieldsToIndexes();
     def.UpdateKeyFieldLayout();
