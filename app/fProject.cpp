@@ -7,6 +7,7 @@
 #include "app/DataSetScopes.h"
 #include "app/DataViews.h"
 #include "app/DateSelector.h"
+#include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
@@ -14,11 +15,13 @@
 #include "app/dUser.h"
 #include "app/dWPActions.h"
 #include "app/richtext/RichEditor.h"
+#include "app/richtext/RtfReader.h"
 #include "app/richtext/TextBookmarks.h"
 #include "app/spelling/SpellChecker.h"
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
 #include "base/FormatSettings.h"
+#include "udb/udbCommon.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,6 +35,9 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -65,6 +71,24 @@ const char* const kMsgReplaceTemplate =
     "\"No\" will create a new template)?";
 const char* const kMsgApplyTemplate = "This will overwrite any existing information. Are you sure you want to continue?";
 const char* const kMsgDeleteTemplate = "Really delete the selected template?";
+const char* const kMsgSaveConflict =
+    "The entry of %1 was changed in another Quillory window after it was shown here.\n\n"
+    "Keep your text, take the text of the other window, or keep both (the other window's text goes "
+    "below yours, after a separator line)?";
+const char* const kConflictSeparator = "\u2500\u2500\u2500\u2500\u2500\u2500 Saved in another Quillory window "
+                                       "\u2500\u2500\u2500\u2500\u2500\u2500";
+const char* const kMsgEntryLocked =
+    "The entry of %1 could not be saved: another Quillory window is changing it right now. "
+    "Your text is still in the editor; save it again in a moment.";
+const char* const kMsgEntryNotSaved = "The entry of %1 could not be saved. Your text is still in the editor.";
+const char* const kMsgCloseUnsaved =
+    "The entry of %1 is not saved. Close anyway? Your changes to it will be lost.";
+// Answers of the save-conflict question, in button order.
+[[maybe_unused]] constexpr int kKeepMine = 0;
+constexpr int kTakeTheirs = 1;
+constexpr int kKeepBoth = 2;
+// "Record Deleted/Key Modified": the stored record changed after it was read.
+constexpr int kRecordChangedCode = 0x2204;
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
@@ -156,18 +180,14 @@ TfrmProject::TfrmProject(IWorkspaceHost* host, QWidget* parent) : QWidget(parent
 TfrmProject::~TfrmProject() {
   // A failing save must not escape a destructor; the user learns the entry
   // was not stored.
-  try {
-    SaveJournal();
-  } catch (const std::exception& error) {
-    ShowError(this, QString::fromUtf8(error.what()));
-  }
+  TrySaveJournal();
   if (FHost) FHost->ShowEditingToolbars(false);
   DestroyWorkspace();
   if (TdmMain* main = dmMain()) {
     try {
       main->CloseJournal();
     } catch (const std::exception& error) {
-      ShowError(this, QString::fromUtf8(error.what()));
+      ErrorReport::Show(this, QStringLiteral("The journal file could not be closed cleanly."), error);
     }
   }
   if (FHost) FHost->SetTrayMode(false);
@@ -598,12 +618,113 @@ void TfrmProject::SaveJournal() {
   if (IsEditing(user->tblCollections)) user->tblCollections.Post();
   gridTemplates->FinishEdit();
   if (IsEditing(user->tblTemplates)) user->tblTemplates.Post();
-  if (user->Modified()) {
-    udb::TUdbTable& journals = user->tblJournals;
-    journals.Edit();  // an empty (filtered) table starts a new record
-    SetMemoBytes(journals, "Text", txtJournal->Rtf());
-    journals.Post();
+  if (user->Modified()) SaveEntry();
+}
+
+// Writes the editor's text as the entry of CurrentDate. The stored entry is
+// read again first: when another process changed it since it was shown here,
+// the user decides (ResolveSaveConflict) and neither text is dropped unasked.
+// A record lock held elsewhere is retried by the engine and then raised; the
+// journals table is left browsing and the entry stays modified.
+void TfrmProject::SaveEntry() {
+  TdmUser& user = *dmUser();
+  udb::TUdbTable& journals = user.tblJournals;
+  // A post can still meet a change made between the re-read and the lock;
+  // that is a new conflict to resolve, a few times at most.
+  for (int attempt = 1;; ++attempt) {
+    user.ReReadJournal();
+    if (user.EntryChangedSinceShown() && !ResolveSaveConflict()) return;
+    try {
+      journals.Edit();  // an empty (filtered) table starts a new record
+      SetMemoBytes(journals, "Text", txtJournal->Rtf());
+      journals.Post();
+      return;
+    } catch (const udb::EUdbDatabaseError& error) {
+      if (journals.State() != udb::dsBrowse) journals.Cancel();
+      if (error.ErrorCode() != kRecordChangedCode || attempt >= 3) throw;
+    } catch (...) {
+      if (journals.State() != udb::dsBrowse) journals.Cancel();
+      throw;
+    }
   }
+}
+
+// The stored entry differs from the one shown: keep mine, take theirs, or
+// keep both (theirs below mine after a separator line). Returns whether the
+// editor's text is still to be written.
+bool TfrmProject::ResolveSaveConflict() {
+  TdmUser& user = *dmUser();
+  const std::string theirs = user.JournalRecordText();
+  const QByteArray mine = txtJournal->Rtf();
+  if (user.JournalRecordExists() && QByteArray::fromStdString(theirs) == mine) {
+    user.NoteShownEntry();
+    return true;
+  }
+  const QString text =
+      Text(kMsgSaveConflict).arg(TdmUser::ShortDateText(user.CurrentDate()));
+  const int choice = AskChoice(this, text, {QStringLiteral("Keep &Mine"), QStringLiteral("Take &Theirs"),
+                                            QStringLiteral("Keep &Both")},
+                               kKeepBoth, kKeepBoth);
+  if (choice == kTakeTheirs) {
+    {
+      TLoadingScope loading(user);
+      if (user.JournalRecordExists())
+        ShowJournalText(&theirs);
+      else
+        ShowJournalText(nullptr);
+    }
+    user.NoteShownEntry();
+    user.SetModified(false);
+    RefreshTopicList();
+    return false;
+  }
+  if (choice == kKeepBoth && !theirs.empty()) {
+    QTextDocument other;
+    TRtfReader::Read(QByteArray::fromStdString(theirs), &other);
+    if (!other.toPlainText().trimmed().isEmpty()) {
+      txtJournal->BeginUpdate();
+      QTextCursor cursor(txtJournal->Document());
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      cursor.insertText(Text(kConflictSeparator));
+      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      QTextCursor all(&other);
+      all.select(QTextCursor::Document);
+      cursor.insertFragment(all.selection());
+      txtJournal->EndUpdate();
+      RefreshTopicList();
+    }
+  }
+  user.NoteShownEntry();
+  return true;
+}
+
+bool TfrmProject::TrySaveJournal() {
+  try {
+    SaveJournal();
+    return true;
+  } catch (const std::exception& error) {
+    ReportSaveFailure(error);
+  }
+  return false;
+}
+
+void TfrmProject::ReportSaveFailure(const std::exception& error) {
+  const QString date = TdmUser::ShortDateText(dmUser()->CurrentDate());
+  if (ErrorReport::IsLockConflict(error)) {
+    ShowError(this, Text(kMsgEntryLocked).arg(date));
+    return;
+  }
+  ErrorReport::Show(this, Text(kMsgEntryNotSaved).arg(date), error);
+}
+
+bool TfrmProject::SaveBeforeClosing() {
+  if (TrySaveJournal()) return true;
+  TdmUser* user = dmUser();
+  if (!Confirm(this, Text(kMsgCloseUnsaved).arg(TdmUser::ShortDateText(user->CurrentDate())))) return false;
+  // The user chose to drop the text: nothing is left to save on the way out.
+  user->SetModified(false);
+  return true;
 }
 
 void TfrmProject::RevertJournal() {
@@ -703,14 +824,33 @@ void TfrmProject::ActivatePage(QWidget* page) { pctlMain->setCurrentWidget(page)
 
 void TfrmProject::CalendarDateChanged() {
   const QDate date = qkMultiMonths1->FirstSelectedDate();
-  if (!date.isValid()) return;
-  dmUser()->SetCurrentDate(date);
+  if (!date.isValid() || FRestoringDate) return;
+  try {
+    dmUser()->SetCurrentDate(date);
+  } catch (const std::exception& error) {
+    // The entry shown could not be saved (or the new day not read): the
+    // workspace stays on the day it shows, with its text in the editor.
+    ReportSaveFailure(error);
+    ShowCurrentDateInControls();
+    return;
+  }
   if (txtDate->date() != date) txtDate->setDate(date);
   if (HistoryCurrentIsDay(date) || LocateHistoryDay(date))
     tlstHistory->SetFocusShown(true);
   else
     tlstHistory->SetFocusShown(false);
   if (!FCalendarMouseSelecting) AutoSelectPage();
+}
+
+void TfrmProject::ShowCurrentDateInControls() {
+  const QDate current = dmUser()->CurrentDate();
+  FRestoringDate = true;
+  qkMultiMonths1->SetDate(current);
+  FRestoringDate = false;
+  if (txtDate->date() != current) {
+    const QSignalBlocker block(txtDate);
+    txtDate->setDate(current);
+  }
 }
 
 void TfrmProject::AutoSelectPage() {
