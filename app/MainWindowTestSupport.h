@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -75,9 +76,26 @@ public:
     Journals.Open();
   }
   ~TOtherConnection() {
+    for (auto& [name, table] : FTables) {
+      if (table->State() != udb::dsBrowse) table->Cancel();
+      table->Close();
+    }
     if (Journals.State() != udb::dsBrowse) Journals.Cancel();
     Journals.Close();
     Db.Close();
+  }
+
+  // Another table of the journal file, opened on first use.
+  udb::TUdbTable& Table(const std::string& name) {
+    auto& table = FTables[name];
+    if (!table) {
+      table = std::make_unique<udb::TUdbTable>();
+      table->SetDataBase(&Db);
+      table->SetTableName(name);
+      table->Open();
+    }
+    table->Refresh();
+    return *table;
   }
 
   // Narrows the journals table to `date` (re-read from the file).
@@ -120,6 +138,9 @@ public:
 
   udb::TUdbDataBase Db;
   udb::TUdbTable Journals;
+
+private:
+  std::map<std::string, std::unique_ptr<udb::TUdbTable>> FTables;
 };
 
 // A main window on a temporary folder with every message box answered by

@@ -487,13 +487,26 @@ void TfrmProject::ConnectControls() {
   connect(pctlMain, &QTabWidget::currentChanged, this, &TfrmProject::PageChanged);
 
   connect(tlstCollections, &QTreeView::clicked, this, &TfrmProject::CollectionClicked);
-  connect(actNewCollection, &QAction::triggered, this, &TfrmProject::NewCollection);
-  connect(actNewShelf, &QAction::triggered, this, &TfrmProject::NewShelf);
-  connect(actAddTopic, &QAction::triggered, this, &TfrmProject::AddSelectedTopic);
-  connect(actDeleteCollectionItem, &QAction::triggered, this, &TfrmProject::DeleteCollectionItem);
-  connect(actSaveTemplate, &QAction::triggered, this, &TfrmProject::SaveTemplate);
-  connect(actApplyTemplate, &QAction::triggered, this, &TfrmProject::ApplyTemplate);
-  connect(actDeleteTemplate, &QAction::triggered, this, &TfrmProject::DeleteTemplate);
+  // The collections and templates commands write to the journal file; a
+  // failure is told in words and leaves the tables browsing.
+  const auto guarded = [this](void (TfrmProject::*command)(), const char* failure) {
+    return [this, command, failure] {
+      ErrorReport::Guarded(this, Text(failure), [this, command] { (this->*command)(); });
+    };
+  };
+  connect(actNewCollection, &QAction::triggered, this,
+          guarded(&TfrmProject::NewCollection, "The collection could not be created."));
+  connect(actNewShelf, &QAction::triggered, this, guarded(&TfrmProject::NewShelf, "The drawer could not be created."));
+  connect(actAddTopic, &QAction::triggered, this,
+          guarded(&TfrmProject::AddSelectedTopic, "The marker could not be created."));
+  connect(actDeleteCollectionItem, &QAction::triggered, this,
+          guarded(&TfrmProject::DeleteCollectionItem, "The item could not be deleted."));
+  connect(actSaveTemplate, &QAction::triggered, this,
+          guarded(&TfrmProject::SaveTemplate, "The template could not be saved."));
+  connect(actApplyTemplate, &QAction::triggered, this,
+          guarded(&TfrmProject::ApplyTemplate, "The template could not be applied."));
+  connect(actDeleteTemplate, &QAction::triggered, this,
+          guarded(&TfrmProject::DeleteTemplate, "The template could not be deleted."));
 
   connect(txtTopic, &QComboBox::activated, this, [this](int index) { JumpToTopic(txtTopic->itemText(index)); });
   connect(txtTopic->lineEdit(), &QLineEdit::returnPressed, this, [this] { JumpToTopic(txtTopic->currentText()); });
@@ -604,7 +617,10 @@ void TfrmProject::SaveJournal() {
     const QString family = families.isEmpty() || families.first().isEmpty() ? defaultFont.family() : families.first();
     const qreal points = format.fontPointSize() > 0 ? format.fontPointSize() : defaultFont.pointSizeF();
     const int size = qRound(points);
-    const int color = format.hasProperty(QTextFormat::ForegroundBrush) ? OptionFromColor(format.foreground().color()) : 0;
+    // Text in no colour of its own is written in the default colour.
+    const QColor caretColor = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                               : txtJournal->DefaultColor();
+    const int color = caretColor.isValid() ? OptionFromColor(caretColor) : options->FontColor();
     // Each setter posts the options record: write only what changed.
     if (options->Font() != family) options->SetFont(family);
     if (size > 0 && options->FontSize() != size) options->SetFontSize(size);
