@@ -403,7 +403,6 @@ bool TfrmMain::RequirePassword() const { return dmOptions() && dmOptions()->Requ
 
 bool TfrmMain::AskPassword() { return TfrmLogin::Execute(this); }
 
-bool TfrmMain::RunNewJournalWizard() { return TfrmNewUser::Execute(this); }
 
 void TfrmMain::ChangePassword() { TfrmChangePassword::Execute(this); }
 void TfrmMain::EditPersonalDetails() { TfrmUserDetails::Execute(this); }
@@ -478,10 +477,14 @@ void TfrmMain::CloseJournalNow() {
 }
 
 void TfrmMain::FileNew() {
+  // The journal open now is closed first but must never be replaced by the
+  // new one.
+  const QString openJournal =
+      dmMain()->IsJournalOpen() ? QString::fromStdString(dmMain()->dbMain.FileName()) : QString();
   if (dmMain()->IsJournalOpen() && !CloseJournalAsked()) return;
   bool created = false;
   ErrorReport::Guarded(this, QStringLiteral("The new journal could not be created."),
-                       [&] { created = RunNewJournalWizard(); });
+                       [&] { created = TfrmNewUser::Execute(this, openJournal); });
   if (!created) {
     if (dmMain()->IsJournalOpen()) CloseJournalNow();
     return;

@@ -145,7 +145,6 @@ private:
   void OpenApplicationDatabase(const QString& path);
   void ReopenFile(const QString& fileName);
   bool RequirePassword() const;
-  bool RunNewJournalWizard();
 
   // Closes the open journal after saving its entry; when the entry cannot be
   // saved and the user keeps it, nothing closes and false is returned.
