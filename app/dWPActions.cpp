@@ -422,6 +422,9 @@ void TdmWPActions::AttachEditor(QWidget* editor) {
       UpdateFormatStates();
       UpdateFontPanel();
     });
+    FEditorConnections << connect(FEditor, &TRichEditor::NotFound, this, [this](const QString& text) {
+      ShowInformation(DialogParent(), QStringLiteral("\"%1\" was not found.").arg(text));
+    });
     BindFontPanel(FEditor->window());
     ShowZoom(FEditor->Zoom());
     UpdateFormatStates();

@@ -36,6 +36,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -274,6 +275,23 @@ void TfrmMain::CreateMenus() {
   mnuHelp->addAction(actHelpContents);
   mnuHelp->addSeparator();
   mnuHelp->addAction(actHelpAbout);
+
+  // A menu closed with Escape would leave the keyboard with the menu bar,
+  // where the next letters open menus and run their commands; the editor
+  // takes the focus back instead.
+  for (QMenu* menu : {mnuFile, mnuEdit, mnuView, mnuInsert, mnuFormat, mnuTools, mnuHelp, mnuFileReopen, mnuViewZoom})
+    connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &TfrmMain::FocusEditorAfterMenu); });
+}
+
+void TfrmMain::FocusEditorAfterMenu() {
+  // Another menu opened meanwhile (moving along the menu bar), or a dialog
+  // the command showed has the focus: leave it there.
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  auto* project = qobject_cast<TfrmProject*>(FWorkspace);
+  if (!project || project->pctlMain->currentWidget() != project->tsJournal) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != menuBar() && focus->window() == this && !menuBar()->isAncestorOf(focus)) return;
+  project->txtJournal->setFocus(Qt::OtherFocusReason);
 }
 
 // Fills the toolbars; needs the rich-text module.

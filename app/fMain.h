@@ -155,6 +155,10 @@ private:
   // user's documents folder.
   QString LastJournalFolder() const;
 
+  // After a menu closed: the journal editor gets the keyboard back unless
+  // something else took it.
+  void FocusEditorAfterMenu();
+
   void FileNew();
   void FileOpen();
   void FileClose();

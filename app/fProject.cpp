@@ -18,6 +18,7 @@
 #include "app/richtext/RtfReader.h"
 #include "app/richtext/TextBookmarks.h"
 #include "app/spelling/SpellChecker.h"
+#include "app/spelling/SpellContextMenu.h"
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
 #include "base/FormatSettings.h"
@@ -29,7 +30,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -38,6 +41,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -141,6 +145,16 @@ QAction* NewAction(QObject* owner, const char* name, const char* caption, const 
   action->setStatusTip(Text(hint));
   action->setToolTip(Text(hint));
   return action;
+}
+
+// A short note in the middle of an empty page.
+QLabel* NewPageNote(QWidget* parent, const char* name, const char* text) {
+  auto* note = new QLabel(Text(text), parent);
+  note->setObjectName(QLatin1String(name));
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  note->setEnabled(false);  // drawn in the palette's quieter text colour
+  return note;
 }
 
 QToolBar* NewPanelToolBar(QWidget* parent, const char* name) {
@@ -280,7 +294,13 @@ void TfrmProject::BuildDateSelector() {
 
   txtDate = new QDateEdit(body);
   txtDate->setObjectName(QStringLiteral("txtDate"));
-  txtDate->setDisplayFormat(QtDateFormat(base::FormatSettings()));
+  // Day and month always in two digits: a date typed in full ("07/04/2026")
+  // then fits the box key for key; with one-digit sections the leading
+  // zeros would be refused and the date typed would not arrive.
+  QString dateFormat = QtDateFormat(base::FormatSettings());
+  dateFormat.replace(QRegularExpression(QStringLiteral("(?<![dM])([dM])(?![dM])")), QStringLiteral("\\1\\1"));
+  txtDate->setDisplayFormat(dateFormat);
+  txtDate->installEventFilter(this);
   txtDate->setCalendarPopup(true);
 
   qkMultiMonths1 = new TMonthCalendar(body);
@@ -339,8 +359,14 @@ void TfrmProject::BuildPages() {
   journalLayout->addWidget(pnlJournal);
   pctlMain->addTab(tsJournal, QStringLiteral("&Journal"));
 
+  // Until the planner's day view and the goals' task grid take their place,
+  // each page says what it will hold instead of standing blank.
   tsPlans = new QWidget;
   tsPlans->setObjectName(QStringLiteral("tsPlans"));
+  auto* plansLayout = new QVBoxLayout(tsPlans);
+  plansLayout->addWidget(NewPageNote(tsPlans, "lblPlannerNote",
+                                     "The planner (appointments in day, week and month views) is not part of "
+                                     "this version yet. Your journal entries are kept as usual."));
   pctlMain->addTab(tsPlans, QStringLiteral("&Planner"));
 
   tsGoals = new QWidget;
@@ -350,6 +376,10 @@ void TfrmProject::BuildPages() {
   auto* goalsLayout = new QVBoxLayout(tsGoals);
   goalsLayout->setContentsMargins(0, 0, 0, 0);
   goalsLayout->addWidget(pnlTaskList);
+  auto* taskListLayout = new QVBoxLayout(pnlTaskList);
+  taskListLayout->addWidget(NewPageNote(pnlTaskList, "lblGoalsNote",
+                                        "Goals (tasks with due dates, priority and progress) are not part of this "
+                                        "version yet. Your journal entries are kept as usual."));
   pctlMain->addTab(tsGoals, QStringLiteral("&Goals"));
 }
 
@@ -368,7 +398,8 @@ QWidget* TfrmProject::BuildCollectionsPanel() {
   tbrCollections = NewPanelToolBar(collectionsPage, "tbrCollections");
   actNewCollection = NewAction(this, "actNewCollection", "New Collection", "Create a new collection",
                                AppIcons::TreeIcon(TTreeImage::Collection));
-  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new shelf", AppIcons::TreeIcon(TTreeImage::Drawer));
+  // The command adds a drawer; its tool tip and status text say the same.
+  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new drawer", AppIcons::TreeIcon(TTreeImage::Drawer));
   actAddTopic = NewAction(this, "actAddTopic", "Add selected topic", "Add the selected topic to the current drawer",
                           AppIcons::TreeIcon(TTreeImage::Marker));
   actDeleteCollectionItem = NewAction(this, "actDeleteCollectionItem", "Delete", "Delete the selected collection item",
@@ -453,7 +484,7 @@ QWidget* TfrmProject::BuildEditorPanel() {
   txtJournal->SetViewLayout(TViewLayout::Normal);
   txtJournal->SetZoom(100);
 
-  // The two panels keep the texts they are given here.
+  // The two panels show the caret's column and row.
   sbarJournal = new QStatusBar(panel);
   sbarJournal->setObjectName(QStringLiteral("sbarJournal"));
   sbarJournal->setSizeGripEnabled(false);
@@ -462,9 +493,15 @@ QWidget* TfrmProject::BuildEditorPanel() {
   column->setFixedWidth(100);
   auto* row = new QLabel(QStringLiteral("Row:  1"), sbarJournal);
   row->setObjectName(QStringLiteral("sbpRow"));
-  row->setFixedWidth(50);
+  row->setFixedWidth(100);
   sbarJournal->addWidget(column);
   sbarJournal->addWidget(row);
+  // The caret's line (paragraph) and column, counted from 1.
+  connect(txtJournal, &TRichEditor::CursorPositionChanged, this, [this, column, row] {
+    const QTextCursor cursor = txtJournal->TextEdit()->textCursor();
+    column->setText(QStringLiteral("Column:  %1").arg(cursor.positionInBlock() + 1));
+    row->setText(QStringLiteral("Row:  %1").arg(cursor.blockNumber() + 1));
+  });
 
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -528,6 +565,8 @@ void TfrmProject::SetUpSpelling() {
   QSettings settings(AppPaths::IniFilePath(), QSettings::IniFormat);
   FSpellChecker->SetOptions(TSpellingOptions::Load(settings));
   FSpellHighlighter = new TSpellHighlighter(txtJournal->Document(), FSpellChecker);
+  // Right-click on an underlined word offers the checker's suggestions.
+  new TSpellContextMenu(txtJournal->TextEdit(), FSpellChecker, FSpellHighlighter);
   FThesaurus = TThesaurus::System();
   if (TdmWPActions* actions = dmWPActions()) {
     actions->SetSpellChecker(FSpellChecker);
@@ -598,6 +637,28 @@ void TfrmProject::ApplyOptions() {
   // 7.
   if (actions && options.ShowCollections() != actions->actViewCollections->isChecked())
     actions->actViewCollections->trigger();
+}
+
+// The date box edits one section at a time; a digit typed over the whole
+// selected text (the usual way to type a date anew) would be refused. It
+// starts in the first section instead, which it then replaces, and a
+// separator typed after a section that already moved on is skipped, so a
+// whole date ("07/04/2026") can be typed straight through.
+bool TfrmProject::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtDate && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QLineEdit* line = txtDate->findChild<QLineEdit*>();
+    if (line && !key->text().isEmpty()) {
+      const QChar typed = key->text().front();
+      if (typed.isDigit() && line->hasSelectedText() && line->selectedText() == line->text())
+        txtDate->setSelectedSection(txtDate->sectionAt(0));
+      // A completed section moves on by itself; the separator typed after it
+      // must not skip the next section as well.
+      const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+      if (!typed.isLetterOrNumber() && at > 0 && line->text().at(at - 1) == typed) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmProject::showEvent(QShowEvent* event) {
@@ -825,7 +886,9 @@ void TfrmProject::PageChanged() {
     return;
   }
   pnlWorkspace->SetCaption(Text(page == tsPlans ? kCaptionPlanner : kCaptionGoals));
-  if (FHost) FHost->ShowEditingToolbars(false);
+  // The editing toolbars stay in place, their commands disabled: hiding
+  // them would move every page up and down as the user switches.
+  if (FHost) FHost->ShowEditingToolbars(true);
   if (actions) {
     actions->AttachEditor(nullptr);
     actions->DisableEditorActions();
@@ -1064,7 +1127,8 @@ void TfrmProject::ApplyTemplate() {
   gridTemplates->FinishEdit();
   gridTemplates->SyncDataSet();
   if (!templates.Active() || templates.IsEmpty()) return;
-  if (!Confirm(this, Text(kMsgApplyTemplate))) return;
+  // Only text that is there can be overwritten.
+  if (!JournalPlainText().trimmed().isEmpty() && !Confirm(this, Text(kMsgApplyTemplate))) return;
   if (gridTemplates->HasFocusedRow()) FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
   const std::string rtf = MemoBytes(templates, "Text");
   // A user edit: the entry becomes modified through the editor's change

@@ -516,7 +516,9 @@ TEST_F(ProjectTest, PageSwitchSetsCaptionToolbarsAndEditorCommands) {
     SCOPED_TRACE(c.Caption);
     Form->pctlMain->setCurrentWidget(Form.get()->*c.Page);
     EXPECT_EQ(Form->pnlWorkspace->Caption(), QString::fromUtf8(c.Caption));
-    EXPECT_EQ(Host.ToolbarsVisible, c.Journal);
+    // The editing toolbars stay (their commands disabled) so the pages do
+    // not jump up and down when the user switches between them.
+    EXPECT_TRUE(Host.ToolbarsVisible);
     EXPECT_EQ(Actions->Editor() == Form->txtJournal, c.Journal);
     EXPECT_EQ(Actions->EditorActionsEnabled(), c.Journal);
     EXPECT_EQ(Actions->actFormatFont->isEnabled(), c.Journal);

@@ -1006,7 +1006,7 @@ void TRichEditor::ShowFindDialog() {
   bool ok = false;
   const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
                                              QLineEdit::Normal, Cursor().selectedText(), &ok);
-  if (ok) Find(text);
+  if (ok && !text.isEmpty() && !Find(text)) emit NotFound(text);
 }
 
 void TRichEditor::ShowReplaceDialog() {
@@ -1024,7 +1024,9 @@ void TRichEditor::ShowReplaceDialog() {
   form->addRow(QStringLiteral("Replace with:"), with);
   form->addRow(matchCase);
   form->addRow(buttons);
-  if (dialog.exec() == QDialog::Accepted) ReplaceAll(what->text(), with->text(), matchCase->isChecked());
+  if (dialog.exec() == QDialog::Accepted && !what->text().isEmpty() &&
+      ReplaceAll(what->text(), with->text(), matchCase->isChecked()) == 0)
+    emit NotFound(what->text());
 }
 
 void TRichEditor::ShowPrintDialog() {

@@ -248,6 +248,8 @@ signals:
   // The format at the caret changed (toolbar state: bold, font, alignment...).
   void CurrentFormatChanged(const QTextCharFormat& format);
   void BookmarksChanged();
+  // The Find or Replace dialog found no `text` (the caller tells the user).
+  void NotFound(const QString& text);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
