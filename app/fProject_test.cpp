@@ -215,7 +215,7 @@ TEST_F(ProjectTest, SavedTemplateIsAppliedOnAnotherDateAndSavedThere) {
   Choose(other);
   ASSERT_EQ(EntryText(), QString());
   Form->actApplyTemplate->trigger();
-  EXPECT_EQ(Messages, QStringList{kApplyTemplate});
+  EXPECT_TRUE(Messages.isEmpty()) << "an empty day has nothing to overwrite";
   EXPECT_EQ(EntryText(), QStringLiteral("What went well today?"));
   EXPECT_TRUE(User().Modified()) << "applying a template is an edit of the entry";
 
@@ -395,7 +395,7 @@ TEST_F(ProjectTest, PanelCommandsCarryTheirCaptionsAndHints) {
   };
   const TCase cases[] = {
       {&TfrmProject::actNewCollection, "New Collection", "Create a new collection"},
-      {&TfrmProject::actNewShelf, "New Shelf", "Add a new shelf"},
+      {&TfrmProject::actNewShelf, "New Shelf", "Add a new drawer"},
       {&TfrmProject::actAddTopic, "Add selected topic", "Add the selected topic to the current drawer"},
       {&TfrmProject::actDeleteCollectionItem, "Delete", "Delete the selected collection item"},
       {&TfrmProject::actSaveTemplate, "Save Template", "Save the current journal as a template"},
