@@ -54,7 +54,11 @@ void TGlobalHdr::SetItem(int offset, std::uint32_t value) {
 TMapPageMgr::TMapPageMgr(TUdbFile& file, TGlobalHdr& header) : FFile(file), FHeader(header) {}
 
 std::uint16_t TMapPageMgr::Entry(const std::uint8_t* page, int index) {
-  return GetLE16(page + EntriesOffset + 2 * index);
+  return GetLE16(page + EntryOffset(index));
+}
+
+void TMapPageMgr::SetEntry(std::uint8_t* page, int index, std::uint16_t value) {
+  PutLE16(page + EntryOffset(index), value);
 }
 
 void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t* page) {
@@ -104,7 +108,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     // name entries marked free; anything else is a damaged list.
     if (offset < 8 || offset >= static_cast<int>(pageSize) || offset < EntriesOffset ||
         (offset - EntriesOffset) % 2 != 0 || offset + 2 > static_cast<int>(pageSize) ||
-        offset <= previous || (GetLE16(page + offset) & FreeBit) == 0)
+        offset <= previous || !IsFreeEntry(GetLE16(page + offset)))
       UdbRaise(UdbErr::InternalError, "TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid");
     if (runLength > 0 && offset == previous + 2) {
       ++runLength;
@@ -114,7 +118,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     }
     if (runLength == count) return (runStart - EntriesOffset) / 2;
     previous = offset;
-    offset = GetLE16(page + offset) & ~FreeBit;
+    offset = NextFreeOffset(GetLE16(page + offset));
   }
   return -1;
 }
@@ -164,8 +168,8 @@ TUdbAddress TMapPageMgr::SearchMapsForFirstEmptyMapPage() {
 void TMapPageMgr::RebuildFreeList(std::uint8_t* page) {
   int link = FreeHeadOffset;  // where the next free entry's offset goes
   for (int i = 0; i < EntriesPerMap; ++i) {
-    int offset = EntriesOffset + 2 * i;
-    if ((GetLE16(page + offset) & FreeBit) == 0) continue;
+    const int offset = EntryOffset(i);
+    if (!IsFreeEntry(Entry(page, i))) continue;
     if (link == FreeHeadOffset)
       PutLE16(page + link, static_cast<std::uint16_t>(offset));
     else
@@ -226,7 +230,7 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   // Owning takes the run out of the free list, freeing adds it; either way the
   // list is then rebuilt in ascending order from the entries' free bits.
   for (int i = firstIndex; i < firstIndex + count; ++i)
-    PutLE16(page.data() + EntriesOffset + 2 * i, free ? FreeBit : ownerCode);
+    SetEntry(page.data(), i, free ? FreeBit : ownerCode);
   RebuildFreeList(page.data());
   WriteMapPage(mapAddress, page.data());
 
@@ -253,13 +257,13 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::u
     bool changed = false;
     for (int i = 0; i < EntriesPerMap; ++i) {
       std::uint16_t v = Entry(page.data(), i);
-      if (v == 0 || (v & FreeBit) != 0) continue;
+      if (v == 0 || IsFreeEntry(v)) continue;
       std::int64_t pageNo = static_cast<std::int64_t>(k) * EntriesPerMap + i;
       // The fixed area and the map pages themselves are never released.
       if (pageNo < UdbFixedAreaPages || v == MapPageOwnerCode) continue;
-      bool match = allUsages ? (v >> 4) == table : v == code;
+      bool match = allUsages ? EntryTable(v) == table : v == code;
       if (!match) continue;
-      PutLE16(page.data() + EntriesOffset + 2 * i, FreeBit);
+      SetEntry(page.data(), i, FreeBit);
       freed.push_back(static_cast<TUdbAddress>(pageNo * ps));
       changed = true;
     }

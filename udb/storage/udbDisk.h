@@ -120,6 +120,17 @@ public:
   static constexpr std::uint16_t FreeBit = 0x8000;
   static constexpr std::uint16_t MapPageOwnerCode = puMapPage;  // table 0
 
+  // Decoding an entry (the layout above): free or owned; a free entry links
+  // to the next free one, an owned one names its table and usage.
+  static constexpr bool IsFreeEntry(std::uint16_t e) { return (e & FreeBit) != 0; }
+  static constexpr int NextFreeOffset(std::uint16_t e) { return e & 0x7FFF; }
+  static constexpr TTableId EntryTable(std::uint16_t e) { return e >> 4; }
+  static constexpr TPageUsage EntryUsage(std::uint16_t e) {
+    return static_cast<TPageUsage>(e & 15);
+  }
+  // Byte offset of entry `index` in its map page.
+  static constexpr int EntryOffset(int index) { return EntriesOffset + 2 * index; }
+
   TMapPageMgr(TUdbFile& file, TGlobalHdr& header);
 
   // Address of map page k, walking the chain from FirstMapPage.
@@ -155,6 +166,7 @@ public:
     return page[FreeHeadOffset] != 0 || page[FreeHeadOffset + 1] != 0;
   }
   static std::uint16_t Entry(const std::uint8_t* page, int index);
+  static void SetEntry(std::uint8_t* page, int index, std::uint16_t value);
 
 private:
   void MarkPart(std::uint16_t ownerCode, int mapSeq, int firstIndex, int count, bool free);
