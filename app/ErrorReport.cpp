@@ -1,7 +1,7 @@
 #include "app/ErrorReport.h"
 
 #include "app/MessageBoxes.h"
-#include "udb/udbCommon.h"
+#include "udb/common/udbCommon.h"
 
 #include <QFileInfo>
 

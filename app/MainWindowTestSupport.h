@@ -34,8 +34,8 @@
 #include "app/richtext/RichEditor.h"
 #include "app/richtext/RtfReader.h"
 #include "app/richtext/RtfWriter.h"
-#include "udb/udbDatabase.h"
-#include "udb/udbDataSet.h"
+#include "udb/database/udbDatabase.h"
+#include "udb/tables/udbDataSet.h"
 
 namespace testsupport {
 

@@ -22,7 +22,7 @@
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
 #include "base/FormatSettings.h"
-#include "udb/udbCommon.h"
+#include "udb/common/udbCommon.h"
 
 #include <QAction>
 #include <QComboBox>
