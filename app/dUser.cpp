@@ -112,6 +112,7 @@ void TdmUser::WireTables() {
 
   tblOptions.AfterOpen = [this](udb::TDataSet&) { OptionsAfterOpen(); };
   tblJournals.BeforeOpen = [this](udb::TDataSet&) { JournalsBeforeOpen(); };
+  tblJournals.AfterOpen = [this](udb::TDataSet&) { NoteShownEntry(); };
   tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };
   tblJournals.AfterScroll = [this](udb::TDataSet&) { JournalsAfterScroll(); };
   tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
@@ -213,10 +214,24 @@ void TdmUser::JournalsBeforeOpen() {
 
 void TdmUser::SetCurrentDate(const QDate& date) {
   if (date == FCurrentDate) return;
+  // A failed save (a lock held by another process, say) leaves everything on
+  // the date still shown, with the unsaved text in the editor.
   if (FWorkspace) FWorkspace->SaveJournal();
 
+  const QDate previous = FCurrentDate;
   FCurrentDate = date;
-  SetJournalFilterTo(date);
+  try {
+    ReReadJournal();
+    NoteShownEntry();
+  } catch (...) {
+    // The date the table is filtered to and the date shown stay together.
+    FCurrentDate = previous;
+    try {
+      ReReadJournal();
+    } catch (...) {
+    }
+    throw;
+  }
 
   if (!FWorkspace) return;
   FWorkspace->SetJournalCaption(ShortDateText(date));
@@ -235,6 +250,31 @@ void TdmUser::SetCurrentDate(const QDate& date) {
     throw;
   }
   FLoading = false;
+}
+
+void TdmUser::ReReadJournal() {
+  if (!tblJournals.Active()) return;
+  // A pending edit would be posted by the refresh; it is the caller's to
+  // post or cancel first.
+  if (tblJournals.State() != udb::dsBrowse) tblJournals.Cancel();
+  SetJournalFilterTo(FCurrentDate);
+  tblJournals.Refresh();
+}
+
+bool TdmUser::JournalRecordExists() const { return tblJournals.Active() && !tblJournals.IsEmpty(); }
+
+std::string TdmUser::JournalRecordText() const {
+  if (!JournalRecordExists()) return std::string();
+  return tblJournals.FieldByName("Text")->AsString();
+}
+
+void TdmUser::NoteShownEntry() {
+  FShownExists = JournalRecordExists();
+  FShownText = JournalRecordText();
+}
+
+bool TdmUser::EntryChangedSinceShown() const {
+  return JournalRecordExists() != FShownExists || JournalRecordText() != FShownText;
 }
 
 void TdmUser::SetModified(bool value) {
@@ -476,6 +516,8 @@ void TdmUser::HistoryAfterPost() {
 }
 
 void TdmUser::JournalsAfterPost() {
+  // What was just written is what the workspace shows.
+  NoteShownEntry();
   if (FModified) SetModified(false);
   const QDate entryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
   if (!JournalPlainText().isEmpty()) {

@@ -155,6 +155,25 @@ public:
   // exists, else the current journal record's rich text converted to text.
   QString JournalPlainText();
 
+  // ---- Entries shared with other processes
+  // Several processes may have one journal file open. The entry of
+  // CurrentDate as it was last read from the file or written to it is
+  // remembered, so that a save can tell whether another process changed it
+  // meanwhile.
+  //
+  // Re-reads the journals table (filtered to CurrentDate) from the file.
+  void ReReadJournal();
+  // The stored entry of CurrentDate as the journals table holds it now:
+  // whether a record exists, and its rich text ("" without one).
+  bool JournalRecordExists() const;
+  std::string JournalRecordText() const;
+  // Remembers the journals table's current entry as the one the workspace
+  // shows.
+  void NoteShownEntry();
+  // Whether the journals table (after ReReadJournal) holds another entry
+  // than the one remembered by NoteShownEntry.
+  bool EntryChangedSinceShown() const;
+
 signals:
   void ModifiedChanged(bool modified);
 
@@ -176,6 +195,8 @@ private:
   bool LocateDayNode(const QDate& date);
 
   QDate FCurrentDate;
+  bool FShownExists = false;
+  std::string FShownText;
   bool FLoading = false;
   bool FModified = false;
   IJournalWorkspace* FWorkspace = nullptr;

@@ -422,6 +422,9 @@ void TdmWPActions::AttachEditor(QWidget* editor) {
       UpdateFormatStates();
       UpdateFontPanel();
     });
+    FEditorConnections << connect(FEditor, &TRichEditor::NotFound, this, [this](const QString& text) {
+      ShowInformation(DialogParent(), QStringLiteral("\"%1\" was not found.").arg(text));
+    });
     BindFontPanel(FEditor->window());
     ShowZoom(FEditor->Zoom());
     UpdateFormatStates();
@@ -438,9 +441,15 @@ void TdmWPActions::BindFontPanel(QWidget* window) {
   auto* fontName = window->findChild<QFontComboBox*>(QStringLiteral("cbxFontName"));
   auto* fontSize = window->findChild<QComboBox*>(QStringLiteral("cbxFontSize"));
   if (fontName) {
-    FEditorConnections << connect(fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+    // A font applies when the user chooses it (Enter, or a pick from the
+    // list), not while the name is being typed: the box completes the name
+    // as letters come, and applying each completion would move the focus to
+    // the editor, where the next letters would replace the selection.
+    FEditorConnections << connect(fontName, &QComboBox::activated, this, [this, fontName](int index) {
       if (!FEditor) return;
-      FEditor->SetFontFamily(font.family());
+      const QString family = index >= 0 ? fontName->itemText(index) : fontName->currentFont().family();
+      if (family.isEmpty()) return;
+      FEditor->SetFontFamily(family);
       FEditor->setFocus();
     });
   }
@@ -764,7 +773,7 @@ int TdmWPActions::PrintEditor(QPrinter& printer) { return FEditor ? JournalPrint
 
 void TdmWPActions::SaveJournal() {
   if (TdmUser* user = dmUser())
-    if (IJournalWorkspace* workspace = user->Workspace()) workspace->SaveJournal();
+    if (IJournalWorkspace* workspace = user->Workspace()) workspace->TrySaveJournal();
 }
 
 void TdmWPActions::RevertJournal() {

@@ -44,11 +44,12 @@ public:
   TMessageLog() {
     SetMessageHook([this](TMessageKind, const QString& text) {
       Texts << text;
-      return true;
+      return Answer;
     });
   }
   ~TMessageLog() { SetMessageHook(nullptr); }
   QStringList Texts;
+  bool Answer = true;  // the answer to confirmations
 };
 
 // Types `text` into the property row `key` as a user would: select the row,
@@ -373,17 +374,31 @@ TEST_F(NewJournalTest, WithoutPasswordTheJournalAcceptsTheEmptyText) {
   EXPECT_EQ(StoredText("Password"), QString());
 }
 
-TEST_F(NewJournalTest, FinishReplacesAnExistingFile) {
+TEST_F(NewJournalTest, AnExistingFileIsReplacedOnlyAfterTheUserAgreed) {
   const QString fileName = FWizard->txtFileName->text();
   {
     QFile old(fileName);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("not a journal");
   }
-  FWizard->txtFileName->setText(fileName);
-  EnterPassword(QString());
+  const QString question = fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
+  // No: the wizard stays on the first page and the file is untouched.
+  FMessages.Answer = false;
   MouseClick(FWizard->btnNext);
-  EXPECT_TRUE(FMessages.Texts.isEmpty()) << FMessages.Texts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(FMessages.Texts, QStringList{question});
+  EXPECT_EQ(FWizard->CurrentPage(), 0);
+  {
+    QFile old(fileName);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("not a journal"));
+  }
+  // Yes: asked once, then replaced by Finish.
+  FMessages.Texts.clear();
+  FMessages.Answer = true;
+  MouseClick(FWizard->btnNext);
+  ASSERT_EQ(FWizard->CurrentPage(), 1);
+  MouseClick(FWizard->btnNext);
+  EXPECT_EQ(FMessages.Texts, QStringList{question});
   EXPECT_EQ(FWizard->result(), QDialog::Accepted);
   EXPECT_TRUE(FMain->IsJournalOpen());
 }
@@ -393,13 +408,19 @@ TEST_F(NewJournalTest, AFailedCopyReportsAndStaysInTheWizard) {
     QFile file(FTemplate);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }();
+  {
+    QFile blocker(QDir(FDocuments).filePath(QStringLiteral("a file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
   const struct {
     const char* name;
     QString fileName;
+    const char* reason;
   } cases[] = {
-      {"missing folder", QDir(FDocuments).filePath(QStringLiteral("missing/Journal1.qy"))},
-      {"a folder", FDocuments},
-      {"the template itself", FTemplate},
+      {"folder that cannot be made", QDir(FDocuments).filePath(QStringLiteral("a file/Journal1.qy")),
+       "is a file, not a folder"},
+      {"a folder", FDocuments, "That is a folder"},
+      {"the template itself", FTemplate, "the program's own template"},
   };
   EnterPassword(QStringLiteral("pw"));
   for (const auto& c : cases) {
@@ -407,7 +428,11 @@ TEST_F(NewJournalTest, AFailedCopyReportsAndStaysInTheWizard) {
     FMessages.Texts.clear();
     FWizard->txtFileName->setText(c.fileName);
     MouseClick(FWizard->btnNext);
-    EXPECT_EQ(FMessages.Texts, QStringList{QStringLiteral("Unable to create ") + c.fileName});
+    // What failed, and why.
+    ASSERT_EQ(FMessages.Texts.size(), 1);
+    EXPECT_TRUE(FMessages.Texts[0].startsWith(QStringLiteral("Unable to create ") + c.fileName + "\n\n"))
+        << FMessages.Texts[0].toStdString();
+    EXPECT_TRUE(FMessages.Texts[0].contains(QLatin1String(c.reason))) << FMessages.Texts[0].toStdString();
     EXPECT_TRUE(FWizard->isVisible());
     EXPECT_NE(FWizard->result(), QDialog::Accepted);
     EXPECT_EQ(FWizard->CurrentPage(), 1);
@@ -570,7 +595,8 @@ TEST_F(UserDetailsTest, ShowsTheOwnersRecordUnderItsCategories) {
   TfrmUserDetails dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("User Details"));
   ASSERT_EQ(dialog.lstDetails->topLevelItemCount(), 3);
-  EXPECT_EQ(dialog.lstDetails->topLevelItem(0)->text(0), QStringLiteral("General"));
+  // The same group caption as in the new-journal wizard.
+  EXPECT_EQ(dialog.lstDetails->topLevelItem(0)->text(0), QStringLiteral("Name"));
   EXPECT_EQ(dialog.lstDetails->topLevelItem(1)->text(0), QStringLiteral("Address"));
   EXPECT_EQ(dialog.lstDetails->topLevelItem(2)->text(0), QStringLiteral("Contact"));
   EXPECT_EQ(dialog.lstDetails->Value(QStringLiteral("LastName")), QStringLiteral("Lovelace"));

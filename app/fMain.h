@@ -146,7 +146,19 @@ private:
   void OpenApplicationDatabase(const QString& path);
   void ReopenFile(const QString& fileName);
   bool RequirePassword() const;
-  bool RunNewJournalWizard();
+
+  // Closes the open journal after saving its entry; when the entry cannot be
+  // saved and the user keeps it, nothing closes and false is returned.
+  bool CloseJournalAsked();
+  // Closes the workspace and the journal without asking.
+  void CloseJournalNow();
+  // The folder of the most recent journal that still exists, else the
+  // user's documents folder.
+  QString LastJournalFolder() const;
+
+  // After a menu closed: the journal editor gets the keyboard back unless
+  // something else took it.
+  void FocusEditorAfterMenu();
 
   void FileNew();
   void FileOpen();
@@ -164,6 +176,7 @@ private:
   std::unique_ptr<udb::TUdbDataBase> dbApplication;
   std::unique_ptr<udb::TUdbTable> tblRecent_Files;
   bool FTrayMode = false;
+  bool FDestroying = false;  // the destructor runs: closing can no longer be refused
   QStackedWidget* FClient = nullptr;  // idle page, then the workspace
   QWidget* FWorkspace = nullptr;
   TJournalFileMenu* FJournalFileMenu = nullptr;  // Restore from Backup, Export Journal, backups on close

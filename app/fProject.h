@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,11 @@ public:
 
   // ---- IJournalWorkspace ----------------------------------------------------
   void SaveJournal() override;
+  bool TrySaveJournal() override;
+  // Before the journal closes (File Close, Exit, another file): saves the
+  // entry; when that fails, tells the user and asks whether to close anyway,
+  // dropping the unsaved text. Returns whether closing may go on.
+  bool SaveBeforeClosing();
   void RevertJournal() override;
   void SetJournalCaption(const QString& text) override;
   void ShowJournalText(const std::string* rtf) override;
@@ -140,6 +146,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildDateSelector();
@@ -171,6 +178,11 @@ private:
   bool LocateHistoryDay(const QDate& date);
   bool HistoryCurrentIsDay(const QDate& date) const;
   void DestroyWorkspace();
+  void SaveEntry();
+  void ReportSaveFailure(const std::exception& error);
+  // Puts the calendar and the date box back on CurrentDate.
+  void ShowCurrentDateInControls();
+  bool ResolveSaveConflict();
 
   std::unique_ptr<IWorkspaceHost> FOwnedHost;
   IWorkspaceHost* FHost = nullptr;
@@ -185,5 +197,6 @@ private:
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;
+  bool FRestoringDate = false;  // ShowCurrentDateInControls is moving the calendar
   bool FPlannerMovesCalendar = false;  // the day view set the date: no page switch
 };

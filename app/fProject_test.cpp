@@ -221,7 +221,7 @@ TEST_F(ProjectTest, SavedTemplateIsAppliedOnAnotherDateAndSavedThere) {
   Choose(other);
   ASSERT_EQ(EntryText(), QString());
   Form->actApplyTemplate->trigger();
-  EXPECT_EQ(Messages, QStringList{kApplyTemplate});
+  EXPECT_TRUE(Messages.isEmpty()) << "an empty day has nothing to overwrite";
   EXPECT_EQ(EntryText(), QStringLiteral("What went well today?"));
   EXPECT_TRUE(User().Modified()) << "applying a template is an edit of the entry";
 
@@ -401,7 +401,7 @@ TEST_F(ProjectTest, PanelCommandsCarryTheirCaptionsAndHints) {
   };
   const TCase cases[] = {
       {&TfrmProject::actNewCollection, "New Collection", "Create a new collection"},
-      {&TfrmProject::actNewShelf, "New Shelf", "Add a new shelf"},
+      {&TfrmProject::actNewShelf, "New Shelf", "Add a new drawer"},
       {&TfrmProject::actAddTopic, "Add selected topic", "Add the selected topic to the current drawer"},
       {&TfrmProject::actDeleteCollectionItem, "Delete", "Delete the selected collection item"},
       {&TfrmProject::actSaveTemplate, "Save Template", "Save the current journal as a template"},
@@ -522,7 +522,9 @@ TEST_F(ProjectTest, PageSwitchSetsCaptionToolbarsAndEditorCommands) {
     SCOPED_TRACE(c.Caption);
     Form->pctlMain->setCurrentWidget(Form.get()->*c.Page);
     EXPECT_EQ(Form->pnlWorkspace->Caption(), QString::fromUtf8(c.Caption));
-    EXPECT_EQ(Host.ToolbarsVisible, c.Journal);
+    // The editing toolbars stay (their commands disabled) so the pages do
+    // not jump up and down when the user switches between them.
+    EXPECT_TRUE(Host.ToolbarsVisible);
     EXPECT_EQ(Actions->Editor() == Form->txtJournal, c.Journal);
     EXPECT_EQ(Actions->EditorActionsEnabled(), c.Journal);
     EXPECT_EQ(Actions->actFormatFont->isEnabled(), c.Journal);

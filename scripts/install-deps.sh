@@ -13,7 +13,7 @@ PACKAGES=(
   libhunspell-dev hunspell-en-us libmythes-dev mythes-en-us
   libsqlite3-dev libical-dev
   fonts-dejavu-core poppler-utils xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -20,7 +20,7 @@
 #include "calendar/model/qkScriptedPrompt.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkQtDates.h"
-#include "calendar/views/qkSmallControls.h"
+#include "calendar/views/qkSpinEdit.h"
 #include "calendar/views/qkViewsTestSupport.h"
 
 namespace cal {

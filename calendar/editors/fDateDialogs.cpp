@@ -17,7 +17,7 @@
 #include "calendar/model/qkEventTypes.h"
 #include "calendar/model/qkPrompt.h"
 #include "calendar/views/qkQtDates.h"
-#include "calendar/views/qkSmallControls.h"
+#include "calendar/views/qkSpinEdit.h"
 #include "calendar/views/qkWidgetPrompt.h"
 
 namespace cal {
@@ -91,9 +91,8 @@ TfrmQkDateRange::TfrmQkDateRange(base::TDateTime start, int days, TqkPrompt* pro
   dtTo = NewDateEdit("dtTo", FTo);
   edtDays = new TqkSpinEdit;
   edtDays->setObjectName(QStringLiteral("edtDays"));
-  edtDays->MinValue = 1;
-  edtDays->MaxValue = 9999;
-  edtDays->SetSound(sound);
+  edtDays->SetRange(1, 9999);
+  if (sound) edtDays->OnBeep = [sound] { sound->Beep(); };
   edtDays->SetValue(days);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("From"), dtFrom);
@@ -103,6 +102,7 @@ TfrmQkDateRange::TfrmQkDateRange(base::TDateTime start, int days, TqkPrompt* pro
   root->addLayout(form);
   root->addWidget(OkCancel(this, btnOk, btnCancel));
   connect(edtDays, &TqkSpinEdit::ValueChanged, this, [this] { DaysChanged(); });
+  connect(edtDays, &QLineEdit::textEdited, this, [this] { DaysChanged(); });
   connect(dtFrom, &QDateEdit::dateChanged, this, [this] { DateChanged(dtFrom); });
   connect(dtTo, &QDateEdit::dateChanged, this, [this] { DateChanged(dtTo); });
 }
@@ -158,8 +158,7 @@ TfrmQuickJump::TfrmQuickJump(TMode mode, TqkDateRangeList* ranges, QWidget* pare
   lbxRanges->setObjectName(QStringLiteral("lbxRanges"));
   edtDays = new TqkSpinEdit;
   edtDays->setObjectName(QStringLiteral("edtDays"));
-  edtDays->MinValue = -99999;
-  edtDays->MaxValue = 99999;
+  edtDays->SetRange(-99999, 99999);
   edtDays->SetValue(0);
   if (ranges) {
     for (int i = 0; i < ranges->DateRanges().Count(); ++i) lbxRanges->addItem(ranges->DateRanges().Range(i)->Caption);

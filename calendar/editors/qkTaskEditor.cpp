@@ -72,11 +72,10 @@ TfrmTaskEditor::TfrmTaskEditor(const TqkClock* clock, TqkPrompt* prompt, TqkSoun
   for (const char* p : PriorityTexts) FPriority->addItem(QLatin1String(p));
   FComplete = new TqkSpinEdit(this);
   FComplete->setObjectName(QStringLiteral("spinComplete"));
-  FComplete->MinValue = 0;
-  FComplete->MaxValue = 100;
+  FComplete->SetRange(0, 100);
   FComplete->Increment = 25;
   FComplete->setMaxLength(3);
-  FComplete->SetSound(FSound);
+  FComplete->OnBeep = [this] { if (FSound) FSound->Beep(); };
   FOwner = new QLineEdit(this);
   FOwner->setObjectName(QStringLiteral("edtTaskOwner"));
 

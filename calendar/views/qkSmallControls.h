@@ -12,48 +12,12 @@
 
 #include "base/FormatSettings.h"
 #include "calendar/model/qkColor.h"
+#include "calendar/views/qkSpinEdit.h"
 #include "calendar/model/qkPrompt.h"
 
 class QToolButton;
 
 namespace cal {
-
-// An integer edit with up and down buttons.
-//   Value()      the text as an integer; MinValue for an empty or unreadable text
-//   SetValue(v)  clamped to MinValue..MaxValue unless the two are equal
-//   Up/Down      +/- Increment (a beep when read-only)
-// While editing is enabled only digits, '+', '-', the decimal separator and
-// control characters other than Enter are accepted (others beep). Leaving
-// the edit clamps the value.
-class TqkSpinEdit : public QLineEdit {
-  Q_OBJECT
-public:
-  explicit TqkSpinEdit(QWidget* parent = nullptr);
-  void SetSound(TqkSoundSink* sound) { FSound = sound; }
-  int Increment = 1;
-  int MinValue = 0;
-  int MaxValue = 0;
-  bool EditorEnabled = true;
-  int Value() const;
-  void SetValue(int value);
-  void Up();
-  void Down();
-
-signals:
-  void ValueChanged(int value);
-
-protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
-private:
-  void Beep();
-  int Clamp(int v) const;
-  TqkSoundSink* FSound = nullptr;
-  QToolButton* FUp;
-  QToolButton* FDown;
-};
 
 enum TqkMonthFormat { jmfLong, jmfShort };
 enum TqkDayFormat { jdfLong, jdfShort };

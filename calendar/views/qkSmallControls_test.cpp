@@ -21,8 +21,7 @@ TEST(SpinEdit, ClampsUnlessTheBoundsAreEqual) {
                {"inside", 0, 100, 25, "25"}};
   for (const TCase& c : cases) {
     TqkSpinEdit spin;
-    spin.MinValue = c.Min;
-    spin.MaxValue = c.Max;
+    spin.SetRange(c.Min, c.Max);
     spin.SetValue(c.Given);
     EXPECT_EQ(spin.text(), c.Text) << c.Name;
   }
@@ -31,9 +30,8 @@ TEST(SpinEdit, ClampsUnlessTheBoundsAreEqual) {
 TEST(SpinEdit, StepsRefusesLettersAndReadsEmptyAsMinimum) {
   TqkCountingSound sound;
   TqkSpinEdit spin;
-  spin.SetSound(&sound);
-  spin.MinValue = 0;
-  spin.MaxValue = 100;
+  spin.OnBeep = [&sound] { sound.Beep(); };
+  spin.SetRange(0, 100);
   spin.Increment = 25;
   EXPECT_EQ(spin.text(), "0");
   QTest::keyClick(&spin, Qt::Key_Up);
@@ -43,7 +41,7 @@ TEST(SpinEdit, StepsRefusesLettersAndReadsEmptyAsMinimum) {
   EXPECT_EQ(sound.Beeps, 1);
   EXPECT_EQ(spin.Value(), 50);
   spin.setReadOnly(true);
-  spin.Up();
+  QTest::keyClick(&spin, Qt::Key_Up);
   EXPECT_EQ(sound.Beeps, 2);
   EXPECT_EQ(spin.Value(), 50);
   spin.setText("");

@@ -8,19 +8,21 @@
 
 namespace qcli {
 
-const char* const ExportIcsSynopsis = "export-ics JOURNAL --out FILE [--from D] [--to D]";
+const char* const ExportIcsSynopsis = "export-ics JOURNAL OUT.ics [--from D] [--to D]";
 
 const char* const ExportIcsDescription =
     "Writes the appointments and tasks that touch [--from, --to] (default ten\n"
-    "years either side of today) to FILE (\"-\": standard output) as iCalendar\n"
+    "years either side of today) to OUT.ics (\"-\": standard output) as iCalendar\n"
     "(RFC 5545): series with their repeat rule, exceptions and changed\n"
     "occurrences; times as local clock times. Prints what was written.";
 
 int RunExportIcs(const TCliContext& context, const std::vector<std::string>& args) {
   const TCommandArgs a(args, {"--out", "--from", "--to"});
-  a.ExpectPositionals(1, "JOURNAL");
-  const std::string outPath = a.Value("--out");
-  if (outPath.empty()) throw EUsageError("missing --out");
+  // OUT.ics stands after the journal; "--out FILE" is taken as well.
+  const bool outOption = a.Has("--out");
+  a.ExpectPositionals(outOption ? 1 : 2, outOption ? "JOURNAL" : "JOURNAL and OUT.ics");
+  const std::string outPath = outOption ? a.Value("--out") : a.Positionals()[1];
+  if (outPath.empty()) throw EUsageError("missing OUT.ics");
   const TDateFormat dates = context.Dates();
   const cal::TqkDay from = a.Has("--from") ? dates.Parse(a.Value("--from"), "--from") : context.Today() - 3653;
   const cal::TqkDay to = a.Has("--to") ? dates.Parse(a.Value("--to"), "--to") : context.Today() + 3653;

@@ -241,7 +241,7 @@ TEST_F(QuilloryCliJournalTest, ExportIcsWritesTheSeriesWithItsChangedOccurrence)
   Add({"--subject", "Dentist", "--start", "2025-06-10 09:30", "--duration", "45"});
   ASSERT_EQ(Cli({"set", id, "subject=Swim", "--occurrence", "2025-06-04"}).Exit, 0);
   const std::string out = (Dir / "out.ics").string();
-  const TResult r = Cli({"export-ics", "--out", out, "--from", "2025-01-01", "--to", "2026-12-31"});
+  const TResult r = Cli({"export-ics", out, "--from", "2025-01-01", "--to", "2026-12-31"});
   ASSERT_EQ(r.Exit, 0) << r.Err;
   EXPECT_EQ(r.Out, "wrote 2 appointments and 0 tasks to " + out + "\n");
   std::ifstream in(out, std::ios::binary);

@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kMaxMasterKey = 56;
 
-
-// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
-std::string CutUtf8(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return std::string(text.substr(0, n));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,7 +132,7 @@ TCatalogueAccess::~TCatalogueAccess() {
 TUdbAddress TCatalogueAccess::Find(std::string_view name, std::vector<std::uint8_t>& record) {
   record.assign(static_cast<std::size_t>(FSession->BufferSize()), 0);
   TRecordBuffer rec(record.data(), FSession->RecordSize());
-  rec.SetString(Field("Name"), CutUtf8(name, UdbMaxTableNameBytes));
+  rec.SetString(Field("Name"), base::Utf8Prefix(name, UdbMaxTableNameBytes));
   TIndexItem& index = FSession->Indexes().Item(0);
   TIndexKey key;
   FSession->BuildKey(index, record.data(), key);
@@ -210,7 +201,7 @@ bool UdbReadTableDef(TUdbStorage& storage, std::string_view name, TTableDefPrope
   std::vector<std::uint8_t> text = session.Blobs().ReadBlob(catalogue.Field("TableDef"), rec);
   if (text.empty()) UdbRaise(UdbErr::InternalError, "TUdbDataBase.InternalGetTableDef", "Internal error - the table definition could not be read");
   bracket.End();
-  TableDefFromText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), out);
+  ReadStoredTableDef(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), out, name);
   return true;
 }
 

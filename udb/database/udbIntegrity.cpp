@@ -36,20 +36,12 @@ constexpr int kHeaderBlock = 256;
 constexpr int kRunNext = 8;   // free-run header in the first block of a run
 constexpr int kRunCount = 12;
 constexpr int kMaxPlausibleDepth = 32;
-constexpr int kMaxBlobBlock = 1 << 20;
+constexpr int kMaxBlobBlock = static_cast<int>(MaxBlockSize);
 
-const char* UsageName(int usage) {
-  switch (usage) {
-    case puTableHeader: return "table-header";
-    case puMapPage: return "map";
-    case puIndex: return "index";
-    case puRecord: return "record";
-    case puBlob: return "blob";
-    default: return "unknown";
-  }
+const char* UsageName(TPageUsage usage) {
+  const char* name = PageUsageName(usage);
+  return name ? name : "unknown";
 }
-
-bool BitSet(const std::uint8_t* bitmap, int i) { return (bitmap[i / 8] >> (7 - i % 8)) & 1; }
 
 // One block of a store, found through the pages its owner holds in the map.
 struct TBlock {
@@ -95,7 +87,7 @@ bool EntryWellFormed(const TBTree& tree, const std::uint8_t* entry, int keySize)
   const std::uint8_t* bitmap = entry + EntryKeyOffset;
   int pos = EntryKeyOffset + tree.KeyDataOffset();
   for (int i = 0; i < tree.KeyFieldCount(); ++i) {
-    if (!BitSet(bitmap, i)) continue;
+    if (!KeyFieldHasValue(bitmap, i)) continue;
     const TKeyFieldItem& f = tree.KeyFields()[static_cast<std::size_t>(i)];
     int size;
     if (f.DataType == ftString) {
@@ -209,8 +201,9 @@ bool TChecker::Read(TUdbAddress address, std::uint32_t length, std::uint32_t fla
 
 std::string TChecker::OwnerText(std::uint16_t code) const {
   if (code == 0) return "owned by nothing";
-  if (code & TMapPageMgr::FreeBit) return "free";
-  const int table = code >> 4, usage = code & 15;
+  if (TMapPageMgr::IsFreeEntry(code)) return "free";
+  const TTableId table = TMapPageMgr::EntryTable(code);
+  const TPageUsage usage = TMapPageMgr::EntryUsage(code);
   if (table == 0) return UdbFormat("a %s page", UsageName(usage));
   return UdbFormat("a %s page of table %d", UsageName(usage), table);
 }
@@ -403,7 +396,8 @@ void TChecker::CheckMap() {
     std::set<int> linked;
     for (int off = GetLE16(page.data() + TMapPageMgr::FreeHeadOffset), prev = 0; off != 0;) {
       const int entryIndex = (off - TMapPageMgr::EntriesOffset) / 2;
-      if (off < TMapPageMgr::EntriesOffset || off >= TMapPageMgr::EntriesOffset + 2 * TMapPageMgr::EntriesPerMap ||
+      if (off < TMapPageMgr::EntriesOffset ||
+          off >= TMapPageMgr::EntryOffset(TMapPageMgr::EntriesPerMap) ||
           (off - TMapPageMgr::EntriesOffset) % 2 != 0) {
         Problem(0, address, UdbFormat("map free list: offset %d is not an entry", off));
         listOk = false;
@@ -416,7 +410,7 @@ void TChecker::CheckMap() {
       }
       const std::uint16_t e = GetLE16(page.data() + off);
       const long long pageOf = k * TMapPageMgr::EntriesPerMap + entryIndex;
-      if (!(e & TMapPageMgr::FreeBit)) {
+      if (!TMapPageMgr::IsFreeEntry(e)) {
         Problem(0, address, UdbFormat("map free list: offset %d (page %lld) is not free but %s", off, pageOf,
                                       OwnerText(e).c_str()));
         listOk = false;
@@ -424,14 +418,14 @@ void TChecker::CheckMap() {
       }
       linked.insert(off);
       prev = off;
-      off = e & 0x7FFF;
+      off = TMapPageMgr::NextFreeOffset(e);
     }
     bool anyFree = false;
     for (int i = 0; i < TMapPageMgr::EntriesPerMap; ++i) {
       const std::int64_t n = k * TMapPageMgr::EntriesPerMap + i;
-      const int off = TMapPageMgr::EntriesOffset + 2 * i;
-      const std::uint16_t e = GetLE16(page.data() + off);
-      if (e & TMapPageMgr::FreeBit) {
+      const int off = TMapPageMgr::EntryOffset(i);
+      const std::uint16_t e = TMapPageMgr::Entry(page.data(), i);
+      if (TMapPageMgr::IsFreeEntry(e)) {
         anyFree = true;
         if (listOk && !linked.count(off))
           Problem(0, address, UdbFormat("map entry of page %lld is free but not on the map page's free list",
@@ -489,7 +483,8 @@ void TChecker::CheckPageOwners() {
     if (!FCovered[n]) continue;
     const std::uint16_t e = FEntries[n];
     const TUdbAddress at = static_cast<TUdbAddress>(n * kPage);
-    const int table = e >> 4, usage = e & 15;
+    const TTableId table = TMapPageMgr::EntryTable(e);
+    const TPageUsage usage = TMapPageMgr::EntryUsage(e);
     if (n < UdbFixedAreaPages) {
       if (e != UdbOwnerCode(0, puTableHeader))
         Problem(0, at, UdbFormat("page %lld of the fixed area has map entry 0x%04X, expected 0x0001",
@@ -505,7 +500,7 @@ void TChecker::CheckPageOwners() {
       Problem(0, at, UdbFormat("page %lld is owned by nothing (map entry 0)", static_cast<long long>(n)));
       continue;
     }
-    if (e & TMapPageMgr::FreeBit) {
+    if (TMapPageMgr::IsFreeEntry(e)) {
       if (ReadRaw(at, kPage, page.data()) &&
           std::any_of(page.begin(), page.end(), [](std::uint8_t b) { return b != 0; }))
         Problem(0, at, UdbFormat("free page %lld is not zero-filled", static_cast<long long>(n)));
@@ -1084,6 +1079,7 @@ void TChecker::CheckTable(TTableInfo& t) {
   }
   TTableDef& def = *t.Def;
   try {
+    ValidateStoredTableDef(def);
     if (def.RecordSize == 0) def.ComputeLayout();
     def.FitKeyFieldsToIndexes();
     def.UpdateKeyFieldLayout();
@@ -1165,8 +1161,9 @@ std::vector<TIntegrityProblem> TChecker::Run() {
     auto findIndex = [this](TUdbAddress a) -> std::pair<TGrid*, TBlock*> {
       if (a <= 0 || static_cast<std::int64_t>(a) >= FPages * kPage || !FCovered[a / kPage]) return {nullptr, nullptr};
       const std::uint16_t code = FEntries[a / kPage];
-      auto it = FById.find(code >> 4);
-      if ((code & 15) != puIndex || (code & TMapPageMgr::FreeBit) || it == FById.end() || !it->second->Def)
+      auto it = FById.find(TMapPageMgr::EntryTable(code));
+      if (TMapPageMgr::EntryUsage(code) != puIndex || TMapPageMgr::IsFreeEntry(code) ||
+          it == FById.end() || !it->second->Def)
         return {nullptr, nullptr};
       return {&it->second->Index, it->second->Index.Find(a)};
     };

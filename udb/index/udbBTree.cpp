@@ -18,13 +18,6 @@ namespace {
 constexpr int kInternalError = 0x2185;
 constexpr int kMaxDepth = 64;  // far beyond any real tree; stops a loop on a corrupt one
 
-inline bool BitSet(const std::uint8_t* bitmap, int i) {
-  return (bitmap[i / 8] & (0x80 >> (i % 8))) != 0;
-}
-inline void SetBit(std::uint8_t* bitmap, int i) {
-  bitmap[i / 8] = static_cast<std::uint8_t>(bitmap[i / 8] | (0x80 >> (i % 8)));
-}
-
 template <typename T>
 int Cmp(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -46,26 +39,9 @@ namespace {
 // Bytes a key value of `type` takes besides a string's own bytes; 0 for a
 // type that cannot be a key field.
 int CoreSizeOf(TFieldType type) {
-  switch (type) {
-    case ftString:
-    case ftSmallint:
-    case ftWord:
-      return 2;
-    case ftInteger:
-    case ftAutoInc:
-      return 4;
-    case ftBoolean:
-      return 1;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return 8;
-    default:
-      return 0;
-  }
+  if (type == ftString) return 2;  // the length before the bytes
+  if (type == ftBCD) return 8;
+  return FixedValueSize(type);
 }
 }  // namespace
 
@@ -76,6 +52,8 @@ int KeyCoreDataSize(TFieldType type) {
                         std::string(FieldTypeName(type)));
   return size;
 }
+
+bool IsKeyFieldType(TFieldType type) { return CoreSizeOf(type) > 0; }
 
 void ComputeKeySizes(const TKeyFields& fields, int& keyDataOffset, int& maximumKeySize) {
   keyDataOffset = static_cast<int>(fields.size()) / 8 + 1;
@@ -199,7 +177,7 @@ void TBTree::ConstructKeyBuf(const std::uint8_t* recBuf, TIndexKey& key) const {
       key.Marks[i] = kmHighest;
       continue;
     }
-    SetBit(bitmap, i);
+    SetKeyFieldHasValue(bitmap, i);
     const std::uint8_t* src = recBuf + f.RecBufOffset;
     if (f.DataType == ftString) {
       int len;
@@ -230,7 +208,7 @@ void TBTree::ConstructKeyBufFromVariants(const std::vector<base::TVariant>& valu
     const TKeyFieldItem& f = FKeyFields[i];
     const base::TVariant& v = values[i];
     if (v.IsNull()) continue;
-    SetBit(bitmap, i);
+    SetKeyFieldHasValue(bitmap, i);
     switch (f.DataType) {
       case ftString: {
         std::string s = v.AsString();
@@ -346,8 +324,8 @@ int TBTree::CompareKeys(const TIndexKey& search, const std::uint8_t* entry, int 
     if (search.Marks[i] == kmLowest) return -1;
     if (search.Marks[i] == kmHighest) return 1;
     const TKeyFieldItem& f = FKeyFields[i];
-    const bool sHas = BitSet(sBits, i);
-    const bool eHas = BitSet(eBits, i);
+    const bool sHas = KeyFieldHasValue(sBits, i);
+    const bool eHas = KeyFieldHasValue(eBits, i);
     // Values are read only inside their entry: a damaged node whose stored
     // string length runs past the entry is an engine error, not a wild read.
     const int sSize = sHas ? CheckedValueSize(f, sp, sEnd) : 0;

@@ -50,8 +50,8 @@ std::vector<std::uint8_t> BuildImage(const TCreateDatabaseOptions& options) {
   PutLE32(map + TMapPageMgr::NextOffset, 0);
   PutLE16(map + TMapPageMgr::FreeHeadOffset, 0);
   for (int page = 0; page < UdbFixedAreaPages; ++page)
-    PutLE16(map + TMapPageMgr::EntriesOffset + 2 * page, UdbOwnerCode(0, puTableHeader));
-  PutLE16(map + TMapPageMgr::EntriesOffset + 2 * UdbFixedAreaPages, TMapPageMgr::MapPageOwnerCode);
+    TMapPageMgr::SetEntry(map, page, UdbOwnerCode(0, puTableHeader));
+  TMapPageMgr::SetEntry(map, UdbFixedAreaPages, TMapPageMgr::MapPageOwnerCode);
   return image;
 }
 

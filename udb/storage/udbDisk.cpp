@@ -8,11 +8,17 @@
 
 #include "udb/common/udbCommon.h"
 #include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbIOInterface.h"
 #include "udb/common/udbEndian.h"
 
 #define UDB_UNIT "udbDisk"
 
 namespace udb {
+
+namespace {
+// Pages CheckOwnedBlock remembers at most (one entry per page).
+constexpr std::size_t kMaxKnownOwners = 65536;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TGlobalHdr
@@ -48,7 +54,11 @@ void TGlobalHdr::SetItem(int offset, std::uint32_t value) {
 TMapPageMgr::TMapPageMgr(TUdbFile& file, TGlobalHdr& header) : FFile(file), FHeader(header) {}
 
 std::uint16_t TMapPageMgr::Entry(const std::uint8_t* page, int index) {
-  return GetLE16(page + EntriesOffset + 2 * index);
+  return GetLE16(page + EntryOffset(index));
+}
+
+void TMapPageMgr::SetEntry(std::uint8_t* page, int index, std::uint16_t value) {
+  PutLE16(page + EntryOffset(index), value);
 }
 
 void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t* page) {
@@ -98,7 +108,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     // name entries marked free; anything else is a damaged list.
     if (offset < 8 || offset >= static_cast<int>(pageSize) || offset < EntriesOffset ||
         (offset - EntriesOffset) % 2 != 0 || offset + 2 > static_cast<int>(pageSize) ||
-        offset <= previous || (GetLE16(page + offset) & FreeBit) == 0)
+        offset <= previous || !IsFreeEntry(GetLE16(page + offset)))
       UdbRaise(UdbErr::InternalError, "TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid");
     if (runLength > 0 && offset == previous + 2) {
       ++runLength;
@@ -108,7 +118,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     }
     if (runLength == count) return (runStart - EntriesOffset) / 2;
     previous = offset;
-    offset = GetLE16(page + offset) & ~FreeBit;
+    offset = NextFreeOffset(GetLE16(page + offset));
   }
   return -1;
 }
@@ -158,8 +168,8 @@ TUdbAddress TMapPageMgr::SearchMapsForFirstEmptyMapPage() {
 void TMapPageMgr::RebuildFreeList(std::uint8_t* page) {
   int link = FreeHeadOffset;  // where the next free entry's offset goes
   for (int i = 0; i < EntriesPerMap; ++i) {
-    int offset = EntriesOffset + 2 * i;
-    if ((GetLE16(page + offset) & FreeBit) == 0) continue;
+    const int offset = EntryOffset(i);
+    if (!IsFreeEntry(Entry(page, i))) continue;
     if (link == FreeHeadOffset)
       PutLE16(page + link, static_cast<std::uint16_t>(offset));
     else
@@ -220,7 +230,7 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   // Owning takes the run out of the free list, freeing adds it; either way the
   // list is then rebuilt in ascending order from the entries' free bits.
   for (int i = firstIndex; i < firstIndex + count; ++i)
-    PutLE16(page.data() + EntriesOffset + 2 * i, free ? FreeBit : ownerCode);
+    SetEntry(page.data(), i, free ? FreeBit : ownerCode);
   RebuildFreeList(page.data());
   WriteMapPage(mapAddress, page.data());
 
@@ -247,13 +257,13 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::u
     bool changed = false;
     for (int i = 0; i < EntriesPerMap; ++i) {
       std::uint16_t v = Entry(page.data(), i);
-      if (v == 0 || (v & FreeBit) != 0) continue;
+      if (v == 0 || IsFreeEntry(v)) continue;
       std::int64_t pageNo = static_cast<std::int64_t>(k) * EntriesPerMap + i;
       // The fixed area and the map pages themselves are never released.
       if (pageNo < UdbFixedAreaPages || v == MapPageOwnerCode) continue;
-      bool match = allUsages ? (v >> 4) == table : v == code;
+      bool match = allUsages ? EntryTable(v) == table : v == code;
       if (!match) continue;
-      PutLE16(page.data() + EntriesOffset + 2 * i, FreeBit);
+      SetEntry(page.data(), i, FreeBit);
       freed.push_back(static_cast<TUdbAddress>(pageNo * ps));
       changed = true;
     }
@@ -362,6 +372,7 @@ void TDiskMgr::Close() {
   FHeaderWriteLocked = false;
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
+  FKnownOwners.clear();
   FFile.Close();
 }
 
@@ -505,7 +516,14 @@ void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::u
   FFile.Cache().WriteByRef(table, length, address, flags);
 }
 
-void TDiskMgr::DropTableFromCache(TTableId table) { FFile.Cache().DropTable(table); }
+void TDiskMgr::DropTableFromCache(TTableId table) {
+  FFile.Cache().DropTable(table);
+  ForgetOwners(table);
+}
+
+void TDiskMgr::ForgetOwners(TTableId table) {
+  std::erase_if(FKnownOwners, [table](const auto& entry) { return (entry.second >> 4) == table; });
+}
 
 // --- pages ---
 
@@ -542,6 +560,8 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usa
   }
   for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
   FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);
+  for (int i = 0; i < count; ++i)
+    FKnownOwners[address / static_cast<TUdbAddress>(FPageSize) + i] = UdbOwnerCode(owner, usage);
   lock.Release();
   return address;
 }
@@ -570,13 +590,16 @@ void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
     UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.ReleasePages", "Page address %d is invalid", address);
   THeaderLock lock(*this, true);
   FMap.SetMapEntryFlags(0, address, count, true);
-  for (int i = 0; i < count; ++i) ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  for (int i = 0; i < count; ++i) {
+    FKnownOwners.erase(address / static_cast<TUdbAddress>(FPageSize) + i);
+    ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  }
   lock.Release();
 }
 
 void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUsages) {
   THeaderLock lock(*this, true);
-  FFile.Cache().DropTable(table);
+  DropTableFromCache(table);
   std::vector<TUdbAddress> freed = FMap.ReleaseOwnerEntries(table, usage, allUsages);
   for (TUdbAddress a : freed) ZeroFillPage(a);
   lock.Release();
@@ -584,11 +607,17 @@ void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUs
 
 std::uint32_t TDiskMgr::GetBestPageRequestSize(std::uint32_t request, std::uint32_t pageSize) {
   if (request == 0 || pageSize == 0) return pageSize;
-  std::uint64_t c = static_cast<std::uint64_t>(pageSize) * ((request + pageSize - 1) / pageSize);
-  if (pageSize >= request && c % request <= pageSize / 4) return static_cast<std::uint32_t>(c);
+  // Blocks are at most MaxBlockSize, so the best request (at most ten times
+  // the block rounded up to pages) fits 32 bits; anything larger is refused
+  // before it can wrap around.
+  if (request > MaxBlockSize)
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.GetBestPageRequestSize", "Block size %u is out of range", request);
+  const std::uint64_t page = pageSize;
+  const std::uint64_t c = page * ((std::uint64_t{request} + page - 1) / page);
+  if (page >= request && c % request <= page / 4) return static_cast<std::uint32_t>(c);
   std::uint64_t best = c;
   std::uint64_t bestRemainder = c % request;
-  for (std::uint64_t m = c; m < 10 * c; m += pageSize) {
+  for (std::uint64_t m = c; m < 10 * c; m += page) {
     if (m % request < bestRemainder) {
       best = m;
       bestRemainder = m % request;
@@ -618,6 +647,49 @@ void TDiskMgr::CheckMasterKey() {
   if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
     FMasterKey.clear();
     UdbRaise(UdbErr::DataCorruption, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
+  }
+}
+
+// --- ownership ---
+
+void TDiskMgr::CheckOwnedBlock(TUdbAddress address, std::uint32_t length, std::uint16_t ownerCode,
+                               const char* context) {
+  const std::int64_t first = address;
+  const std::int64_t end = first + std::max<std::uint32_t>(length, 1);
+  const std::int64_t fixedEnd = std::int64_t{UdbFixedAreaPages} * FPageSize;
+  auto refuse = [&](std::int64_t pageNo, const char* what, unsigned found) {
+    UdbRaiseFmt(UdbErr::InternalError, context, "Address %d lies outside the pages of table %u (usage %u): page %lld %s %u",
+                address, static_cast<unsigned>(ownerCode >> 4), static_cast<unsigned>(ownerCode & 15),
+                static_cast<long long>(pageNo), what, found);
+  };
+  if (first < fixedEnd) refuse(first / FPageSize, "is in the fixed area at", static_cast<unsigned>(first));
+  if (end > FFile.FileSize()) refuse(first / FPageSize, "runs past the end of the file of", static_cast<unsigned>(FFile.FileSize()));
+  const std::int64_t lastPage = (end - 1) / FPageSize;
+  std::int64_t pageNo = first / FPageSize;
+  while (pageNo <= lastPage) {
+    auto known = FKnownOwners.find(pageNo);
+    if (known != FKnownOwners.end() && known->second == ownerCode) {
+      ++pageNo;
+      continue;
+    }
+    // The rest of the block's pages from the map, under one header read lock.
+    THeaderLock lock(*this, false);
+    const std::uint32_t mapCount = FHeader.GetItem(ghMapPageCount);
+    std::vector<std::uint8_t> page(FPageSize);
+    std::int64_t loaded = -1;
+    for (; pageNo <= lastPage; ++pageNo) {
+      const std::int64_t k = pageNo / TMapPageMgr::EntriesPerMap;
+      if (k >= mapCount) refuse(pageNo, "has no map entry; map pages:", mapCount);
+      if (k != loaded) {
+        FMap.ReadMapPage(FMap.SearchMapsForMapPage(static_cast<int>(k)), static_cast<int>(k), page.data());
+        loaded = k;
+      }
+      const std::uint16_t entry = TMapPageMgr::Entry(page.data(), static_cast<int>(pageNo % TMapPageMgr::EntriesPerMap));
+      if (entry != ownerCode) refuse(pageNo, "has the map entry", entry);
+      if (FKnownOwners.size() >= kMaxKnownOwners) FKnownOwners.clear();
+      FKnownOwners[pageNo] = ownerCode;
+    }
+    lock.Release();
   }
 }
 

@@ -50,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "udb/storage/udbFile.h"
@@ -119,6 +120,17 @@ public:
   static constexpr std::uint16_t FreeBit = 0x8000;
   static constexpr std::uint16_t MapPageOwnerCode = puMapPage;  // table 0
 
+  // Decoding an entry (the layout above): free or owned; a free entry links
+  // to the next free one, an owned one names its table and usage.
+  static constexpr bool IsFreeEntry(std::uint16_t e) { return (e & FreeBit) != 0; }
+  static constexpr int NextFreeOffset(std::uint16_t e) { return e & 0x7FFF; }
+  static constexpr TTableId EntryTable(std::uint16_t e) { return e >> 4; }
+  static constexpr TPageUsage EntryUsage(std::uint16_t e) {
+    return static_cast<TPageUsage>(e & 15);
+  }
+  // Byte offset of entry `index` in its map page.
+  static constexpr int EntryOffset(int index) { return EntriesOffset + 2 * index; }
+
   TMapPageMgr(TUdbFile& file, TGlobalHdr& header);
 
   // Address of map page k, walking the chain from FirstMapPage.
@@ -154,6 +166,7 @@ public:
     return page[FreeHeadOffset] != 0 || page[FreeHeadOffset + 1] != 0;
   }
   static std::uint16_t Entry(const std::uint8_t* page, int index);
+  static void SetEntry(std::uint8_t* page, int index, std::uint16_t value);
 
 private:
   void MarkPart(std::uint16_t ownerCode, int mapSeq, int firstIndex, int count, bool free);
@@ -239,6 +252,7 @@ public:
   // Writes out the whole cached page at `address` (length = page size).
   void WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
                        TTableId table);
+  // Also forgets which of the table's pages CheckOwnedBlock found owned.
   void DropTableFromCache(TTableId table);
 
   // --- pages (each under the header write lock) ---
@@ -287,6 +301,18 @@ public:
   // raises 0x2103 "The MasterKey is incorrect" and forgets the master key.
   void CheckMasterKey();
 
+  // --- ownership ---
+  // Addresses read from the file (free-list heads and links, table-header
+  // addresses, record addresses, blob chains, index nodes) are checked here
+  // before anything is written to them: every page of [address, address +
+  // length) must lie past the fixed area and inside the file and be owned by
+  // `ownerCode` (table << 4 | usage) in the map. Otherwise raises 0x2185
+  // (`context`, "Address %d lies outside the pages of table %d (%s): page %lld
+  // is ..."). Pages found owned are remembered until the owner's cached pages
+  // are dropped (another process changed its table) or pages are freed, so
+  // the map is read once per page, not once per write.
+  void CheckOwnedBlock(TUdbAddress address, std::uint32_t length, std::uint16_t ownerCode, const char* context);
+
   // --- inspection ---
   std::int64_t FileSize() const { return FFile.FileSize(); }
   // The map entry of the page holding `address` (under the header read lock);
@@ -325,6 +351,9 @@ private:
   int FHeaderLockDepth = 0;
   bool FHeaderWriteLocked = false;
   std::vector<std::uint8_t> FPageBuf;  // one page, straight transfers
+  // Page number -> owner code, as CheckOwnedBlock found them in the map.
+  std::unordered_map<std::int64_t, std::uint16_t> FKnownOwners;
+  void ForgetOwners(TTableId table);
 };
 
 // Holds the header lock for a scope; the destructor unlocks and swallows

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbIOInterface.h"
 #include "udb/testsupport/udbDiskTestUtil.h"
 #include "udb/common/udbEndian.h"
 
@@ -328,6 +329,15 @@ TEST(BestPageRequestSize, Cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Request);
     EXPECT_EQ(TDiskMgr::GetBestPageRequestSize(c.Request, 4096), c.Expected);
+  }
+  // The largest block: a whole number of pages, asked for as they are.
+  EXPECT_EQ(TDiskMgr::GetBestPageRequestSize(MaxBlockSize, 4096), MaxBlockSize);
+  // Larger blocks would overflow 32 bits on the way (rounding up to pages,
+  // trying multiples): refused instead of wrapping to a small request.
+  for (std::uint32_t request : {MaxBlockSize + 1, 0x80000000u, 0xFFFFF001u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(CatchEngineError([&] { TDiskMgr::GetBestPageRequestSize(request, 4096); }).ErrorCode(),
+              UdbErr::InternalError);
   }
 }
 

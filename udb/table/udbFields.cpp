@@ -41,29 +41,7 @@ bool CompressionModeFromName(std::string_view name, TCompressionMode& mode) {
 }
 
 int StoredFieldSize(TFieldType type) {
-  switch (type) {
-    case ftSmallint:
-    case ftWord:
-      return 2;
-    case ftInteger:
-    case ftAutoInc:
-      return 4;
-    case ftBoolean:
-      return 1;
-    case ftFloat:
-    case ftCurrency:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return 8;
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-      return 8;
-    default:
-      return 0;
-  }
+  return IsBlobType(type) ? 8 : FixedValueSize(type);  // a blob slot: head and length
 }
 
 bool IsStorableFieldType(TFieldType type) {
@@ -133,6 +111,15 @@ void TInternalFields::SetDefaultOffsets() {
     if (item.FieldSize <= 0 || (item.IsVariable && item.FieldSize > kMaxVariableFieldSize))
       UdbRaise(UdbErr::InvalidFieldLength, "TInternalFields.SetDefaultOffsets", item.FieldName);
   }
+
+  // The whole layout in 64 bits first: a few large fields must not wrap
+  // around into a small record size with negative offsets.
+  std::int64_t size = RecHeaderSize + count;
+  for (const TInternalFieldItem& item : FItems) size += (item.IsVariable ? 2 : 0) + std::int64_t{item.FieldSize};
+  if (size > MaxRecordSize)
+    UdbRaiseFmt(UdbErr::RecordTooBig, "TInternalFields.SetDefaultOffsets",
+                "The fields need %lld bytes; a record holds at most %d", static_cast<long long>(size),
+                MaxRecordSize);
 
   FAutoIncFieldIndex = -1;
   int position = RecHeaderSize + count;

@@ -101,8 +101,10 @@ public:
   // The key fields naming index `indexName` (ignoring case), in collection order.
   TKeyFields KeyFieldsOf(std::string_view indexName) const;
   // Sets KeyDataOffset and MaximumKeySize of every index from its key
-  // fields. A maximum key size above 500 raises 0x2582 with `context` and
-  // "<index name> has not been set or is out of range".
+  // fields (whose layout UpdateKeyFieldLayout has set). A maximum key size
+  // above 500 raises 0x2582 with `context` and "<index name> has not been set
+  // or is out of range"; more than 32 key fields in one index 0x2583; a key
+  // field of a type that cannot be indexed 0x2785 with its name.
   void ComputeIndexKeySizes(std::string_view context);
 
   // AltName check of an encrypted table: ScrambleTableName(AltName) must give
