@@ -14,6 +14,7 @@
 #include "app/MainWindowTestSupport.h"
 #include "app/DataViews.h"
 #include "app/dWPActions.h"
+#include "calendar/views/qkDayViewControl.h"
 
 namespace {
 
@@ -85,15 +86,20 @@ TEST_F(JournalEverydayTest, FindSaysWhenNothingWasFound) {
   EXPECT_TRUE(MessageContains("\"zebra\" was not found")) << Messages.join("|").toStdString();
 }
 
-TEST_F(JournalEverydayTest, PlannerAndGoalsSayWhyTheyAreEmpty) {
+TEST_F(JournalEverydayTest, PlannerShowsTheDayViewAndGoalsSaysWhyItIsEmpty) {
   const int toolbarBottom = Window->tbrStyles->geometry().bottom();
   for (QWidget* page : {Project()->tsPlans, Project()->tsGoals}) {
     Project()->pctlMain->setCurrentWidget(page);
     QApplication::processEvents();
-    const QList<QLabel*> notes = page->findChildren<QLabel*>();
-    ASSERT_FALSE(notes.isEmpty()) << page->objectName().toStdString();
-    EXPECT_TRUE(notes.first()->text().contains("not part of this version yet"));
-    EXPECT_TRUE(notes.first()->alignment() & Qt::AlignHCenter);
+    if (page == Project()->tsPlans) {
+      ASSERT_NE(Project()->qkDayViewControl1, nullptr);
+      EXPECT_TRUE(Project()->qkDayViewControl1->isVisible());
+    } else {
+      const QList<QLabel*> notes = page->findChildren<QLabel*>();
+      ASSERT_FALSE(notes.isEmpty()) << page->objectName().toStdString();
+      EXPECT_TRUE(notes.first()->text().contains("not part of this version yet"));
+      EXPECT_TRUE(notes.first()->alignment() & Qt::AlignHCenter);
+    }
     // No jump: the toolbars stay where they were.
     EXPECT_TRUE(Window->tbrStyles->isVisible());
     EXPECT_EQ(Window->tbrStyles->geometry().bottom(), toolbarBottom);

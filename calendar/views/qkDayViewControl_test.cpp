@@ -414,6 +414,17 @@ TEST_F(DayViewTest, ExceptionsInHandlersAreReportedNotThrown) {
   EXPECT_FALSE(Control->Busy());
 }
 
+TEST_F(DayViewTest, WorkingHoursDefaultToEightToSix) {
+  EXPECT_EQ(Control->DayBegins(), Hm(8));
+  EXPECT_EQ(Control->DayEnds(), Hm(18));
+  const TqkDayViewProps props;
+  EXPECT_EQ(props.DayBegins, Hm(8));
+  EXPECT_EQ(props.DayEnds, Hm(18));
+  // Off-hours rows take the off-hours colour: 7:45 yes, 8:00 and 17:45 no.
+  EXPECT_EQ(Grid()->Slots().WorkFirstRow(), 32);
+  EXPECT_EQ(Grid()->Slots().WorkEndRow(), 72);
+}
+
 TEST_F(DayViewTest, ResourcesKeepAtLeastOneAndUniqueCaptions) {
   EXPECT_FALSE(Control->DeleteResource(0));
   EXPECT_EQ(Control->ResourceCount(), 1);
