@@ -303,6 +303,9 @@ TEST_F(DBDataActionTest, ASeriesEndedByACountIsLoadedInsideItsDatesOnly) {
   // Ten dates: 2025-01-06 .. 2025-02-05 (Mondays and Wednesdays).
   ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 9, 10, "Course", 10, 0, Day(2025, 1, 1), Day(2025, 1, 5)),
             nullptr);
+  S1().Items.First();
+  EXPECT_EQ(S1().Items.FieldByName("EventDate")->AsDateTime(), Day(2025, 1, 6));
+  EXPECT_EQ(S1().Items.FieldByName("EndDate")->AsDateTime(), Day(2025, 2, 5)) << "the entry spans the series";
   Restart();
   S1().Load(Day(2025, 2, 3), Day(2025, 2, 9));
   EXPECT_EQ(S1().Agenda(), (QStringList{"2025-02-03 09:00 Course", "2025-02-05 09:00 Course"}));
@@ -421,6 +424,23 @@ TEST_F(DBDataActionTest, ASeriesWhoseMasterLiesBeforeTheRangeIsLoaded) {
   Restart();
   S1().Load(Day(2027, 9, 6), Day(2027, 9, 6));
   EXPECT_EQ(S1().Agenda(), QStringList{"2027-09-06 07:00 Run"});
+}
+
+// Series entries written without an end (by earlier builds) reach every
+// range from their first day on.
+TEST_F(DBDataActionTest, ASeriesEntryWithoutAnEndIsTakenForEveryLaterRange) {
+  ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 7, 8, "Run", 0, Day(2030, 12, 31), Day(2025, 1, 1),
+                           Day(2025, 1, 31)),
+            nullptr);
+  S1().Items.First();
+  S1().Items.Edit();
+  S1().Items.FieldByName("EndDate")->Clear();
+  S1().Items.Post();
+  Restart();
+  S1().Load(Day(2029, 3, 5), Day(2029, 3, 5));
+  EXPECT_EQ(S1().Agenda(), QStringList{"2029-03-05 07:00 Run"});
+  S1().Load(Day(2024, 12, 30), Day(2024, 12, 31));
+  EXPECT_TRUE(S1().Agenda().isEmpty());
 }
 
 TEST_F(DBDataActionTest, RemoveRecurTurnsTheSeriesIntoOneSingleEvent) {
