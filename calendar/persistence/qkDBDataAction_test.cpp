@@ -485,6 +485,49 @@ TEST_F(DBDataActionTest, RequestHooksBracketTheOutermostRequestOnly) {
   EXPECT_EQ(log, (QStringList{"start", "finish"}));
 }
 
+// Another planner on the same tables (a second data action and resource)
+// stores an appointment in the loaded range; a refresh shows it.
+TEST_F(DBDataActionTest, RefreshLoadsTheLoadedRangeAgain) {
+  S1().Load(Day(2025, 1, 1), Day(2025, 1, 31));
+  EXPECT_TRUE(S1().Agenda().isEmpty());
+  {
+    TqkDBDataAction action;
+    action.AddLink(&S1().EventMap);
+    action.AddLink(&S1().ItemMap);
+    action.AddLink(&S1().RecurMap);
+    TqkJournalResource other(QString::fromLatin1(test::kResourceId), QStringLiteral("Other"));
+    other.SetDataAction(&action);
+    TqkAppointment* a = other.Appointments()->NewAppointment();
+    {
+      TqkTrackingPause pause(a);
+      a->SetStartDate(Day(2025, 1, 20));
+      a->SetStartTime(Hm(14));
+      a->SetEndDate(Day(2025, 1, 20));
+      a->SetEndTime(Hm(15));
+      a->SetSubject("Call");
+    }
+    ASSERT_TRUE(other.Appointments()->DoAfterCreate(a));
+    other.SetDataAction(nullptr);
+  }
+  EXPECT_TRUE(S1().Agenda().isEmpty());
+  ASSERT_TRUE(S1().Action.DataAction(&S1().Appts(), davRefresh));
+  EXPECT_EQ(S1().Agenda(), QStringList{"2025-01-20 14:00 Call"});
+}
+
+TEST_F(DBDataActionTest, AHandlerMayTakeOverDeletions) {
+  TqkAppointment* a = S1().AddAppt(Day(2025, 1, 6), 9, 0, 10, 0, "Dentist");
+  QStringList asked;
+  S1().Action.OnDeleteRecordSet = [&](TqkDBDataAction&, udb::TDataSet& dataSet, TqkDataActionVerb verb,
+                                      const QString& fields, const QString&, const std::vector<base::TVariant>&,
+                                      bool& handled) {
+    asked << QString::fromLatin1(DataActionVerbName(verb)) + " " + fields;
+    handled = true;
+  };
+  ASSERT_TRUE(S1().Action.DataAction(a, davKillEventItem));
+  EXPECT_EQ(asked, QStringList{"davKillEventItem EventID;EventDate"});
+  EXPECT_EQ(S1().Count(S1().Items), 1) << "the handler deleted nothing";
+}
+
 TEST_F(DBDataActionTest, NothingIsWrittenBackWhileLoading) {
   S1().AddAppt(Day(2025, 1, 6), 9, 0, 10, 0, "Dentist");
   int saves = 0;
