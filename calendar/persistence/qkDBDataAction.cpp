@@ -1,6 +1,5 @@
 #include "calendar/persistence/qkDBDataAction.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -24,10 +23,14 @@ QString DateListText(const TqkDateList& list) {
 
 TqkDateList DateListFromText(const QString& text) {
   TqkDateList list;
-  const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
-  for (const QString& line : lines) {
+  const QStringView view(text);
+  qsizetype start = 0;
+  while (start < view.size()) {
+    qsizetype end = start;
+    while (end < view.size() && view[end] != QLatin1Char('\r') && view[end] != QLatin1Char('\n')) ++end;
     bool ok = false;
-    const double value = line.trimmed().toDouble(&ok);
+    const double value = view.mid(start, end - start).trimmed().toDouble(&ok);
+    start = end + 1;
     if (!ok || !std::isfinite(value)) continue;
     const double day = std::trunc(value);
     if (day < FirstCalendarDay || day > LastCalendarDay) continue;

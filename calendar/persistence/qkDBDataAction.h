@@ -14,8 +14,9 @@
 //     its key date (StartDate of an appointment, DueDate of a task) with the
 //     event's EndDate (appointments), IsRecurring false;
 //   - a series is its master event (IsMasterRecurEvent true) with one day
-//     entry at its start date, IsRecurring true, and one recurrence record
-//     (RecurrenceID, EventID = the master's);
+//     entry from its start date to the last day of the series (EndDate;
+//     for a series ended by a date that date, as an upper bound), IsRecurring
+//     true, and one recurrence record (RecurrenceID, EventID = the master's);
 //   - a stored exception is its own event (its own EventID, the series'
 //     RecurrenceID, ExceptionFields not empty); its date is in the series'
 //     exception dates, so the series makes no plain occurrence on it;
@@ -92,16 +93,18 @@
 // each resource of the set: its appointments, tasks and recurrences are
 // cleared; then, with rdmEventItems, every day entry of the resource is
 // examined (rdmRecordPerEvent: every event record):
-//   - a series' entry (IsRecurring) notes the master, whatever its date;
 //   - an entry without a date is loaded whatever the range;
-//   - any other entry is loaded when [EventDate, EndDate] overlaps the range
-//     (EndDate empty: the one day), so an event that began before the range
-//     and lasts into it is loaded;
+//   - any other entry is taken when [EventDate, EndDate] overlaps the range
+//     (EndDate empty: the one day; a series' entry without EndDate: every
+//     range from its first day on), so an event that began before the range
+//     and lasts into it is loaded, and so is a series whose master lies
+//     before the range;
+//   - a series' entry notes the series' master;
 // each event at most once, as a task when EventKind is not 0, else as an
 // appointment. Then each noted master whose pattern has a date in the range
-// (a series ended by a count included), or that has a loaded exception,
-// gets its recurrence and the occurrences of the range (GenerateSeries,
-// rgsLoading). While objects are made the action is busy, so nothing is
+// (a series ended by a count included), and the master of each loaded
+// exception, gets its recurrence and the occurrences of the range
+// (GenerateSeries, rgsLoading). While objects are made the action is busy, so nothing is
 // written back.
 //
 // Requests and hooks. OnRequestStarted fires before the outermost request

@@ -303,6 +303,9 @@ TEST_F(DBDataActionTest, ASeriesEndedByACountIsLoadedInsideItsDatesOnly) {
   // Ten dates: 2025-01-06 .. 2025-02-05 (Mondays and Wednesdays).
   ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 9, 10, "Course", 10, 0, Day(2025, 1, 1), Day(2025, 1, 5)),
             nullptr);
+  S1().Items.First();
+  EXPECT_EQ(S1().Items.FieldByName("EventDate")->AsDateTime(), Day(2025, 1, 6));
+  EXPECT_EQ(S1().Items.FieldByName("EndDate")->AsDateTime(), Day(2025, 2, 5)) << "the entry spans the series";
   Restart();
   S1().Load(Day(2025, 2, 3), Day(2025, 2, 9));
   EXPECT_EQ(S1().Agenda(), (QStringList{"2025-02-03 09:00 Course", "2025-02-05 09:00 Course"}));
@@ -423,6 +426,23 @@ TEST_F(DBDataActionTest, ASeriesWhoseMasterLiesBeforeTheRangeIsLoaded) {
   EXPECT_EQ(S1().Agenda(), QStringList{"2027-09-06 07:00 Run"});
 }
 
+// Series entries written without an end (by earlier builds) reach every
+// range from their first day on.
+TEST_F(DBDataActionTest, ASeriesEntryWithoutAnEndIsTakenForEveryLaterRange) {
+  ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 7, 8, "Run", 0, Day(2030, 12, 31), Day(2025, 1, 1),
+                           Day(2025, 1, 31)),
+            nullptr);
+  S1().Items.First();
+  S1().Items.Edit();
+  S1().Items.FieldByName("EndDate")->Clear();
+  S1().Items.Post();
+  Restart();
+  S1().Load(Day(2029, 3, 5), Day(2029, 3, 5));
+  EXPECT_EQ(S1().Agenda(), QStringList{"2029-03-05 07:00 Run"});
+  S1().Load(Day(2024, 12, 30), Day(2024, 12, 31));
+  EXPECT_TRUE(S1().Agenda().isEmpty());
+}
+
 TEST_F(DBDataActionTest, RemoveRecurTurnsTheSeriesIntoOneSingleEvent) {
   TqkRecurrence* rec = S1().AddWeekly(Day(2025, 1, 6), kMoWe, 9, 10, "Gym", 0, Day(2025, 3, 31),
                                       Day(2025, 1, 1), Day(2025, 1, 31));
@@ -463,6 +483,49 @@ TEST_F(DBDataActionTest, RequestHooksBracketTheOutermostRequestOnly) {
   log.clear();
   S1().Load(Day(2025, 1, 1), Day(2025, 1, 2));
   EXPECT_EQ(log, (QStringList{"start", "finish"}));
+}
+
+// Another planner on the same tables (a second data action and resource)
+// stores an appointment in the loaded range; a refresh shows it.
+TEST_F(DBDataActionTest, RefreshLoadsTheLoadedRangeAgain) {
+  S1().Load(Day(2025, 1, 1), Day(2025, 1, 31));
+  EXPECT_TRUE(S1().Agenda().isEmpty());
+  {
+    TqkDBDataAction action;
+    action.AddLink(&S1().EventMap);
+    action.AddLink(&S1().ItemMap);
+    action.AddLink(&S1().RecurMap);
+    TqkJournalResource other(QString::fromLatin1(test::kResourceId), QStringLiteral("Other"));
+    other.SetDataAction(&action);
+    TqkAppointment* a = other.Appointments()->NewAppointment();
+    {
+      TqkTrackingPause pause(a);
+      a->SetStartDate(Day(2025, 1, 20));
+      a->SetStartTime(Hm(14));
+      a->SetEndDate(Day(2025, 1, 20));
+      a->SetEndTime(Hm(15));
+      a->SetSubject("Call");
+    }
+    ASSERT_TRUE(other.Appointments()->DoAfterCreate(a));
+    other.SetDataAction(nullptr);
+  }
+  EXPECT_TRUE(S1().Agenda().isEmpty());
+  ASSERT_TRUE(S1().Action.DataAction(&S1().Appts(), davRefresh));
+  EXPECT_EQ(S1().Agenda(), QStringList{"2025-01-20 14:00 Call"});
+}
+
+TEST_F(DBDataActionTest, AHandlerMayTakeOverDeletions) {
+  TqkAppointment* a = S1().AddAppt(Day(2025, 1, 6), 9, 0, 10, 0, "Dentist");
+  QStringList asked;
+  S1().Action.OnDeleteRecordSet = [&](TqkDBDataAction&, udb::TDataSet& dataSet, TqkDataActionVerb verb,
+                                      const QString& fields, const QString&, const std::vector<base::TVariant>&,
+                                      bool& handled) {
+    asked << QString::fromLatin1(DataActionVerbName(verb)) + " " + fields;
+    handled = true;
+  };
+  ASSERT_TRUE(S1().Action.DataAction(a, davKillEventItem));
+  EXPECT_EQ(asked, QStringList{"davKillEventItem EventID;EventDate"});
+  EXPECT_EQ(S1().Count(S1().Items), 1) << "the handler deleted nothing";
 }
 
 TEST_F(DBDataActionTest, NothingIsWrittenBackWhileLoading) {

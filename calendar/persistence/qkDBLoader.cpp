@@ -10,6 +10,7 @@
 #include "calendar/persistence/qkDBDataAction.h"
 #include "calendar/persistence/qkDBProcedures.h"
 #include "udb/dataset/dbDataSet.h"
+#include "udb/dataset/dbDataSource.h"
 
 namespace cal {
 namespace {
@@ -23,6 +24,29 @@ base::TDateTime DateOfField(const udb::TField* field) {
 }
 
 // Whether [first, last] (whole days; last 0: the one day) meets [start, end].
+// Reads a dataset through a data link that asks for `count` record
+// buffers, as a grid does, for the life of the scope: the table component
+// then reads records ahead in one access bracket instead of one bracket
+// (lock, header read, unlock) per record.
+class TBufferedScan {
+public:
+  TBufferedScan(udb::TDataSet& dataSet, int count) {
+    FSource.SetDataSet(&dataSet);
+    FLink.SetBufferCount(count);
+    FLink.SetDataSource(&FSource);
+  }
+  ~TBufferedScan() {
+    FLink.SetDataSource(nullptr);
+    FSource.SetDataSet(nullptr);
+  }
+  TBufferedScan(const TBufferedScan&) = delete;
+  TBufferedScan& operator=(const TBufferedScan&) = delete;
+
+private:
+  udb::TDataSource FSource;
+  udb::TDataLink FLink;
+};
+
 bool Overlaps(base::TDateTime first, base::TDateTime last, base::TDateTime start, base::TDateTime end) {
   if (last < first) last = first;
   return first <= end && last >= start;
@@ -134,6 +158,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
       bool Recurring;
     };
     std::vector<TCandidate> candidates;
+    TBufferedScan buffered(items, 128);
     udb::TField* fEvent = items.FindField("EventID");
     udb::TField* fResource = items.FindField("ResourceID");
     udb::TField* fDate = items.FindField("EventDate");
@@ -142,8 +167,11 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     for (items.First(); !items.Eof(); items.Next()) {
       if (TextOf(fResource) != resourceId) continue;
       const bool recurring = fRecurring && FOwner.IsTrueValue(fRecurring->AsVariant());
-      if (!recurring && fDate && !fDate->IsNull()) {
-        if (!Loaded || !Overlaps(DateOfField(fDate), DateOfField(fEnd), RangeStart, RangeEnd)) continue;
+      if (fDate && !fDate->IsNull()) {
+        // A series' entry spans its days; one without an end (written
+        // before entries spanned their series) may reach any range.
+        const bool open = recurring && (!fEnd || fEnd->IsNull());
+        if (!open && (!Loaded || !Overlaps(DateOfField(fDate), DateOfField(fEnd), RangeStart, RangeEnd))) continue;
       }
       candidates.push_back({TextOf(fEvent), recurring});
     }
@@ -164,6 +192,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
   } else {
     // One record per event: the whole events table.
     std::vector<QString> candidates;
+    TBufferedScan buffered(events, 128);
     for (events.First(); !events.Eof(); events.Next()) {
       if (TextOf(events.FindField("ResourceID")) != resourceId) continue;
       const QString id = TextOf(events.FindField("EventID"));
@@ -182,6 +211,13 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
       if (FindEvent(id)) makeEvent(id);
   }
 
+  // The series of the loaded exceptions, also when the series' own entry
+  // lies outside the range (an exception moved beyond the series' days).
+  for (const QString& recurrenceId : exceptionSeries) {
+    if (!FindRecurrenceRecord(recurrenceId)) continue;
+    const QString masterId = TextOf(Recurrences()->FindField("EventID"));
+    if (!masterId.isEmpty() && !masters.contains(masterId)) masters << masterId;
+  }
   for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries);
 }
 

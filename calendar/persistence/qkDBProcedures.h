@@ -28,6 +28,10 @@ struct TqkRecurrencePattern;
 class IqkResource;
 class IqkResourceSet;
 
+// The last day a series' pattern can give (an upper bound for a pattern
+// ended by a date); 0 when it gives none.
+base::TDateTime SeriesLastDay(const TqkRecurrencePattern& pattern);
+
 class TqkDBProcedures {
 public:
   explicit TqkDBProcedures(TqkDBDataAction& owner) : FOwner(owner) {}
@@ -73,8 +77,18 @@ private:
   void InsertEvent(TqkCustomEvent& event, const TOverrides& overrides);
 
   // --- day entries ---
+  struct TDayEntry {
+    QString EventID, ResourceID;
+    base::TDateTime Day = 0, EndDay = 0;  // whole days; 0: none
+    bool Recurring = false;
+  };
   bool FindDayEntry(const QString& eventId, base::TDateTime day);
-  // Adds the entry of `event` for its key day unless one exists.
+  void InsertDayEntry(const TDayEntry& entry);
+  // A series' entry (its master's) again, spanning the series' days.
+  void RewriteSeriesEntry(const TqkRecurrence& recurrence);
+  // Adds the entry of `event` for its key day unless one exists: a single
+  // event or exception to its EndDate (appointments), a series' master to
+  // the last day of the series.
   void AddDayEntry(TqkCustomEvent& event, bool recurring);
   // Removes every entry of `eventId`; false when a deletion failed.
   bool DeleteDayEntries(const QString& eventId);

@@ -371,43 +371,79 @@ bool TqkDBProcedures::FindDayEntry(const QString& eventId, base::TDateTime day) 
   return Search(*items, QStringLiteral("EventID;EventDate"), {Text(eventId), Day(day)});
 }
 
+base::TDateTime SeriesLastDay(const TqkRecurrencePattern& p) {
+  if (p.Rule == rrCustom) return p.CustomDates.IsEmpty() ? 0 : p.CustomDates.DateAt(p.CustomDates.Count() - 1);
+  // Ended by a date: no date lies after it but for a weekend move, which
+  // goes at most two days on.
+  if (p.Duration < 0 && p.EndDate != 0) return std::min<base::TDateTime>(base::DateOf(p.EndDate) + 2, LastCalendarDay);
+  const TqkDateList all = p.Expand();
+  return all.IsEmpty() ? 0 : all.DateAt(all.Count() - 1);
+}
+
 void TqkDBProcedures::AddDayEntry(TqkCustomEvent& event, bool recurring) {
+  TDayEntry entry;
+  entry.EventID = event.EventID();
+  entry.ResourceID = ResourceIdOf(event);
+  entry.Day = KeyDay(event);
+  entry.Recurring = recurring;
+  if (recurring) {
+    if (const TqkRecurrence* rec = event.Recurrence()) entry.EndDay = SeriesLastDay(rec->Pattern);
+  } else if (event.IsAppointment()) {
+    entry.EndDay = base::DateOf(event.EndDate());
+  }
+  InsertDayEntry(entry);
+}
+
+void TqkDBProcedures::InsertDayEntry(const TDayEntry& entry) {
   udb::TDataSet* items = Items();
   if (!items) return;
   TUnfiltered all(items);
-  const base::TDateTime day = KeyDay(event);
-  if (FindDayEntry(event.EventID(), day)) return;
+  if (FindDayEntry(entry.EventID, entry.Day)) return;
   TPendingPost pending(*items);
   items->Append();
   // The table's new-record hook may have given the key already.
   if (udb::TField* key = items->FindField("ItemID"); key && key->IsNull())
     key->SetAsString(base::NewId());
-  items->FieldByName("EventID")->SetAsString(event.EventID().toStdString());
+  items->FieldByName("EventID")->SetAsString(entry.EventID.toStdString());
   if (udb::TField* f = items->FindField("ResourceID")) {
-    const QString resource = ResourceIdOf(event);
-    if (resource.isEmpty())
+    if (entry.ResourceID.isEmpty())
       f->Clear();
     else
-      f->SetAsString(resource.toStdString());
+      f->SetAsString(entry.ResourceID.toStdString());
   }
   if (udb::TField* f = items->FindField("EventDate")) {
-    if (day == 0)
+    if (entry.Day == 0)
       f->Clear();
     else
-      f->SetAsDateTime(day);
+      f->SetAsDateTime(entry.Day);
   }
   if (udb::TField* f = items->FindField("EndDate")) {
-    if (event.IsAppointment() && event.EndDate() != 0)
-      f->SetAsDateTime(base::DateOf(event.EndDate()));
-    else
+    if (entry.EndDay == 0)
       f->Clear();
+    else
+      f->SetAsDateTime(entry.EndDay);
   }
   if (udb::TField* f = items->FindField("IsRecurring"))
-    f->SetAsVariant(recurring ? FOwner.ValueTrue() : FOwner.ValueFalse());
+    f->SetAsVariant(entry.Recurring ? FOwner.ValueTrue() : FOwner.ValueFalse());
   if (FOwner.OnBeforeSaveObject) FOwner.OnBeforeSaveObject(FOwner, *items);
   items->Post();
   pending.Commit();
   if (FOwner.OnAfterSaveObject) FOwner.OnAfterSaveObject(FOwner, *items);
+}
+
+void TqkDBProcedures::RewriteSeriesEntry(const TqkRecurrence& rec) {
+  if (!Items() || FOwner.RecurDataModel() != rdmEventItems || !FindEvent(rec.EventID)) return;
+  udb::TDataSet& events = *Events();
+  udb::TField* master = events.FindField("IsMasterRecurEvent");
+  if (master && !FOwner.IsTrueValue(master->AsVariant())) return;
+  TDayEntry entry;
+  entry.EventID = rec.EventID;
+  if (udb::TField* f = events.FindField("ResourceID")) entry.ResourceID = QString::fromStdString(f->AsString()).trimmed();
+  if (udb::TField* f = events.FindField("StartDate"); f && !f->IsNull()) entry.Day = base::DateOf(f->AsDateTime());
+  entry.EndDay = SeriesLastDay(rec.Pattern);
+  entry.Recurring = true;
+  DeleteDayEntries(rec.EventID);
+  InsertDayEntry(entry);
 }
 
 bool TqkDBProcedures::DeleteDayEntries(const QString& eventId) {
@@ -755,6 +791,7 @@ bool TqkDBProcedures::RecurrenceVerb(TqkRecurrence& rec, TqkDataActionVerb verb)
     case davWrite:
     case davCreate:
       WriteRecurrenceRecord(rec);
+      RewriteSeriesEntry(rec);
       rec.Stored = true;
       return true;
     case davRead:
