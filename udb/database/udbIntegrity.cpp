@@ -32,10 +32,6 @@ namespace {
 constexpr const char* kContext = "TUdbIntegrity.Check";
 constexpr std::uint32_t kPage = UdbPageSize;
 constexpr std::int64_t kMinFileSize = (UdbFixedAreaPages + 1) * static_cast<std::int64_t>(kPage);
-constexpr int kHeaderBlock = 256;
-constexpr int kRunNext = 8;   // free-run header in the first block of a run
-constexpr int kRunCount = 12;
-constexpr int kMaxPlausibleDepth = 32;
 constexpr int kMaxBlobBlock = 1 << 20;
 
 const char* UsageName(TPageUsage usage) {
@@ -583,8 +579,8 @@ void TChecker::WalkFreeList(TUdbAddress head, const TFindBlock& find, TTableId t
       return;
     }
     if (!Read(address, sizeof run, grid->Flags, grid->Table, run, table)) return;
-    const TUdbAddress next = static_cast<TUdbAddress>(GetLE32(run + kRunNext));
-    std::uint32_t count = GetLE32(run + kRunCount);
+    const TUdbAddress next = static_cast<TUdbAddress>(GetLE32(run + FreeRunNextOffset));
+    std::uint32_t count = GetLE32(run + FreeRunCountOffset);
     if (count == 0) {
       Problem(table, address, UdbFormat("%s free list: the run at %d has a block count of 0", label.c_str(), address));
       count = 1;
@@ -610,7 +606,7 @@ void TChecker::WalkFreeList(TUdbAddress head, const TFindBlock& find, TTableId t
       b->State = TBlock::Free;
     }
     from = UdbFormat("the run at %d", address);
-    referrer = address + kRunNext;
+    referrer = address + FreeRunNextOffset;
     address = next;
   }
 }
@@ -644,7 +640,7 @@ void TChecker::ReportLeftovers(TTableInfo& t, TGrid& grid, const char* what) {
 // table-header store
 
 void TChecker::CheckHeaderStore() {
-  BuildGrid(FHeaderGrid, 0, puTableHeader, kHeaderBlock, 0, "table-header store");
+  BuildGrid(FHeaderGrid, 0, puTableHeader, TTableHeader::DefaultSize, 0, "table-header store");
   for (TTableInfo& t : FTables) {
     TBlock* b = FHeaderGrid.Find(t.HeaderAddress);
     if (b == nullptr) {
@@ -654,8 +650,8 @@ void TChecker::CheckHeaderStore() {
     }
     b->State = TBlock::Used;
     b->What = UdbFormat("the header of table %d", t.Id);
-    t.Header.assign(kHeaderBlock, 0);
-    t.HeaderOk = ReadRaw(t.HeaderAddress, kHeaderBlock, t.Header.data());
+    t.Header.assign(TTableHeader::DefaultSize, 0);
+    t.HeaderOk = ReadRaw(t.HeaderAddress, TTableHeader::DefaultSize, t.Header.data());
   }
   auto find = [this](TUdbAddress a) -> std::pair<TGrid*, TBlock*> { return {&FHeaderGrid, FHeaderGrid.Find(a)}; };
   WalkFreeList(static_cast<TUdbAddress>(FDisk.GetHdrItem(ghSystemHeaderFirstFree)), find, 0,
@@ -1034,7 +1030,7 @@ void TChecker::CheckIndexes(TTableInfo& t) {
     const int entryAt = TTableHeader::hiIndexEntries + TTableHeader::IndexEntrySize * i;
     const TUdbAddress root = static_cast<TUdbAddress>(GetLE32(t.Header.data() + entryAt));
     w.Depth = GetLE16(t.Header.data() + entryAt + 4);
-    if (w.Depth < 1 || w.Depth > kMaxPlausibleDepth) {
+    if (w.Depth < 1 || w.Depth > MaxIndexDepth) {
       Problem(t.Id, t.HeaderAddress + entryAt + 4, UdbFormat("%s: depth %d in the table header", w.Label.c_str(), w.Depth));
       continue;
     }

@@ -16,7 +16,6 @@ namespace udb {
 namespace {
 
 constexpr int kInternalError = 0x2185;
-constexpr int kMaxDepth = 64;  // far beyond any real tree; stops a loop on a corrupt one
 
 template <typename T>
 int Cmp(T a, T b) {
@@ -94,7 +93,7 @@ void TBTree::Close() {
 
 void TBTree::SetRoot(TUdbAddress root, int depth) {
   // The depth comes from the table header: a damaged one is an engine error.
-  if (depth > kMaxDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
+  if (depth > MaxIndexDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
   FRoot = root;
   FDepth = std::max(depth, 1);
   if (FStore) EnsurePath(FDepth);
@@ -116,8 +115,8 @@ void TBTree::CheckReady(const char* context) const {
 }
 
 void TBTree::EnsurePath(int levels) {
-  UDB_ASSERT(levels >= 1 && levels <= kMaxDepth, "Index depth out of range");
-  FPath.reserve(kMaxDepth);  // node references stay valid while the path grows
+  UDB_ASSERT(levels >= 1 && levels <= MaxIndexDepth, "Index depth out of range");
+  FPath.reserve(MaxIndexDepth);  // node references stay valid while the path grows
   while (static_cast<int>(FPath.size()) < levels) {
     FPath.emplace_back();
     MakeNode(FPath.back());
@@ -132,7 +131,8 @@ void TBTree::CheckInterior(const TNode& node) {
 
 void TBTree::ReadChild(int level, TUdbAddress child) {
   // Deeper than any real tree: a cycle of interior nodes or a bad link.
-  if (level >= kMaxDepth) UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
+  if (level >= MaxIndexDepth)
+    UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
   EnsurePath(level + 1);
   ReadNode(FPath[level], child);
 }

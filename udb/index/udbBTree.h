@@ -37,7 +37,10 @@ class TBaseIOInterface;
 
 constexpr int MaxIndexKeyFields = 32;   // a prepared search key has 32 field slots
 constexpr int MaxStringKeyBytes = 255;  // longest string value a key keeps
-constexpr int DefaultIndexPageSize = 4096;
+// Levels of a tree, root to leaf. Far beyond any real tree (a file of 2 GB
+// holds a few dozen levels at most): a deeper descent is a damaged file,
+// a cycle of interior nodes or a bad depth in the table header.
+constexpr int MaxIndexDepth = 64;
 
 // Null-flag byte values in record and key buffers. Key buffers (set-key
 // state, ranges) also use 2 and 4 for open range bounds.

@@ -111,8 +111,8 @@ private:
 
 class TMapPageMgr {
 public:
-  static constexpr int EntriesPerMap = 2038;  // (4096 - 20) / 2
   static constexpr int EntriesOffset = 20;
+  static constexpr int EntriesPerMap = (UdbPageSize - EntriesOffset) / 2;  // 2038
   static constexpr int SeqOffset = 0;
   static constexpr int NextOffset = 4;
   static constexpr int FreeHeadOffset = 8;

@@ -27,6 +27,11 @@ class TDiskMgr;
 
 enum TIOInterfaceKind : int { ikMemory = 1, ikDisk = 2 };
 
+// Free-run header in the first block of a free run (layout above).
+constexpr int FreeRunNextOffset = 8;
+constexpr int FreeRunCountOffset = 12;
+constexpr int FreeRunHeaderSize = 16;
+
 class TBaseIOInterface {
 public:
   virtual ~TBaseIOInterface() = default;
