@@ -51,7 +51,7 @@ struct TBlock {
 // runs and blocks as the store allocates them.
 struct TGrid {
   TTableId Table = 0;
-  std::uint16_t Usage = 0;
+  TPageUsage Usage{};
   std::uint32_t BlockSize = 0;
   std::uint32_t Flags = 0;  // transfer flags of reads
   std::string Label;        // "record store"
@@ -154,8 +154,8 @@ private:
                      std::vector<std::uint8_t>& firstKey, std::int64_t& count);
   void ReportLeftovers(TTableInfo& t, TGrid& grid, const char* what);
 
-  void BuildGrid(TGrid& grid, TTableId table, std::uint16_t usage, std::uint32_t blockSize, std::uint32_t flags,
-                 std::string label);
+  void BuildGrid(TGrid& grid, TTableId table, TPageUsage usage, std::uint32_t blockSize,
+                 std::uint32_t flags, std::string label);
   using TFindBlock = std::function<std::pair<TGrid*, TBlock*>(TUdbAddress)>;
   void WalkFreeList(TUdbAddress head, const TFindBlock& find, TTableId table, const std::string& label,
                     TUdbAddress headAt, std::uint16_t expectedCode);
@@ -524,7 +524,7 @@ void TChecker::CheckPageOwners() {
 // ---------------------------------------------------------------------------
 // block grids and free lists
 
-void TChecker::BuildGrid(TGrid& grid, TTableId table, std::uint16_t usage, std::uint32_t blockSize,
+void TChecker::BuildGrid(TGrid& grid, TTableId table, TPageUsage usage, std::uint32_t blockSize,
                          std::uint32_t flags, std::string label) {
   grid.Table = table;
   grid.Usage = usage;

@@ -396,11 +396,11 @@ bool TBTree::SettleAt(int idx) {
   return Next();
 }
 
-int TBTree::Search(const TIndexKey& key, int searchType, const TSearchModifier& modifier) {
+int TBTree::Search(const TIndexKey& key, TSearchType searchType, const TSearchModifier& modifier) {
   return DoSearch(key, searchType, EffectiveFieldCount(modifier));
 }
 
-int TBTree::DoSearch(const TIndexKey& key, int searchType, int fieldCount) {
+int TBTree::DoSearch(const TIndexKey& key, TSearchType searchType, int fieldCount) {
   CheckReady("TBTree.Search");
   UDB_ASSERT(searchType >= stLess && searchType <= stGreaterOrEqualElseLast, "Invalid search type");
   const bool upper = searchType == stLessOrEqual || searchType == stGreater;
@@ -564,7 +564,7 @@ int TBTree::RecordCount() {
   return static_cast<int>(root.SubtreeCount());
 }
 
-int TBTree::Collect(const TIndexKey& key, int fieldCount, int searchType,
+int TBTree::Collect(const TIndexKey& key, int fieldCount, TSearchType searchType,
                     std::vector<TCollectedRecord>& list, bool ascending) {
   if (DoSearch(key, searchType, fieldCount) != SearchFound) return 0;
   const std::size_t start = list.size();

@@ -42,8 +42,8 @@ public:
   TIOInterfaceKind Kind() const { return FKind; }
   void SetOwnerTable(std::uint16_t table) { FOwnerTable = table; }
   std::uint16_t OwnerTable() const { return FOwnerTable; }
-  void SetUsage(std::uint16_t usage) { FUsage = usage; }
-  std::uint16_t Usage() const { return FUsage; }
+  void SetUsage(TPageUsage usage) { FUsage = usage; }
+  TPageUsage Usage() const { return FUsage; }
   std::uint32_t OwnerCode() const { return FOwnerCode; }
   // Head of the free-block list. For table-local stores (records, blobs) the
   // table's access bracket loads it from the table header and marks it
@@ -114,7 +114,7 @@ protected:
   std::uint32_t FBlockSize = 0;
   TIOInterfaceKind FKind;
   std::uint16_t FOwnerTable = 0;
-  std::uint16_t FUsage = 0;
+  TPageUsage FUsage{};  // 0 until set
   std::uint32_t FOwnerCode = 0;
   TUdbAddress FFirstFree = 0;
   bool FValidated = false;

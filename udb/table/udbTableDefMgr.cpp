@@ -350,7 +350,7 @@ void TMemoryTableDefMgr::CreateTableDef(std::string_view name, TTableDef& def) {
   if (shared->RecordSize == 0) shared->ComputeLayout();
   const auto owner = static_cast<std::uint16_t>(shared->TableID);
 
-  auto makeStore = [owner](std::uint32_t blockSize, std::uint16_t usage) {
+  auto makeStore = [owner](std::uint32_t blockSize, TPageUsage usage) {
     auto store = std::make_unique<TMemoryIOInterface>();
     store->SetBlockSize(blockSize);
     store->SetOwnerTable(owner);
