@@ -5,6 +5,7 @@
 #include "base/DateTime.h"
 #include "base/StringUtils.h"
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/table/udbRecordBuffer.h"
 #include "udb/table/udbTableDefText.h"
 #include "udb/table/udbTableSession.h"
@@ -13,12 +14,6 @@
 
 namespace udb {
 
-namespace {
-
-constexpr int kMaxMasterKey = 56;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TUdbStorage
 
@@ -26,11 +21,11 @@ TUdbStorage::~TUdbStorage() { Close(); }
 
 void UdbSetupHeaderStore(TDiskIOInterface& store, TDiskMgr& disk, bool system) {
   store.SetDiskMgr(&disk);
-  store.SetBlockSize(256);
+  store.SetBlockSize(TTableHeader::DefaultSize);
   store.SetOwnerTable(0);
   store.SetUsage(puTableHeader);
   store.SetTransferFlags(0);
-  store.SetGlobalHeaderItem(system ? 32 : 28);
+  store.SetGlobalHeaderItem(system ? ghSystemHeaderFirstFree : ghUserHeaderFirstFree);
 }
 
 void TUdbStorage::Open(const std::string& path, const TOpenOptions& options) {
@@ -38,8 +33,9 @@ void TUdbStorage::Open(const std::string& path, const TOpenOptions& options) {
   Close();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) UdbRaise(UdbErr::FileNotFound, kContext, path);
-  if (options.MasterKey.size() > static_cast<std::size_t>(kMaxMasterKey))
-    UdbRaiseFmt(UdbErr::InternalError, kContext, "The master key is longer than %d characters", kMaxMasterKey);
+  if (options.MasterKey.size() > UdbMaxMasterKeyLength)
+    UdbRaiseFmt(UdbErr::InternalError, kContext, "The master key is longer than %d characters",
+                static_cast<int>(UdbMaxMasterKeyLength));
 
   FDisk = std::make_unique<TDiskMgr>();
   try {

@@ -16,7 +16,6 @@ namespace udb {
 namespace {
 
 constexpr int kInternalError = 0x2185;
-constexpr int kMaxDepth = 64;  // far beyond any real tree; stops a loop on a corrupt one
 
 template <typename T>
 int Cmp(T a, T b) {
@@ -96,7 +95,7 @@ void TBTree::Close() {
 
 void TBTree::SetRoot(TUdbAddress root, int depth) {
   // The depth comes from the table header: a damaged one is an engine error.
-  if (depth > kMaxDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
+  if (depth > MaxIndexDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
   FRoot = root;
   FDepth = std::max(depth, 1);
   if (FStore) EnsurePath(FDepth);
@@ -118,8 +117,8 @@ void TBTree::CheckReady(const char* context) const {
 }
 
 void TBTree::EnsurePath(int levels) {
-  UDB_ASSERT(levels >= 1 && levels <= kMaxDepth, "Index depth out of range");
-  FPath.reserve(kMaxDepth);  // node references stay valid while the path grows
+  UDB_ASSERT(levels >= 1 && levels <= MaxIndexDepth, "Index depth out of range");
+  FPath.reserve(MaxIndexDepth);  // node references stay valid while the path grows
   while (static_cast<int>(FPath.size()) < levels) {
     FPath.emplace_back();
     MakeNode(FPath.back());
@@ -134,7 +133,8 @@ void TBTree::CheckInterior(const TNode& node) {
 
 void TBTree::ReadChild(int level, TUdbAddress child) {
   // Deeper than any real tree: a cycle of interior nodes or a bad link.
-  if (level >= kMaxDepth) UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
+  if (level >= MaxIndexDepth)
+    UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
   EnsurePath(level + 1);
   ReadNode(FPath[level], child);
 }
@@ -398,11 +398,11 @@ bool TBTree::SettleAt(int idx) {
   return Next();
 }
 
-int TBTree::Search(const TIndexKey& key, int searchType, const TSearchModifier& modifier) {
+int TBTree::Search(const TIndexKey& key, TSearchType searchType, const TSearchModifier& modifier) {
   return DoSearch(key, searchType, EffectiveFieldCount(modifier));
 }
 
-int TBTree::DoSearch(const TIndexKey& key, int searchType, int fieldCount) {
+int TBTree::DoSearch(const TIndexKey& key, TSearchType searchType, int fieldCount) {
   CheckReady("TBTree.Search");
   UDB_ASSERT(searchType >= stLess && searchType <= stGreaterOrEqualElseLast, "Invalid search type");
   const bool upper = searchType == stLessOrEqual || searchType == stGreater;
@@ -566,7 +566,7 @@ int TBTree::RecordCount() {
   return static_cast<int>(root.SubtreeCount());
 }
 
-int TBTree::Collect(const TIndexKey& key, int fieldCount, int searchType,
+int TBTree::Collect(const TIndexKey& key, int fieldCount, TSearchType searchType,
                     std::vector<TCollectedRecord>& list, bool ascending) {
   if (DoSearch(key, searchType, fieldCount) != SearchFound) return 0;
   const std::size_t start = list.size();

@@ -58,7 +58,8 @@ std::vector<std::uint8_t> BuildImage(const TCreateDatabaseOptions& options) {
 }  // namespace
 
 void CreateEmptyDatabase(const std::string& path, const TCreateDatabaseOptions& options) {
-  if (options.SecurityLevel > 0 && (options.MasterKey.empty() || options.MasterKey.size() > 56))
+  if (options.SecurityLevel > 0 &&
+      (options.MasterKey.empty() || options.MasterKey.size() > UdbMaxMasterKeyLength))
     UdbRaise(UdbErr::InternalError, kContext, "An encrypted database needs a master key of 1 to 56 bytes");
 
   std::vector<std::uint8_t> image = BuildImage(options);

@@ -196,7 +196,7 @@ std::string CreatorOSText() {
   // Prefix, " platform.major.minor.build ", a blank, then the system name
   // (where another platform puts its service-pack text).
   std::string text = UdbFormat("XX:  %d.%d.%d.%d  %s", 0, major, minor, build, u.sysname);
-  if (text.size() > 29) text.resize(29);
+  if (text.size() > static_cast<std::size_t>(kNameMaxChars)) text.resize(kNameMaxChars);
   return text;
 }
 

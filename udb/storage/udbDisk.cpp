@@ -242,7 +242,7 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   if (newMapPage != 0) SetMapEntryFlags(MapPageOwnerCode, newMapPage, 1, false);
 }
 
-std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::uint16_t usage,
+std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, TPageUsage usage,
                                                           bool allUsages) {
   const std::uint32_t ps = PageSize();
   const std::uint16_t code = UdbOwnerCode(table, usage);
@@ -527,7 +527,7 @@ void TDiskMgr::ForgetOwners(TTableId table) {
 
 // --- pages ---
 
-TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
                                     std::uint32_t flags, const void* content) {
   const std::size_t bytes = static_cast<std::size_t>(count > 0 ? count : 0) * FPageSize;
   return AllocatePages(count, owner, usage, flags, [content, bytes](TUdbAddress, std::uint8_t* pages) {
@@ -535,7 +535,7 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usa
   });
 }
 
-TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
                                     std::uint32_t flags, const TPageFill& fill) {
   UDB_ASSERT(count > 0, "Page request count is 0");
   if (owner > 2048) TDBLogger::Instance().Log("UdbFile", "Invalid table id");
@@ -597,7 +597,7 @@ void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
   lock.Release();
 }
 
-void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUsages) {
+void TDiskMgr::ReleaseOwnerPages(TTableId table, TPageUsage usage, bool allUsages) {
   THeaderLock lock(*this, true);
   DropTableFromCache(table);
   std::vector<TUdbAddress> freed = FMap.ReleaseOwnerEntries(table, usage, allUsages);
