@@ -6,6 +6,7 @@
 #include "base/StringUtils.h"
 #include "udb/database/udbCatalog.h"
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/storage/udbDisk.h"
 #include "udb/storage/udbDiskIOInterface.h"
 #include "udb/table/udbRecordBuffer.h"
@@ -171,7 +172,7 @@ void TUdbDataBase::OpenDisk(const std::string& masterKey) {
 void TUdbDataBase::CloseDisk() noexcept {
   if (FDisk) FDisk->Close();
   FDisk.reset();
-  FOpenedWithKey.clear();
+  UdbWipe(FOpenedWithKey);
 }
 
 void TUdbDataBase::ConnectFile() {
@@ -200,7 +201,7 @@ void TUdbDataBase::ConnectFile() {
       try {
         FDisk->CheckMasterKey();
       } catch (...) {
-        FMasterKey.clear();
+        UdbWipe(FMasterKey);
         throw;
       }
     }
@@ -308,7 +309,9 @@ void TUdbDataBase::DoDisconnect() {
   CloseFileStructures();
   if (FMemoryDefs) FMemoryDefs->CloseAll();
   FPrivileges = 0;
-  FMasterKey.clear();
+  // The credentials go with the connection: overwritten, not just dropped.
+  UdbWipe(FMasterKey);
+  UdbWipe(FPassword);
   ResetHeader();
   FConnected = false;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/storage/udbDbHeader.h"
 #include "udb/storage/udbIOInterface.h"
 #include "udb/common/udbEndian.h"
@@ -283,7 +284,10 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, TPageU
 
 TDiskMgr::TDiskMgr(TUdbLockHooks* hooks) : FMap(FFile, FHeader), FExternalHooks(hooks) {}
 
-TDiskMgr::~TDiskMgr() { Close(); }
+TDiskMgr::~TDiskMgr() {
+  Close();
+  UdbWipe(FMasterKey);
+}
 
 TUdbLockHooks& TDiskMgr::LockHooks() {
   if (FActiveHooks != nullptr) return *FActiveHooks;
@@ -293,6 +297,7 @@ TUdbLockHooks& TDiskMgr::LockHooks() {
 
 void TDiskMgr::SetMasterKey(std::string key) {
   if (IsOpen()) UdbRaise(UdbErr::InternalError, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+  UdbWipe(FMasterKey);
   FMasterKey = std::move(key);
 }
 
@@ -641,11 +646,11 @@ void TDiskMgr::CheckMasterKey() {
   try {
     header = ReadSecurityHeader();
   } catch (...) {
-    FMasterKey.clear();
+    UdbWipe(FMasterKey);
     throw;
   }
   if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
-    FMasterKey.clear();
+    UdbWipe(FMasterKey);
     UdbRaise(UdbErr::DataCorruption, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
   }
 }

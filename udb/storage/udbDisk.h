@@ -189,7 +189,14 @@ public:
   // managers need the open file); they live until Close.
   using TLockHooksFactory = std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)>;
 
-  static constexpr std::int64_t MarkerLockOffset = 0x0FF10000;
+  // The marker an open file holds (exclusive, result unchecked): 1000 bytes
+  // beyond every region the lock managers use (table locks end below
+  // 0x1800000, record locks at 0x2000000 + address below 0x82000000) and
+  // beside the share-mode byte (TUdbFile::ShareLockOffset). At 0x0FF10000 it
+  // would cover the record locks of addresses 0x0DF10000-0x0DF103E7. Only a
+  // lock, never stored data: files of builds that placed it elsewhere open
+  // as they are.
+  static constexpr std::int64_t MarkerLockOffset = TUdbFile::ShareLockOffset + 0x1000;
   static constexpr std::int64_t MarkerLockSize = 1000;
 
   // `hooks` (not owned) take the header lock; nullptr = no locking unless a

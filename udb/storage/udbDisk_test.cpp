@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "udb/storage/udbDbHeader.h"
+#include "udb/lock/udbLockMgrUnit.h"
 #include "udb/storage/udbIOInterface.h"
 #include "udb/testsupport/udbDiskTestUtil.h"
 #include "udb/common/udbEndian.h"
@@ -339,6 +341,30 @@ TEST(BestPageRequestSize, Cases) {
     EXPECT_EQ(CatchEngineError([&] { TDiskMgr::GetBestPageRequestSize(request, 4096); }).ErrorCode(),
               UdbErr::InternalError);
   }
+}
+
+// The marker an open file holds must leave every record and table lock
+// free: records at 0x0DF10000 .. 0x0DF103E7 once shared their lock bytes
+// with it, so no other connection could edit them.
+TEST(DiskOpen, TheOpenFileMarkerLeavesEveryRecordAndTableLockFree) {
+  TTempDir dir;
+  const std::string path = NewDatabase(dir);
+  TDiskMgr disk(&TUdbNoLockHooks::Instance());
+  disk.Open(path);
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(UdbLockFileBytes(fd, TDiskMgr::MarkerLockOffset, 1)) << "the marker is held";
+  auto records = CreateRecordLockMgr(fd, 1, 1);
+  for (std::int64_t address : {std::int64_t{0x0DF10000}, std::int64_t{0x0DF101F4}, std::int64_t{0x0DF103E7},
+                               std::int64_t{1}, std::int64_t{0x7FFFFFFF}}) {
+    SCOPED_TRACE(address);
+    EXPECT_TRUE(records->SetWriteLock(address));
+  }
+  auto tables = CreateTableLockMgr(fd, 1, 1);
+  for (std::int64_t table : {0, 1, 1000, 1024, 2023}) EXPECT_TRUE(tables->SetWriteLock(table)) << table;
+  records.reset();
+  tables.reset();
+  ::close(fd);
 }
 
 TEST(DiskOpen, ErrorsBeforeTheFileIsTouched) {

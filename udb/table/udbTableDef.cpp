@@ -68,6 +68,7 @@ void TTableDef::Clear() {
   FUseCount = 0;
   FStoresOpen = false;
   FPrivileges = 0;
+  FFieldPrivileges.clear();
   FManager = nullptr;
 }
 
