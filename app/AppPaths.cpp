@@ -40,7 +40,7 @@ QString IniFilePath() {
   return folder + kIniFileName;
 }
 
-QString HelpFilePath() { return ProgramDir() + QStringLiteral("Documents/quillory.chm"); }
+QString HelpFilePath() { return ProgramDir() + QStringLiteral("help/index.html"); }
 
 QString ApplicationDatabaseFor(const QString& programDir, const QString& userDataDir) {
   const QString relative = QStringLiteral("database/quillory.qyd");
