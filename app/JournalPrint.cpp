@@ -44,19 +44,18 @@ std::unique_ptr<QTextDocument> PrintCopy(const QTextDocument& source) {
 std::unique_ptr<QTextDocument> PrintedDocument(const TRichEditor& editor, const QString& title) {
   std::unique_ptr<QTextDocument> doc = PrintCopy(*editor.Document());
   if (title.isEmpty()) return doc;
-  QTextCursor cursor(doc.get());
-  cursor.movePosition(QTextCursor::Start);
   QTextCharFormat heading;
   heading.setFontWeight(QFont::Bold);
   heading.setFontPointSize(std::max(14.0, doc->defaultFont().pointSizeF() * 1.4));
-  QTextBlockFormat block = cursor.blockFormat();
-  cursor.insertBlock(QTextBlockFormat(), heading);
+  // Two new paragraphs before the text: the heading and an empty line.
+  QTextCursor cursor(doc.get());
+  cursor.movePosition(QTextCursor::Start);
+  const QTextBlockFormat first = cursor.blockFormat();
+  cursor.insertBlock(first, QTextCharFormat());
+  cursor.insertBlock(first, QTextCharFormat());
+  cursor.movePosition(QTextCursor::Start);
+  cursor.setBlockCharFormat(heading);
   cursor.insertText(title, heading);
-  cursor.insertBlock(block, QTextCharFormat());
-  // insertBlock at the very start left an empty first paragraph: drop it.
-  QTextCursor first(doc.get());
-  first.movePosition(QTextCursor::Start);
-  first.deleteChar();
   return doc;
 }
 
