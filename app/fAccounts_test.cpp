@@ -547,8 +547,9 @@ TEST_F(ChangePasswordTest, TheOldPasswordUnlocksAndMatchingNewBoxesEnableOk) {
   EXPECT_FALSE(dialog.Unlocked());
   EXPECT_TRUE(dialog.lblWrongPassword->isVisible());
   EXPECT_FALSE(dialog.txtNewPassword->isEnabled());
-  KeyClick(dialog.txtOldPassword, Qt::Key_Backspace);
-  KeyClicks(dialog.txtOldPassword, QStringLiteral("d"));
+  // The wrong text is selected, so typing replaces it.
+  EXPECT_EQ(dialog.txtOldPassword->selectedText(), QStringLiteral("olD"));
+  KeyClicks(dialog.txtOldPassword, QStringLiteral("old"));
   EXPECT_FALSE(dialog.lblWrongPassword->isVisible());
   EXPECT_EQ(dialog.ChecksMade(), 1);
   MouseClick(dialog.btnOK);
