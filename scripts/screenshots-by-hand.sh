@@ -56,10 +56,10 @@ key() { xdotool key --delay 80 "$@"; }
 "$PROGRAM/quillory" & PIDS+=($!)
 MAIN1="$(wait_window '^Quillory$')"
 xdotool windowmove "$MAIN1" 0 0 windowsize "$MAIN1" 1000 700
-xdotool windowactivate --sync "$MAIN1" || true
+xdotool windowfocus --sync "$MAIN1" 2>/dev/null || true
 key alt+f n
 WIZARD="$(wait_window 'New Journal')"
-xdotool windowactivate --sync "$WIZARD" || true
+xdotool windowfocus --sync "$WIZARD" 2>/dev/null || true
 shot wizard-first-page
 type_text "kiwi"
 key Tab
@@ -73,7 +73,7 @@ key Return
 sleep 1.5
 
 # A first entry, saved.
-xdotool windowactivate --sync "$MAIN1" || true
+xdotool windowfocus --sync "$MAIN1" 2>/dev/null || true
 type_text "Morning: wrote the first page in the first window."
 key alt+f s
 sleep 0.5
@@ -83,14 +83,14 @@ sleep 0.5
 sleep 2
 MAIN2="$(xdotool search --onlyvisible --name '^Quillory$' | grep -v "^$MAIN1\$" | tail -1)"
 xdotool windowmove "$MAIN2" 280 200 windowsize "$MAIN2" 1000 700
-xdotool windowactivate --sync "$MAIN2" || true
+xdotool windowfocus --sync "$MAIN2" 2>/dev/null || true
 key alt+f r Return
 PROMPT="$(wait_window 'Password')"
-xdotool windowactivate --sync "$PROMPT" || true
+xdotool windowfocus --sync "$PROMPT" 2>/dev/null || true
 type_text "kiwi"
 key Return
 sleep 1.5
-xdotool windowactivate --sync "$MAIN2" || true
+xdotool windowfocus --sync "$MAIN2" 2>/dev/null || true
 key ctrl+End
 type_text " Noon: the second window adds a line."
 key alt+f s
@@ -99,7 +99,7 @@ shot two-windows
 
 # The first window, which still shows the morning text, writes on and
 # saves: the entry changed elsewhere, so it asks.
-xdotool windowactivate --sync "$MAIN1" || true
+xdotool windowfocus --sync "$MAIN1" 2>/dev/null || true
 xdotool mousemove --window "$MAIN1" 600 400 click 1
 key ctrl+End
 type_text " Evening: the first window adds its own line."
