@@ -51,7 +51,7 @@ QString IniFilePath() {
   return folder + kIniFileName;
 }
 
-QString HelpFilePath() { return DataDir() + QStringLiteral("Documents/quillory.chm"); }
+QString HelpFilePath() { return DataDir() + QStringLiteral("help/index.html"); }
 
 QString ApplicationDatabaseFor(const QString& programDir, const QString& userDataDir) {
   const QString relative = QStringLiteral("database/quillory.qyd");

@@ -5,7 +5,7 @@
 //   program folder/quillory.ini               window placement (or, when the
 //                                              program folder is read-only, the
 //                                              user's data folder/quillory.ini)
-//   data folder/Documents/quillory.chm        help file (data folder: see DataDir)
+//   data folder/help/index.html               help pages (HTML, opened in the browser)
 //   data folder/database/quillory.qyd         application database (recent list)
 //   data folder/database/master.qyd           template for new journal files
 //
@@ -40,7 +40,7 @@ QString IniFolderFor(const QString& programDir, const QString& userDataDir);
 // the user's data folder is chosen it is created if missing.
 QString IniFilePath();
 
-// Program folder + "Documents/quillory.chm".
+// Program folder + "help/index.html": the contents page of the help.
 QString HelpFilePath();
 
 // Where the application database lives: the program folder's

@@ -54,7 +54,9 @@ TEST_F(IniFolderTest, ApplicationDatabaseMovesToUserFolderWhenProgramCopyIsReadO
 TEST(AppPathsTest, ProgramFilesLieUnderTheProgramFolder) {
   const QString dir = AppPaths::ProgramDir();
   EXPECT_TRUE(dir.endsWith('/'));
-  EXPECT_EQ(AppPaths::HelpFilePath(), dir + "Documents/quillory.chm");
+  EXPECT_EQ(AppPaths::HelpFilePath(), dir + "help/index.html");
+  // The build puts the help pages there.
+  EXPECT_TRUE(QFileInfo::exists(AppPaths::HelpFilePath()));
   EXPECT_EQ(AppPaths::ApplicationDatabasePath(), dir + "database/quillory.qyd");
   EXPECT_EQ(AppPaths::MasterDatabasePath(), dir + "database/master.qyd");
   EXPECT_TRUE(AppPaths::IniFilePath().endsWith("/quillory.ini"));

@@ -188,6 +188,10 @@ bool TdmUser::CheckPassword(const QString& text) {
   return PasswordHash::Verify(FieldText(*tblUsers.FieldByName("Password")), text);
 }
 
+QString TdmUser::StoredPassword() const {
+  return tblUsers.Active() ? FieldText(*tblUsers.FieldByName("Password")) : QString();
+}
+
 void TdmUser::StorePassword(const QString& password) {
   SetFieldText(*tblUsers.FieldByName("Password"), PasswordHash::Hash(password));
 }

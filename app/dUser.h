@@ -84,6 +84,9 @@ public:
   // password hash (PasswordHash.h); an empty stored value means no password,
   // which only the empty text matches.
   bool CheckPassword(const QString& text);
+  // The stored password value (a hash, or "" for none), for a check made
+  // off the user-interface thread with PasswordHash::Verify.
+  QString StoredPassword() const;
   // Stores the hash of `password` (empty: no password) into the current users
   // record. REQUIRES: tblUsers in edit or insert state.
   void StorePassword(const QString& password);

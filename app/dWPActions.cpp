@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPrinter>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -176,6 +177,7 @@ const TActionDef kActions[] = {
     {"actInsertImage", "&Image", "Insert an image", nullptr, kGroup, Theme("insert-image"), &TdmWPActions::actInsertImage},
     {"actInsertTopic", "To&pic", "Insert a topic", "Ctrl+T", kGroup, Theme("insert-text"), &TdmWPActions::actInsertTopic},
     {"actFilePrint", "&Print", "Print", nullptr, kGroup, Theme("document-print"), &TdmWPActions::actFilePrint},
+    {"actFilePrintPreview", "Print Pre&view", "Preview the printed entry", nullptr, kEditor | kGroup, Theme("document-print-preview"), &TdmWPActions::actFilePrintPreview},
     {"actFileSave", "&Save", "Save", nullptr, kEntry, Theme("document-save"), &TdmWPActions::actFileSave},
     {"actFileCancel", "&Cancel", "Cancel", nullptr, kEntry, Theme("document-revert"), &TdmWPActions::actFileCancel},
     {"actToolsLiveSpelling", "&Spell-As-You-Go", "Spell as you go", nullptr, kGroup | kCheckable, NoIcon(), &TdmWPActions::actToolsLiveSpelling},
@@ -380,6 +382,7 @@ void TdmWPActions::BindCommands() {
   connect(actInsertImage, &QAction::triggered, this, &TdmWPActions::InsertImage);
   connect(actInsertTopic, &QAction::triggered, this, &TdmWPActions::ShowTopicsDialog);
   connect(actFilePrint, &QAction::triggered, this, &TdmWPActions::Print);
+  connect(actFilePrintPreview, &QAction::triggered, this, &TdmWPActions::PrintPreview);
   connect(actFileSave, &QAction::triggered, this, &TdmWPActions::SaveJournal);
   connect(actFileCancel, &QAction::triggered, this, &TdmWPActions::RevertJournal);
   connect(actToolsSpellcheck, &QAction::triggered, this, &TdmWPActions::Spellcheck);
@@ -757,19 +760,27 @@ void TdmWPActions::ShowTopicsDialog() {
 
 // --- Printing and the journal entry -------------------------------------------
 
+// The printed entry's heading and footer: its day, in the locale's long form.
+QString TdmWPActions::PrintTitle() const {
+  const TdmUser* user = dmUser();
+  return user ? QLocale().toString(user->CurrentDate(), QLocale::LongFormat) : QString();
+}
+
 void TdmWPActions::Print() {
   if (FEditor) {
-    JournalPrint::PrintWithDialog(*FEditor, DialogParent());
+    JournalPrint::PrintWithDialog(*FEditor, DialogParent(), PrintTitle());
     return;
   }
   if (!FEditorWidget) emit CalendarPrintRequested();
 }
 
 void TdmWPActions::PrintPreview() {
-  if (FEditor) JournalPrint::ShowPreview(*FEditor, DialogParent());
+  if (FEditor) JournalPrint::ShowPreview(*FEditor, DialogParent(), PrintTitle());
 }
 
-int TdmWPActions::PrintEditor(QPrinter& printer) { return FEditor ? JournalPrint::PrintEditor(*FEditor, printer) : 0; }
+int TdmWPActions::PrintEditor(QPrinter& printer) {
+  return FEditor ? JournalPrint::PrintEditor(*FEditor, printer, PrintTitle()) : 0;
+}
 
 void TdmWPActions::SaveJournal() {
   if (TdmUser* user = dmUser())

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -536,11 +537,24 @@ TEST_F(ChangePasswordTest, TheOldPasswordUnlocksAndMatchingNewBoxesEnableOk) {
   EXPECT_FALSE(dialog.txtVerify->isEnabled());
   EXPECT_FALSE(dialog.btnOK->isEnabled());
 
+  // Typing checks nothing; Enter checks once, off the user-interface thread.
   KeyClicks(dialog.txtOldPassword, QStringLiteral("olD"));
+  EXPECT_EQ(dialog.ChecksMade(), 0);
+  EXPECT_TRUE(dialog.btnOK->isEnabled()) << "OK checks the old password";
+  KeyClick(dialog.txtOldPassword, Qt::Key_Return);
+  EXPECT_EQ(dialog.ChecksMade(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Checking(); }, 10000));
   EXPECT_FALSE(dialog.Unlocked());
+  EXPECT_TRUE(dialog.lblWrongPassword->isVisible());
   EXPECT_FALSE(dialog.txtNewPassword->isEnabled());
-  KeyClick(dialog.txtOldPassword, Qt::Key_Backspace);
-  KeyClicks(dialog.txtOldPassword, QStringLiteral("d"));
+  // The wrong text is selected, so typing replaces it.
+  EXPECT_EQ(dialog.txtOldPassword->selectedText(), QStringLiteral("olD"));
+  KeyClicks(dialog.txtOldPassword, QStringLiteral("old"));
+  EXPECT_FALSE(dialog.lblWrongPassword->isVisible());
+  EXPECT_EQ(dialog.ChecksMade(), 1);
+  MouseClick(dialog.btnOK);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Checking(); }, 10000));
+  EXPECT_EQ(dialog.ChecksMade(), 2);
   EXPECT_TRUE(dialog.Unlocked());
   EXPECT_FALSE(dialog.txtOldPassword->isEnabled());
   EXPECT_TRUE(dialog.txtNewPassword->isEnabled());
@@ -559,8 +573,10 @@ TEST_F(ChangePasswordTest, TheOldPasswordUnlocksAndMatchingNewBoxesEnableOk) {
     KeyClicks(step.box, QString::fromLatin1(step.typed));
     EXPECT_EQ(dialog.btnOK->isEnabled(), step.ok);
   }
+  FMessages.Texts.clear();
   MouseClick(dialog.btnOK);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(FMessages.Texts, QStringList{"Your password has been changed."});
   EXPECT_EQ(FJournal.User->tblUsers.State(), udb::dsBrowse);
   EXPECT_TRUE(StoredText("Password").startsWith(QLatin1String("$argon2")));
   EXPECT_TRUE(FJournal.User->CheckPassword(QStringLiteral("new")));
@@ -574,6 +590,8 @@ TEST_F(ChangePasswordTest, EmptyNewBoxesRemoveThePasswordAndCancelKeepsIt) {
     TfrmChangePassword dialog;
     dialog.show();
     KeyClicks(dialog.txtOldPassword, QStringLiteral("k"));
+    KeyClick(dialog.txtOldPassword, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Unlocked(); }, 10000));
     ASSERT_TRUE(dialog.btnOK->isEnabled());
     MouseClick(ok ? dialog.btnOK : dialog.btnCancel);
     EXPECT_EQ(dialog.result() == QDialog::Accepted, ok);

@@ -245,7 +245,7 @@ void TfrmMain::CreateMenus() {
   mnuFile->addAction(actFileChangePassword);
   mnuFile->addAction(actFilePersonalDetails);
   mnuFile->addSeparator();
-  AddWPActions(mnuFile, {"actFilePrint", "actWPPrinterSetup"});
+  AddWPActions(mnuFile, {"actFilePrint", "actFilePrintPreview", "actWPPrinterSetup"});
   mnuFile->addSeparator();
   mnuFile->addAction(actFileExit);
   FJournalFileMenu = new TJournalFileMenu(
@@ -650,10 +650,17 @@ void TfrmMain::CheckForUpdates() {
                            QStringLiteral("Online update is not available in this build."));
 }
 
+// The help pages open in the user's browser, only when the user asks.
 void TfrmMain::ShowHelpContents() {
-  if (QFileInfo::exists(FHelpFile) && QDesktopServices::openUrl(QUrl::fromLocalFile(FHelpFile))) return;
-  QMessageBox::information(this, QStringLiteral("Quillory"),
-                           QStringLiteral("The help file could not be opened:\n%1").arg(FHelpFile));
+  if (!QFileInfo::exists(FHelpFile)) {
+    ShowInformation(this, QStringLiteral("The help pages were not found. They belong in\n%1")
+                              .arg(QDir::toNativeSeparators(FHelpFile)));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FHelpFile)))
+    ShowInformation(this, QStringLiteral("No web browser could be started to show the help. Open this file in "
+                                         "your browser:\n%1")
+                              .arg(QDir::toNativeSeparators(FHelpFile)));
 }
 
 void TfrmMain::ShowAbout() {

@@ -95,7 +95,7 @@ public:
   void RestoreFromTray();
 
   const QString& IniFilePath() const { return FIniFilePath; }
-  // Program folder + "Documents/quillory.chm".
+  // Program folder + "help/index.html".
   const QString& HelpFile() const { return FHelpFile; }
 
   // Actions of the main window (object names as the members).

@@ -21,7 +21,7 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/database/master.qyd ${CMAKE_BINARY_DIR}/bi
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
         COMPONENT quillory)
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/help)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/help/ DESTINATION ${QUILLORY_DATA_DIR}/Documents COMPONENT quillory)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/help/ DESTINATION ${QUILLORY_DATA_DIR}/help COMPONENT quillory)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillory.desktop
