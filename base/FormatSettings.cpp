@@ -65,148 +65,177 @@ bool Uses12HourClock(std::string_view fmt, size_t pos) {
   return false;
 }
 
-void FormatInto(std::string& out, std::string_view fmt, const TParts& p,
-                const TFormatSettings& settings, int nesting) {
-  if (nesting > MaxFormatNesting) return;
+// The value being formatted, where the text goes, and how deep settings
+// formats are nested.
+struct TFormatContext {
+  std::string& Out;
+  const TParts& Parts;
+  const TFormatSettings& Settings;
+  int Nesting;
+};
+
+void FormatInto(const TFormatContext& c, std::string_view fmt);
+
+// A settings format (ddddd, t, c ...) written in place, one level deeper.
+void FormatNested(const TFormatContext& c, std::string_view fmt) {
+  FormatInto(TFormatContext{c.Out, c.Parts, c.Settings, c.Nesting + 1}, fmt);
+}
+
+// Length of the run of the same letter (either case) starting at `pos`.
+size_t RunLength(std::string_view fmt, size_t pos) {
+  const char letter = UpperAscii(fmt[pos]);
+  size_t n = 1;
+  while (pos + n < fmt.size() && UpperAscii(fmt[pos + n]) == letter) ++n;
+  return n;
+}
+
+// Each specifier writer below writes the specifier at `pos` of `fmt` and
+// returns how many characters of `fmt` it took.
+
+// y, yy: two-digit year; yyy and longer: four digits.
+size_t FormatYear(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t n = RunLength(fmt, pos);
+  if (n <= 2) AppendNumber(c.Out, c.Parts.Year % 100, 2);
+  else AppendNumber(c.Out, c.Parts.Year, 4);
+  return n;
+}
+
+// m, mm: month number; mmm: short name; mmmm and longer: long name.
+size_t FormatMonth(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t n = RunLength(fmt, pos);
+  const int month = c.Parts.Month;
+  if (n == 1) AppendNumber(c.Out, month, 0);
+  else if (n == 2) AppendNumber(c.Out, month, 2);
+  else if (n == 3) c.Out += c.Settings.ShortMonthNames[month - 1];
+  else c.Out += c.Settings.LongMonthNames[month - 1];
+  return n;
+}
+
+// d, dd: day number; ddd, dddd: short and long day name; ddddd: the short
+// date format; dddddd and longer: the long date format.
+size_t FormatDay(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t n = RunLength(fmt, pos);
+  const int dayOfWeek = c.Parts.DayOfWeek;
+  if (n == 1) AppendNumber(c.Out, c.Parts.Day, 0);
+  else if (n == 2) AppendNumber(c.Out, c.Parts.Day, 2);
+  else if (n == 3) c.Out += c.Settings.ShortDayNames[dayOfWeek - 1];
+  else if (n == 4) c.Out += c.Settings.LongDayNames[dayOfWeek - 1];
+  else if (n == 5) FormatNested(c, c.Settings.ShortDateFormat);
+  else FormatNested(c, c.Settings.LongDateFormat);
+  return n;
+}
+
+// h, hh: the hour, on the 12-hour clock when an am/pm specifier follows.
+size_t FormatHour(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t n = std::min<size_t>(RunLength(fmt, pos), 2);
+  int hour = c.Parts.Hour;
+  if (Uses12HourClock(fmt, pos + n)) {
+    hour %= 12;
+    if (hour == 0) hour = 12;
+  }
+  AppendNumber(c.Out, hour, n == 1 ? 0 : 2);
+  return n;
+}
+
+// n, nn (also m, mm right after an hour): minutes; s, ss: seconds; one
+// letter without a leading zero, two with.
+size_t FormatTwoDigitField(const TFormatContext& c, std::string_view fmt, size_t pos, int value) {
+  const size_t n = std::min<size_t>(RunLength(fmt, pos), 2);
+  AppendNumber(c.Out, value, n == 1 ? 0 : 2);
+  return n;
+}
+
+// z: milliseconds; zzz: milliseconds in three digits.
+size_t FormatMSec(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t n = std::min<size_t>(RunLength(fmt, pos), 3);
+  AppendNumber(c.Out, c.Parts.MSec, n == 3 ? 3 : 0);
+  return n;
+}
+
+// t: the short time format; tt: the long time format.
+size_t FormatTime(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t n = std::min<size_t>(RunLength(fmt, pos), 2);
+  FormatNested(c, n == 1 ? c.Settings.ShortTimeFormat : c.Settings.LongTimeFormat);
+  return n;
+}
+
+// c: the short date format, then the long time format unless the time is
+// midnight.
+size_t FormatDateAndTime(const TFormatContext& c) {
+  const TParts& p = c.Parts;
+  FormatNested(c, c.Settings.ShortDateFormat);
+  if (p.Hour != 0 || p.Minute != 0 || p.Second != 0 || p.MSec != 0) {
+    c.Out += ' ';
+    FormatNested(c, c.Settings.LongTimeFormat);
+  }
+  return 1;
+}
+
+// am/pm and a/p in the letter case written; ampm: the settings' texts; any
+// other a is itself.
+size_t FormatAmPm(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const bool pm = c.Parts.Hour >= 12;
+  if (StartsWithNoCase(fmt, pos, "am/pm")) {
+    c.Out.append(fmt.substr(pm ? pos + 3 : pos, 2));
+    return 5;
+  }
+  if (StartsWithNoCase(fmt, pos, "a/p")) {
+    c.Out += fmt[pm ? pos + 2 : pos];
+    return 3;
+  }
+  if (StartsWithNoCase(fmt, pos, "ampm")) {
+    c.Out += pm ? c.Settings.TimePMString : c.Settings.TimeAMString;
+    return 4;
+  }
+  c.Out += fmt[pos];
+  return 1;
+}
+
+// Text in double or single quotes, written as it is; an unterminated quote
+// makes the rest of the format literal.
+size_t FormatQuoted(const TFormatContext& c, std::string_view fmt, size_t pos) {
+  const size_t close = fmt.find(fmt[pos], pos + 1);
+  if (close == std::string_view::npos) {
+    c.Out.append(fmt.substr(pos + 1));
+    return fmt.size() - pos;
+  }
+  c.Out.append(fmt.substr(pos + 1, close - pos - 1));
+  return close + 1 - pos;
+}
+
+void FormatInto(const TFormatContext& c, std::string_view fmt) {
+  if (c.Nesting > MaxFormatNesting) return;
   char lastLetter = 0;  // upper-cased; decides whether m means minutes
   size_t pos = 0;
   while (pos < fmt.size()) {
-    const char starter = fmt[pos];
-    char token = UpperAscii(starter);
+    char token = UpperAscii(fmt[pos]);
     if (token >= 'A' && token <= 'Z') {
       if (token == 'M' && lastLetter == 'H') token = 'N';
       lastLetter = token;
     }
-    // Length of the run of the same letter starting at pos.
-    auto runLength = [&]() {
-      size_t n = 1;
-      while (pos + n < fmt.size() && UpperAscii(fmt[pos + n]) == UpperAscii(starter)) ++n;
-      return n;
-    };
     switch (token) {
-      case 'Y': {
-        const size_t n = runLength();
-        if (n <= 2)
-          AppendNumber(out, p.Year % 100, 2);
-        else
-          AppendNumber(out, p.Year, 4);
-        pos += n;
-        break;
-      }
-      case 'M': {
-        const size_t n = runLength();
-        if (n == 1)
-          AppendNumber(out, p.Month, 0);
-        else if (n == 2)
-          AppendNumber(out, p.Month, 2);
-        else if (n == 3)
-          out += settings.ShortMonthNames[p.Month - 1];
-        else
-          out += settings.LongMonthNames[p.Month - 1];
-        pos += n;
-        break;
-      }
-      case 'D': {
-        const size_t n = runLength();
-        if (n == 1)
-          AppendNumber(out, p.Day, 0);
-        else if (n == 2)
-          AppendNumber(out, p.Day, 2);
-        else if (n == 3)
-          out += settings.ShortDayNames[p.DayOfWeek - 1];
-        else if (n == 4)
-          out += settings.LongDayNames[p.DayOfWeek - 1];
-        else if (n == 5)
-          FormatInto(out, settings.ShortDateFormat, p, settings, nesting + 1);
-        else
-          FormatInto(out, settings.LongDateFormat, p, settings, nesting + 1);
-        pos += n;
-        break;
-      }
-      case 'H': {
-        const size_t n = std::min<size_t>(runLength(), 2);
-        int hour = p.Hour;
-        if (Uses12HourClock(fmt, pos + n)) {
-          hour %= 12;
-          if (hour == 0) hour = 12;
-        }
-        AppendNumber(out, hour, n == 1 ? 0 : 2);
-        pos += n;
-        break;
-      }
-      case 'N': {  // minutes, also m/mm right after an hour
-        const size_t n = std::min<size_t>(runLength(), 2);
-        AppendNumber(out, p.Minute, n == 1 ? 0 : 2);
-        pos += n;
-        break;
-      }
-      case 'S': {
-        const size_t n = std::min<size_t>(runLength(), 2);
-        AppendNumber(out, p.Second, n == 1 ? 0 : 2);
-        pos += n;
-        break;
-      }
-      case 'Z': {
-        const size_t n = std::min<size_t>(runLength(), 3);
-        AppendNumber(out, p.MSec, n == 3 ? 3 : 0);
-        pos += n;
-        break;
-      }
-      case 'T': {
-        const size_t n = std::min<size_t>(runLength(), 2);
-        FormatInto(out, n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat, p, settings,
-                   nesting + 1);
-        pos += n;
-        break;
-      }
-      case 'C': {
-        FormatInto(out, settings.ShortDateFormat, p, settings, nesting + 1);
-        if (p.Hour != 0 || p.Minute != 0 || p.Second != 0 || p.MSec != 0) {
-          out += ' ';
-          FormatInto(out, settings.LongTimeFormat, p, settings, nesting + 1);
-        }
-        ++pos;
-        break;
-      }
-      case 'A': {
-        const bool pm = p.Hour >= 12;
-        if (StartsWithNoCase(fmt, pos, "am/pm")) {
-          out.append(fmt.substr(pm ? pos + 3 : pos, 2));  // keeps the letter case written
-          pos += 5;
-        } else if (StartsWithNoCase(fmt, pos, "a/p")) {
-          out += fmt[pm ? pos + 2 : pos];
-          pos += 3;
-        } else if (StartsWithNoCase(fmt, pos, "ampm")) {
-          out += pm ? settings.TimePMString : settings.TimeAMString;
-          pos += 4;
-        } else {
-          out += starter;
-          ++pos;
-        }
-        break;
-      }
+      case 'Y': pos += FormatYear(c, fmt, pos); break;
+      case 'M': pos += FormatMonth(c, fmt, pos); break;
+      case 'D': pos += FormatDay(c, fmt, pos); break;
+      case 'H': pos += FormatHour(c, fmt, pos); break;
+      case 'N': pos += FormatTwoDigitField(c, fmt, pos, c.Parts.Minute); break;
+      case 'S': pos += FormatTwoDigitField(c, fmt, pos, c.Parts.Second); break;
+      case 'Z': pos += FormatMSec(c, fmt, pos); break;
+      case 'T': pos += FormatTime(c, fmt, pos); break;
+      case 'C': pos += FormatDateAndTime(c); break;
+      case 'A': pos += FormatAmPm(c, fmt, pos); break;
       case '/':
-        out += settings.DateSeparator;
+        c.Out += c.Settings.DateSeparator;
         ++pos;
         break;
       case ':':
-        out += settings.TimeSeparator;
+        c.Out += c.Settings.TimeSeparator;
         ++pos;
         break;
       case '"':
-      case '\'': {
-        const size_t close = fmt.find(starter, pos + 1);
-        if (close == std::string_view::npos) {  // unterminated: the rest is literal
-          out.append(fmt.substr(pos + 1));
-          pos = fmt.size();
-        } else {
-          out.append(fmt.substr(pos + 1, close - pos - 1));
-          pos = close + 1;
-        }
-        break;
-      }
+      case '\'': pos += FormatQuoted(c, fmt, pos); break;
       default:
-        out += starter;
+        c.Out += fmt[pos];
         ++pos;
         break;
     }
@@ -472,7 +501,7 @@ std::string FormatDateTime(std::string_view format, TDateTime dt, const TFormatS
   DecodeDateTime(dt, p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec);
   p.DayOfWeek = DayOfWeek(dt);
   std::string out;
-  FormatInto(out, format, p, settings, 0);
+  FormatInto(TFormatContext{out, p, settings, 0}, format);
   return out;
 }
 

@@ -66,6 +66,10 @@ TEST_F(FormatSettingsTest, FormatDateTimeSpecifiers) {
       {"yyyy", EncodeDate(33, 1, 1), "0033"},
       {"d/m/yyyy", At(1800, 6, 15, 6), "15/6/1800"},
       {"x!", afternoon, "x!"},
+      {"yyyyy mmmmm", afternoon, "2026 March"},     // longer runs take the longest form
+      {"hhh zz", afternoon, "1414 45"},             // a run longer than the specifier starts another
+      {"a Am/Pm", afternoon, "a Pm"},               // a lone a is itself
+      {"h 'open", afternoon, "14 open"},            // an unterminated quote runs to the end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Format);

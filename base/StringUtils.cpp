@@ -24,17 +24,17 @@ std::string_view TrimView(std::string_view s, bool left, bool right) {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// Next code point of `s` at `pos`; advances `pos`. A malformed sequence
-// yields U+FFFD and consumes one byte.
-char32_t DecodeUtf8(std::string_view s, size_t& pos) {
+// Length of the well-formed UTF-8 sequence at `pos` with its code point in
+// `cp`, or 0 when the bytes there are not one.
+int ReadUtf8Sequence(std::string_view s, size_t pos, char32_t& cp) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char b0 = byte(pos);
   if (b0 < 0x80) {
-    ++pos;
-    return b0;
+    cp = b0;
+    return 1;
   }
   int length;
-  char32_t cp, min;
+  char32_t min;
   if ((b0 & 0xE0) == 0xC0) {
     length = 2; cp = b0 & 0x1F; min = 0x80;
   } else if ((b0 & 0xF0) == 0xE0) {
@@ -42,45 +42,29 @@ char32_t DecodeUtf8(std::string_view s, size_t& pos) {
   } else if ((b0 & 0xF8) == 0xF0) {
     length = 4; cp = b0 & 0x07; min = 0x10000;
   } else {
-    ++pos;
-    return Replacement;
+    return 0;
   }
-  if (pos + length > s.size()) {
-    ++pos;
-    return Replacement;
-  }
+  if (pos + length > s.size()) return 0;
   for (int i = 1; i < length; ++i) {
     const unsigned char b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return Replacement;
-    }
+    if ((b & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (b & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Next code point of `s` at `pos`; advances `pos`. A malformed sequence
+// yields U+FFFD and consumes one byte.
+char32_t DecodeUtf8(std::string_view s, size_t& pos) {
+  char32_t cp;
+  const int length = ReadUtf8Sequence(s, pos, cp);
+  if (length == 0) {
     ++pos;
     return Replacement;
   }
-  pos += length;
+  pos += static_cast<size_t>(length);
   return cp;
-}
-
-void EncodeUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Decodes UTF-16 units delivered by unit(i), i < count.
@@ -93,12 +77,12 @@ std::string DecodeUtf16(size_t count, TUnitAt unit) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
       const char16_t low = unit(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        EncodeUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00), out);
+        AppendUtf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    EncodeUtf8((u >= 0xD800 && u <= 0xDFFF) ? Replacement : char32_t{u}, out);
+    AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? Replacement : char32_t{u});
   }
   return out;
 }
@@ -269,6 +253,48 @@ std::string DequotedStr(std::string_view s, char quote) {
   return out;
 }
 
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsValidUtf8(std::string_view text) {
+  char32_t cp;
+  for (size_t pos = 0; pos < text.size();) {
+    const int length = ReadUtf8Sequence(text, pos, cp);
+    if (length == 0) return false;
+    pos += static_cast<size_t>(length);
+  }
+  return true;
+}
+
+std::string_view Utf8Prefix(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t n = maxBytes;
+  while (n > 0 && IsUtf8ContinuationByte(text[n])) --n;
+  return text.substr(0, n);
+}
+
+size_t Utf8Length(std::string_view text) {
+  size_t n = 0;
+  for (char c : text)
+    if (!IsUtf8ContinuationByte(c)) ++n;
+  return n;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
@@ -304,7 +330,7 @@ std::string Utf16LEToUtf8(const uint8_t* data, size_t byteCount) {
   std::string out = DecodeUtf16(byteCount / 2, [&](size_t i) {
     return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
   });
-  if (byteCount % 2 != 0) EncodeUtf8(Replacement, out);
+  if (byteCount % 2 != 0) AppendUtf8(out, Replacement);
   return out;
 }
 

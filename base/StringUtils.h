@@ -54,6 +54,24 @@ std::string QuotedStr(std::string_view s, char quote = '\'');
 // quote ends the text).
 std::string DequotedStr(std::string_view s, char quote = '\'');
 
+// UTF-8 helpers. A code point is written with 1 to 4 bytes; its first byte
+// never has the bit pattern 10xxxxxx, every following byte does.
+inline bool IsUtf8ContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+// Appends the UTF-8 form of `codePoint` (REQUIRES codePoint <= 0x10FFFF; a
+// surrogate code point is written as it is).
+void AppendUtf8(std::string& out, char32_t codePoint);
+// True when `text` is well-formed UTF-8: no stray continuation byte, no
+// truncated sequence, no overlong form, no encoded surrogate, nothing above
+// U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+// `text` cut to at most `maxBytes` bytes without splitting a character: a
+// sequence that would not fit whole is left out.
+std::string_view Utf8Prefix(std::string_view text, size_t maxBytes);
+// Characters of `text`: the bytes that are not continuation bytes.
+size_t Utf8Length(std::string_view text);
+
 // UTF-8 <-> UTF-16. Malformed input (invalid or truncated UTF-8 sequences,
 // overlong forms, encoded surrogates, unpaired UTF-16 surrogates, an odd
 // trailing byte) becomes U+FFFD instead of failing.

@@ -144,5 +144,78 @@ TEST(StringUtils, MalformedUnicodeBecomesReplacementCharacter) {
   EXPECT_EQ(Utf16LEToUtf8(odd, 3), "A" + fffd);
 }
 
+TEST(StringUtils, Utf8PrefixNeverSplitsACharacter) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    size_t MaxBytes;
+    std::string Expected;
+  };
+  const std::string euro = "\xE2\x82\xAC";  // 3 bytes
+  const TCase cases[] = {
+      {"fits", "abc", 3, "abc"},
+      {"ASCII cut", "abcdef", 4, "abcd"},
+      {"cut at a character's end", "a" + euro + "b", 4, "a" + euro},
+      {"cut inside a character drops it", "a" + euro + "b", 3, "a"},
+      {"cut after the lead byte", "a" + euro, 2, "a"},
+      {"nothing fits", euro, 2, ""},
+      {"zero bytes", "abc", 0, ""},
+      {"four-byte character", "\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Utf8Prefix(c.Text, c.MaxBytes), c.Expected);
+  }
+}
+
+TEST(StringUtils, Utf8LengthAndValidity) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Valid;
+    size_t Length;
+  };
+  const TCase cases[] = {
+      {"empty", "", true, 0},
+      {"ASCII", "Quillory", true, 8},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, 3},
+      {"highest code point", "\xF4\x8F\xBF\xBF", true, 1},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, 1},
+      {"stray continuation byte", "a\x80", false, 1},
+      {"truncated at the end", "a\xE2\x82", false, 2},
+      {"overlong", "\xC0\xAF", false, 1},
+      {"encoded surrogate", "\xED\xA0\x80", false, 1},
+      {"invalid lead byte", "\xFF", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(IsValidUtf8(c.Text), c.Valid);
+    EXPECT_EQ(Utf8Length(c.Text), c.Length);
+  }
+}
+
+TEST(StringUtils, AppendUtf8AtEachLengthBoundary) {
+  struct TCase {
+    char32_t CodePoint;
+    std::string Bytes;
+  };
+  const TCase cases[] = {
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.CodePoint));
+    std::string out = "x";
+    AppendUtf8(out, c.CodePoint);
+    EXPECT_EQ(out, "x" + c.Bytes);
+    EXPECT_TRUE(IsValidUtf8(c.Bytes));
+  }
+}
+
 }  // namespace
 }  // namespace base

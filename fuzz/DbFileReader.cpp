@@ -188,7 +188,7 @@ void TWalker::ReadTable(TDiskTableDefMgr& mgr, const std::string& name, TTableDe
         if (count > 0 && tree.GotoPosition((count + 1) / 2)) {
           TIndexKey key = tree.CurrentKeyBuf();
           for (int type = stLess; type <= stGreaterOrEqualElseLast; ++type)
-            Step([&] { (void)tree.Search(key, type); });
+            Step([&] { (void)tree.Search(key, static_cast<TSearchType>(type)); });
           std::vector<TCollectedRecord> found;
           (void)tree.Collect(key, 0, stEqual, found, true);
         }

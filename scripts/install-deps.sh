@@ -12,8 +12,8 @@ PACKAGES=(
   libicu-dev zlib1g-dev libssl-dev libsodium-dev
   libhunspell-dev hunspell-en-us libmythes-dev mythes-en-us
   libsqlite3-dev libical-dev
-  fonts-dejavu-core poppler-utils xvfb xauth
-  clang libclang-rt-14-dev
+  fonts-dejavu-core poppler-utils xvfb xauth imagemagick xdotool
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -158,8 +158,21 @@ private:
   void SkipRestOfGroup();
   void HandleWord(const TRtfToken& t);
   bool HandleDestinationWord(const QByteArray& w);
+  // The words of each destination.
+  void HandleFontTableWord(const QByteArray& w, int param);
+  void HandleColorTableWord(const QByteArray& w, int param);
+  void HandleListWord(const QByteArray& w, int param);
+  void HandleListOverrideWord(const QByteArray& w, int param);
+  void HandlePictWord(const QByteArray& w, int param);
+  void HandlePnWord(const QByteArray& w);
+  // The words of the document text, by kind; each returns false for a word
+  // that is not its kind.
+  void HandleTextWord(const TRtfToken& t);
+  bool HandleDocumentWord(const QByteArray& w, int param);
+  bool HandleCharacterWord(const TRtfToken& t);
+  bool HandleSpecialCharacterWord(const QByteArray& w);
+  bool HandleParagraphWord(const TRtfToken& t);
   bool HandleTableWord(const QByteArray& w, const TRtfToken& t);
-  bool HandleListWord(const QByteArray& w, int param);
   void HandleSymbol(char symbol);
   void HandleByte(uint8_t byte, bool hex);
   void HandleUnicode(int value);
@@ -462,7 +475,6 @@ bool TReader::HandleDestinationWord(const QByteArray& w) {
 void TReader::HandleWord(const TRtfToken& t) {
   const QByteArray& w = t.Word;
   const int param = t.Param;
-  const bool on = !t.HasParam || param != 0;
   if (w == "u") {
     HandleUnicode(param);
     return;
@@ -481,66 +493,82 @@ void TReader::HandleWord(const TRtfToken& t) {
     return;
   }
 
-  TGroup& g = Top();
-  switch (g.Dest) {
-    case TDest::FontTable:
-      if (w == "f") {
-        if (FFontPending) CommitFont();
-        FFontName.clear();
-        FFontBytes.clear();
-        FFontIndex = param;
-        FFontCodePage = 0;
-        FFontPending = true;
-      } else if (w == "fcharset") {
-        FFontCodePage = RtfCodePage::OfCharset(param);
-      } else if (w == "cpg") {
-        FFontCodePage = std::clamp(param, 0, 65535);
-      }
-      return;
-    case TDest::ColorTable:
-      if (w == "red") FRed = std::clamp(param, 0, 255), FColorSet = true;
-      else if (w == "green") FGreen = std::clamp(param, 0, 255), FColorSet = true;
-      else if (w == "blue") FBlue = std::clamp(param, 0, 255), FColorSet = true;
-      return;
+  // Every destination reads its own words; any other word is ignored there.
+  switch (Top().Dest) {
+    case TDest::FontTable: HandleFontTableWord(w, param); return;
+    case TDest::ColorTable: HandleColorTableWord(w, param); return;
     case TDest::List:
     case TDest::ListLevel:
     case TDest::ListTable:
-    case TDest::LevelText:
-      if (w == "listid" && g.Dest == TDest::List) FCurListId = param;
-      else if ((w == "levelnfc" || w == "levelnfcn") && g.Dest == TDest::ListLevel) FCurLevelNfc = param;
-      return;
+    case TDest::LevelText: HandleListWord(w, param); return;
     case TDest::ListOverride:
-    case TDest::ListOverrideTable:
-      if (w == "listid") FOverrideListId = param;
-      else if (w == "ls") FOverrideLs = param;
-      return;
-    case TDest::Pict:
-      if (w == "pngblip") FPict.Format = "PNG";
-      else if (w == "jpegblip") FPict.Format = "JPG";
-      else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
-               w == "pmmetafile")
-        FPict.Unsupported = true;
-      else if (w == "picwgoal") FPict.GoalW = std::clamp(param, 0, kMaxTwips * 4);
-      else if (w == "pichgoal") FPict.GoalH = std::clamp(param, 0, kMaxTwips * 4);
-      else if (w == "picscalex") FPict.ScaleX = std::clamp(param, 1, 1000);
-      else if (w == "picscaley") FPict.ScaleY = std::clamp(param, 1, 1000);
-      return;
-    case TDest::Pn:
-      if (w == "pnlvlblt") g.Para.PnStyle = QTextListFormat::ListDisc;
-      else if (w == "pnlvlbody" || w == "pndec" || w == "pnlvl") g.Para.PnStyle = QTextListFormat::ListDecimal;
-      else if (w == "pnucltr") g.Para.PnStyle = QTextListFormat::ListUpperAlpha;
-      else if (w == "pnlcltr") g.Para.PnStyle = QTextListFormat::ListLowerAlpha;
-      else if (w == "pnucrm") g.Para.PnStyle = QTextListFormat::ListUpperRoman;
-      else if (w == "pnlcrm") g.Para.PnStyle = QTextListFormat::ListLowerRoman;
-      else if (w == "pnlvlcont") g.Para.PnStyle = 0;
-      return;
+    case TDest::ListOverrideTable: HandleListOverrideWord(w, param); return;
+    case TDest::Pict: HandlePictWord(w, param); return;
+    case TDest::Pn: HandlePnWord(w); return;
     case TDest::BkmkStart:
     case TDest::BkmkEnd:
-    case TDest::FieldInst:
-      return;
-    case TDest::Text: break;
+    case TDest::FieldInst: return;
+    case TDest::Text: HandleTextWord(t); return;
   }
+}
 
+void TReader::HandleFontTableWord(const QByteArray& w, int param) {
+  if (w == "f") {
+    if (FFontPending) CommitFont();
+    FFontName.clear();
+    FFontBytes.clear();
+    FFontIndex = param;
+    FFontCodePage = 0;
+    FFontPending = true;
+  } else if (w == "fcharset") {
+    FFontCodePage = RtfCodePage::OfCharset(param);
+  } else if (w == "cpg") {
+    FFontCodePage = std::clamp(param, 0, 65535);
+  }
+}
+
+void TReader::HandleColorTableWord(const QByteArray& w, int param) {
+  if (w == "red") FRed = std::clamp(param, 0, 255), FColorSet = true;
+  else if (w == "green") FGreen = std::clamp(param, 0, 255), FColorSet = true;
+  else if (w == "blue") FBlue = std::clamp(param, 0, 255), FColorSet = true;
+}
+
+void TReader::HandleListWord(const QByteArray& w, int param) {
+  const TDest dest = Top().Dest;
+  if (w == "listid" && dest == TDest::List) FCurListId = param;
+  else if ((w == "levelnfc" || w == "levelnfcn") && dest == TDest::ListLevel) FCurLevelNfc = param;
+}
+
+void TReader::HandleListOverrideWord(const QByteArray& w, int param) {
+  if (w == "listid") FOverrideListId = param;
+  else if (w == "ls") FOverrideLs = param;
+}
+
+void TReader::HandlePictWord(const QByteArray& w, int param) {
+  if (w == "pngblip") FPict.Format = "PNG";
+  else if (w == "jpegblip") FPict.Format = "JPG";
+  else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "dibitmap" ||
+           w == "wbitmap" || w == "pmmetafile")
+    FPict.Unsupported = true;
+  else if (w == "picwgoal") FPict.GoalW = std::clamp(param, 0, kMaxTwips * 4);
+  else if (w == "pichgoal") FPict.GoalH = std::clamp(param, 0, kMaxTwips * 4);
+  else if (w == "picscalex") FPict.ScaleX = std::clamp(param, 1, 1000);
+  else if (w == "picscaley") FPict.ScaleY = std::clamp(param, 1, 1000);
+}
+
+void TReader::HandlePnWord(const QByteArray& w) {
+  int& style = Top().Para.PnStyle;
+  if (w == "pnlvlblt") style = QTextListFormat::ListDisc;
+  else if (w == "pnlvlbody" || w == "pndec" || w == "pnlvl") style = QTextListFormat::ListDecimal;
+  else if (w == "pnucltr") style = QTextListFormat::ListUpperAlpha;
+  else if (w == "pnlcltr") style = QTextListFormat::ListLowerAlpha;
+  else if (w == "pnucrm") style = QTextListFormat::ListUpperRoman;
+  else if (w == "pnlcrm") style = QTextListFormat::ListLowerRoman;
+  else if (w == "pnlvlcont") style = 0;
+}
+
+void TReader::HandleTextWord(const TRtfToken& t) {
+  const QByteArray& w = t.Word;
   // Words of the document text; every other word is ignored here.
   static const QSet<QByteArray> kTextWords = {
       "ansi", "ansicpg", "b", "bullet", "cb", "cbpat", "cf", "chcbpat", "deff", "dn", "emdash", "emspace", "endash",
@@ -556,12 +584,14 @@ void TReader::HandleWord(const TRtfToken& t) {
       "row", "trowd",
   };
   if (!kTextWords.contains(w) && !w.startsWith("ul") && !w.startsWith("trbrdr")) return;
+  if (HandleDocumentWord(w, t.Param)) return;
+  if (HandleCharacterWord(t)) return;
+  if (HandleSpecialCharacterWord(w)) return;
+  if (HandleParagraphWord(t)) return;
+  HandleTableWord(w, t);
+}
 
-  TCharState& c = g.Char;
-  TParaState& p = g.Para;
-  auto twips = [&](int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); };
-
-  // Document.
+bool TReader::HandleDocumentWord(const QByteArray& w, int param) {
   if (w == "ansicpg") FDocCodePage = param > 0 ? std::min(param, 65535) : RtfCodePage::kDefault;
   else if (w == "ansi") FDocCodePage = RtfCodePage::kDefault;
   else if (w == "mac") FDocCodePage = 10000;
@@ -575,9 +605,17 @@ void TReader::HandleWord(const TRtfToken& t) {
   else if (w == "margt" || w == "margtsxn") FPage.MarginTop = param;
   else if (w == "margb" || w == "margbsxn") FPage.MarginBottom = param;
   else if (w == "landscape" || w == "lndscpsxn") FPage.Landscape = true;
-  else if (w == "uc") g.Uc = std::clamp(param, 0, 16);
-  // Characters.
-  else if (w == "plain") {
+  else if (w == "uc") Top().Uc = std::clamp(param, 0, 16);
+  else return false;
+  return true;
+}
+
+bool TReader::HandleCharacterWord(const TRtfToken& t) {
+  const QByteArray& w = t.Word;
+  const int param = t.Param;
+  const bool on = !t.HasParam || param != 0;
+  TCharState& c = Top().Char;
+  if (w == "plain") {
     const QString href = c.Href;
     c = TCharState();
     c.Href = href;
@@ -597,8 +635,12 @@ void TReader::HandleWord(const TRtfToken& t) {
   else if (w == "fs") c.SizeHalf = std::clamp(t.HasParam ? param : 24, 2, 3276);
   else if (w == "cf") c.Fore = param;
   else if (w == "highlight" || w == "cb" || w == "chcbpat") c.Back = param;
-  // Special characters.
-  else if (w == "par" || w == "sect") EndParagraph();
+  else return false;
+  return true;
+}
+
+bool TReader::HandleSpecialCharacterWord(const QByteArray& w) {
+  if (w == "par" || w == "sect") EndParagraph();
   else if (w == "page") {
     EndParagraph();
     FBlockAfterPage = true;
@@ -614,8 +656,17 @@ void TReader::HandleWord(const TRtfToken& t) {
   else if (w == "rquote") AppendChar(QChar(0x2019));
   else if (w == "ldblquote") AppendChar(QChar(0x201C));
   else if (w == "rdblquote") AppendChar(QChar(0x201D));
-  // Paragraphs.
-  else if (w == "pard") {
+  else return false;
+  return true;
+}
+
+bool TReader::HandleParagraphWord(const TRtfToken& t) {
+  const QByteArray& w = t.Word;
+  const int param = t.Param;
+  const bool on = !t.HasParam || param != 0;
+  TParaState& p = Top().Para;
+  auto twips = [](int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); };
+  if (w == "pard") {
     p = TParaState();
   } else if (w == "ql") p.Align = 0;
   else if (w == "qc") p.Align = 1;
@@ -646,7 +697,8 @@ void TReader::HandleWord(const TRtfToken& t) {
   else if (w == "ilvl") p.Ilvl = std::clamp(param, 0, 8);
   else if (w == "intbl") p.InTable = on;
   else if (w == "itap") p.InTable = param > 0;
-  else HandleTableWord(w, t);
+  else return false;
+  return true;
 }
 
 bool TReader::HandleTableWord(const QByteArray& w, const TRtfToken& t) {

@@ -16,17 +16,6 @@ namespace udbcli {
 
 namespace {
 
-const char* UsageName(unsigned usage) {
-  switch (usage) {
-    case udb::puTableHeader: return "table headers";
-    case udb::puMapPage: return "map pages";
-    case udb::puIndex: return "index nodes";
-    case udb::puRecord: return "records";
-    case udb::puBlob: return "blob blocks";
-    default: return nullptr;
-  }
-}
-
 std::string Hex(std::uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", v);
@@ -118,7 +107,7 @@ int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args) 
         continue;
       }
       if (v == 0) ++unusedPages;
-      else if (v & udb::TMapPageMgr::FreeBit) ++freePages;
+      else if (udb::TMapPageMgr::IsFreeEntry(v)) ++freePages;
       else ++owned[v];
     }
   });
@@ -137,10 +126,11 @@ int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args) 
   out << ")\n";
   out << "Pages by owner:\n";
   for (const auto& [code, count] : owned) {
-    unsigned table = code >> 4, usage = code & 0xF;
-    const char* name = UsageName(usage);
-    out << "  table " << table << ", " << (name ? name : "usage") ;
-    if (!name) out << " " << usage;
+    const udb::TTableId table = udb::TMapPageMgr::EntryTable(code);
+    const udb::TPageUsage usage = udb::TMapPageMgr::EntryUsage(code);
+    const char* name = udb::PageUsageContents(usage);
+    out << "  table " << table << ", " << (name ? name : "usage");
+    if (!name) out << " " << static_cast<unsigned>(usage);
     out << ": " << count << "\n";
   }
   out << "Free pages: " << freePages << "\n";

@@ -55,7 +55,6 @@ TSha1Words Sha1Words(const void* data, std::size_t length) {
 
 namespace {
 constexpr int kRounds = 16;
-constexpr std::size_t kMaxKeyBytes = 56;
 
 std::uint32_t LoadBE32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -104,7 +103,7 @@ void TBlowfish::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
 }
 
 bool TBlowfish::SetKey(const void* key, std::size_t length) {
-  if (key == nullptr || length == 0 || length > kMaxKeyBytes) return false;
+  if (key == nullptr || length == 0 || length > BlowfishMaxKeyBytes) return false;
   const auto* k = static_cast<const std::uint8_t*>(key);
 
   // Build the schedule in a scratch copy so that a rejected key changes nothing.

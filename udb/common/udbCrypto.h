@@ -23,6 +23,11 @@ using TSha1Words = std::array<std::uint32_t, 5>;
 TSha1Words Sha1Words(const void* data, std::size_t length);
 inline TSha1Words Sha1Words(std::string_view bytes) { return Sha1Words(bytes.data(), bytes.size()); }
 
+// Blowfish keys have 1 to 56 bytes (448 bits).
+constexpr std::size_t BlowfishMaxKeyBytes = 56;
+// The master key of a database is the key of its page cipher.
+constexpr std::size_t UdbMaxMasterKeyLength = BlowfishMaxKeyBytes;
+
 // Blowfish with the published initial tables (P-array and S-boxes from the
 // digits of pi). Key: 1..56 bytes.
 class TBlowfish {

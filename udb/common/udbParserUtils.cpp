@@ -123,7 +123,7 @@ private:
       if (FText[FPos] == '\n') {
         ++FLine;
         FColumn = 1;
-      } else if ((static_cast<unsigned char>(FText[FPos]) & 0xC0) != 0x80) {
+      } else if (!base::IsUtf8ContinuationByte(FText[FPos])) {
         ++FColumn;
       }
     }

@@ -36,6 +36,10 @@ std::string_view FieldTypeName(TFieldType type);
 // Inverse of FieldTypeName; false when the name is not a field type.
 bool FieldTypeFromName(std::string_view name, TFieldType& type);
 inline bool IsBlobType(TFieldType t) { return t >= ftBlob && t <= ftFmtMemo; }
+// Bytes of a fixed-width value as records and keys store it: 1 ftBoolean;
+// 2 ftSmallint, ftWord; 4 ftInteger, ftAutoInc; 8 ftFloat, ftCurrency,
+// ftDate, ftTime, ftDateTime. 0 for every other type.
+int FixedValueSize(TFieldType type);
 
 enum TSortOrder : int { soANSI = 0, soASCII = 1 };
 enum TEncryptionLevel : int { encNone = 0, encWeak = 1, encStrong = 2 };
@@ -54,6 +58,12 @@ enum TPageUsage : std::uint16_t {
   puRecord = 9,
   puBlob = 10,
 };
+// What a page of `usage` holds, as one page ("table-header", "map", "index",
+// "record", "blob": "a record page") and as a count of contents ("table
+// headers", "map pages", "index nodes", "records", "blob blocks"); nullptr
+// for a usage without a name.
+const char* PageUsageName(TPageUsage usage);
+const char* PageUsageContents(TPageUsage usage);
 
 // Transfer flags of block reads and writes.
 enum TTransferFlags : std::uint32_t {

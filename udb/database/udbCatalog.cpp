@@ -5,6 +5,7 @@
 #include "base/DateTime.h"
 #include "base/StringUtils.h"
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/table/udbRecordBuffer.h"
 #include "udb/table/udbTableDefText.h"
 #include "udb/table/udbTableSession.h"
@@ -13,21 +14,6 @@
 
 namespace udb {
 
-namespace {
-
-constexpr int kMaxMasterKey = 56;
-
-
-// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
-std::string CutUtf8(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return std::string(text.substr(0, n));
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TUdbStorage
 
@@ -35,11 +21,11 @@ TUdbStorage::~TUdbStorage() { Close(); }
 
 void UdbSetupHeaderStore(TDiskIOInterface& store, TDiskMgr& disk, bool system) {
   store.SetDiskMgr(&disk);
-  store.SetBlockSize(256);
+  store.SetBlockSize(TTableHeader::DefaultSize);
   store.SetOwnerTable(0);
   store.SetUsage(puTableHeader);
   store.SetTransferFlags(0);
-  store.SetGlobalHeaderItem(system ? 32 : 28);
+  store.SetGlobalHeaderItem(system ? ghSystemHeaderFirstFree : ghUserHeaderFirstFree);
 }
 
 void TUdbStorage::Open(const std::string& path, const TOpenOptions& options) {
@@ -47,8 +33,9 @@ void TUdbStorage::Open(const std::string& path, const TOpenOptions& options) {
   Close();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) UdbRaise(UdbErr::FileNotFound, kContext, path);
-  if (options.MasterKey.size() > static_cast<std::size_t>(kMaxMasterKey))
-    UdbRaiseFmt(UdbErr::InternalError, kContext, "The master key is longer than %d characters", kMaxMasterKey);
+  if (options.MasterKey.size() > UdbMaxMasterKeyLength)
+    UdbRaiseFmt(UdbErr::InternalError, kContext, "The master key is longer than %d characters",
+                static_cast<int>(UdbMaxMasterKeyLength));
 
   FDisk = std::make_unique<TDiskMgr>();
   try {
@@ -141,7 +128,7 @@ TCatalogueAccess::~TCatalogueAccess() {
 TUdbAddress TCatalogueAccess::Find(std::string_view name, std::vector<std::uint8_t>& record) {
   record.assign(static_cast<std::size_t>(FSession->BufferSize()), 0);
   TRecordBuffer rec(record.data(), FSession->RecordSize());
-  rec.SetString(Field("Name"), CutUtf8(name, UdbMaxTableNameBytes));
+  rec.SetString(Field("Name"), base::Utf8Prefix(name, UdbMaxTableNameBytes));
   TIndexItem& index = FSession->Indexes().Item(0);
   TIndexKey key;
   FSession->BuildKey(index, record.data(), key);

@@ -23,16 +23,6 @@ namespace {
 
 constexpr const char* kConnectContext = "TUdbDataBase.DoConnect";
 
-bool IsSystemName(std::string_view name) { return !name.empty() && name.front() == '$'; }
-
-// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
-std::string CutUtf8(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return std::string(text.substr(0, n));
-}
-
 }  // namespace
 
 // A system table (a catalogue, an object or generator table) held open for
@@ -356,11 +346,11 @@ void TUdbDataBase::CloseFileStructures() noexcept {
 // -------------------------------------------------------- table definitions
 
 TUdbDataBase::TSystemTable* TUdbDataBase::CatalogueFor(std::string_view name) {
-  return IsSystemName(name) ? FSystemCatalogue.get() : FUserCatalogue.get();
+  return UdbIsSystemTableName(name) ? FSystemCatalogue.get() : FUserCatalogue.get();
 }
 
 TDiskTableDefMgr& TUdbDataBase::DefsFor(std::string_view name) {
-  return IsSystemName(name) ? *FSystemDefs : *FUserDefs;
+  return UdbIsSystemTableName(name) ? *FSystemDefs : *FUserDefs;
 }
 
 void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, bool memory) {
@@ -380,7 +370,7 @@ void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, 
     TTableSession::TBracket bracket(session, false);
     std::vector<std::uint8_t> record(static_cast<std::size_t>(session.BufferSize()), 0);
     TRecordBuffer rec(record.data(), session.RecordSize());
-    rec.SetString(catalogue->Field("Name"), CutUtf8(name, CatalogueNameSize));
+    rec.SetString(catalogue->Field("Name"), base::Utf8Prefix(name, CatalogueNameSize));
     TIndexItem& index = session.Indexes().Item(0);
     TIndexKey key;
     session.BuildKey(index, record.data(), key);
@@ -393,7 +383,7 @@ void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, 
   if (text.empty()) UdbRaise(UdbErr::InternalError, kContext, TableDefReadErrorText);
   ReadStoredTableDef(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), def, name);
 
-  const bool internal = IsSystemName(name);
+  const bool internal = UdbIsSystemTableName(name);
   if (!internal && HasUsers()) InternalCheckCanOpenDataObject(name);
   DefsFor(name).OpenTableDefConnection(name, def);
   if (internal || !HasUsers())

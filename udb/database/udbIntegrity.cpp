@@ -32,24 +32,12 @@ namespace {
 constexpr const char* kContext = "TUdbIntegrity.Check";
 constexpr std::uint32_t kPage = UdbPageSize;
 constexpr std::int64_t kMinFileSize = (UdbFixedAreaPages + 1) * static_cast<std::int64_t>(kPage);
-constexpr int kHeaderBlock = 256;
-constexpr int kRunNext = 8;   // free-run header in the first block of a run
-constexpr int kRunCount = 12;
-constexpr int kMaxPlausibleDepth = 32;
 constexpr int kMaxBlobBlock = static_cast<int>(MaxBlockSize);
 
-const char* UsageName(int usage) {
-  switch (usage) {
-    case puTableHeader: return "table-header";
-    case puMapPage: return "map";
-    case puIndex: return "index";
-    case puRecord: return "record";
-    case puBlob: return "blob";
-    default: return "unknown";
-  }
+const char* UsageName(TPageUsage usage) {
+  const char* name = PageUsageName(usage);
+  return name ? name : "unknown";
 }
-
-bool BitSet(const std::uint8_t* bitmap, int i) { return (bitmap[i / 8] >> (7 - i % 8)) & 1; }
 
 // One block of a store, found through the pages its owner holds in the map.
 struct TBlock {
@@ -63,7 +51,7 @@ struct TBlock {
 // runs and blocks as the store allocates them.
 struct TGrid {
   TTableId Table = 0;
-  std::uint16_t Usage = 0;
+  TPageUsage Usage{};
   std::uint32_t BlockSize = 0;
   std::uint32_t Flags = 0;  // transfer flags of reads
   std::string Label;        // "record store"
@@ -95,7 +83,7 @@ bool EntryWellFormed(const TBTree& tree, const std::uint8_t* entry, int keySize)
   const std::uint8_t* bitmap = entry + EntryKeyOffset;
   int pos = EntryKeyOffset + tree.KeyDataOffset();
   for (int i = 0; i < tree.KeyFieldCount(); ++i) {
-    if (!BitSet(bitmap, i)) continue;
+    if (!KeyFieldHasValue(bitmap, i)) continue;
     const TKeyFieldItem& f = tree.KeyFields()[static_cast<std::size_t>(i)];
     int size;
     if (f.DataType == ftString) {
@@ -150,6 +138,17 @@ private:
   void LockTables();
   void UnlockTables() noexcept;
   void CheckMap();
+  // One map page of the chain, the k-th: its sequence number, free list and
+  // entries (copied into FEntries). True when it has a free entry.
+  bool CheckMapPage(std::int64_t k, TUdbAddress address, const std::uint8_t* page);
+  // Free list: ascending offsets of free entries; `linked` receives them.
+  // False when the list is damaged (then `linked` is incomplete).
+  bool CheckMapFreeList(std::int64_t k, TUdbAddress address, const std::uint8_t* page,
+                        std::set<int>& linked);
+  void ReportUnmappedPages();
+  // FreeMapHint names a map page of the chain with a free entry; 0 only when none has one.
+  void CheckFreeMapHint(const std::vector<TUdbAddress>& chain,
+                        const std::map<TUdbAddress, bool>& hasFree);
   void CheckPageOwners();
   void CheckHeaderStore();
   void LoadDefinition(TTableInfo& t, int securityLevel);
@@ -164,10 +163,26 @@ private:
   // receives the key bytes of its first entry, `count` its records.
   bool WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, const std::string& from,
                      std::vector<std::uint8_t>& firstKey, std::int64_t& count);
+  // The parts of the walk. Claims the node's block for this index; false
+  // when it is no index block or already used.
+  bool ClaimIndexNode(TIndexWalk& w, TUdbAddress address, const std::string& from);
+  // Reads the node and checks its header against its level: `leaf` and the
+  // entry count `n`; false when its entries cannot be read.
+  bool ReadIndexNode(TIndexWalk& w, TUdbAddress address, int level, std::vector<std::uint8_t>& node,
+                     bool& leaf, int& n);
+  // Entry lengths and key layouts; true per entry whose key can be compared.
+  std::vector<bool> CheckIndexEntries(TIndexWalk& w, TUdbAddress address,
+                                      const std::vector<std::uint8_t>& node, int n);
+  // Leaf order and chain, entries against the live records; `count` += entries.
+  void CheckLeafEntries(TIndexWalk& w, TUdbAddress address, const std::vector<std::uint8_t>& node,
+                        int n, const std::vector<bool>& wellFormed, std::int64_t& count);
+  // Walks the children of an interior node; false when a subtree cannot be counted.
+  bool WalkChildren(TIndexWalk& w, TUdbAddress address, int level,
+                    const std::vector<std::uint8_t>& node, int n, std::int64_t& count);
   void ReportLeftovers(TTableInfo& t, TGrid& grid, const char* what);
 
-  void BuildGrid(TGrid& grid, TTableId table, std::uint16_t usage, std::uint32_t blockSize, std::uint32_t flags,
-                 std::string label);
+  void BuildGrid(TGrid& grid, TTableId table, TPageUsage usage, std::uint32_t blockSize,
+                 std::uint32_t flags, std::string label);
   using TFindBlock = std::function<std::pair<TGrid*, TBlock*>(TUdbAddress)>;
   void WalkFreeList(TUdbAddress head, const TFindBlock& find, TTableId table, const std::string& label,
                     TUdbAddress headAt, std::uint16_t expectedCode);
@@ -209,8 +224,9 @@ bool TChecker::Read(TUdbAddress address, std::uint32_t length, std::uint32_t fla
 
 std::string TChecker::OwnerText(std::uint16_t code) const {
   if (code == 0) return "owned by nothing";
-  if (code & TMapPageMgr::FreeBit) return "free";
-  const int table = code >> 4, usage = code & 15;
+  if (TMapPageMgr::IsFreeEntry(code)) return "free";
+  const TTableId table = TMapPageMgr::EntryTable(code);
+  const TPageUsage usage = TMapPageMgr::EntryUsage(code);
   if (table == 0) return UdbFormat("a %s page", UsageName(usage));
   return UdbFormat("a %s page of table %d", UsageName(usage), table);
 }
@@ -357,7 +373,6 @@ void TChecker::UnlockTables() noexcept {
 void TChecker::CheckMap() {
   const std::uint32_t first = FDisk.GetHdrItem(ghFirstMapPage);
   const std::uint32_t count = FDisk.GetHdrItem(ghMapPageCount);
-  const std::uint32_t hint = FDisk.GetHdrItem(ghFreeMapHint);
   const std::int64_t maxMaps = FPages / TMapPageMgr::EntriesPerMap + 1;
   FEntries.assign(static_cast<std::size_t>(FPages), 0);
   FCovered.assign(static_cast<std::size_t>(FPages), false);
@@ -394,65 +409,79 @@ void TChecker::CheckMap() {
     }
     FMapPages.insert(pageNo);
     chain.push_back(address);
-    const std::uint32_t seq = GetLE32(page.data() + TMapPageMgr::SeqOffset);
-    if (seq != static_cast<std::uint32_t>(k))
-      Problem(0, address, UdbFormat("map page %lld carries sequence number %u", static_cast<long long>(k), seq));
-
-    // Free list: ascending offsets of free entries, every free entry linked.
-    bool listOk = true;
-    std::set<int> linked;
-    for (int off = GetLE16(page.data() + TMapPageMgr::FreeHeadOffset), prev = 0; off != 0;) {
-      const int entryIndex = (off - TMapPageMgr::EntriesOffset) / 2;
-      if (off < TMapPageMgr::EntriesOffset || off >= TMapPageMgr::EntriesOffset + 2 * TMapPageMgr::EntriesPerMap ||
-          (off - TMapPageMgr::EntriesOffset) % 2 != 0) {
-        Problem(0, address, UdbFormat("map free list: offset %d is not an entry", off));
-        listOk = false;
-        break;
-      }
-      if (off <= prev) {
-        Problem(0, address, UdbFormat("map free list: offset %d follows offset %d (not ascending)", off, prev));
-        listOk = false;
-        break;
-      }
-      const std::uint16_t e = GetLE16(page.data() + off);
-      const long long pageOf = k * TMapPageMgr::EntriesPerMap + entryIndex;
-      if (!(e & TMapPageMgr::FreeBit)) {
-        Problem(0, address, UdbFormat("map free list: offset %d (page %lld) is not free but %s", off, pageOf,
-                                      OwnerText(e).c_str()));
-        listOk = false;
-        break;
-      }
-      linked.insert(off);
-      prev = off;
-      off = e & 0x7FFF;
-    }
-    bool anyFree = false;
-    for (int i = 0; i < TMapPageMgr::EntriesPerMap; ++i) {
-      const std::int64_t n = k * TMapPageMgr::EntriesPerMap + i;
-      const int off = TMapPageMgr::EntriesOffset + 2 * i;
-      const std::uint16_t e = GetLE16(page.data() + off);
-      if (e & TMapPageMgr::FreeBit) {
-        anyFree = true;
-        if (listOk && !linked.count(off))
-          Problem(0, address, UdbFormat("map entry of page %lld is free but not on the map page's free list",
-                                        static_cast<long long>(n)));
-      }
-      if (n < FPages) {
-        FEntries[n] = e;
-        FCovered[n] = true;
-      } else if (e != 0) {
-        Problem(0, address, UdbFormat("map entry of page %lld, beyond the end of the file, is 0x%04X",
-                                      static_cast<long long>(n), e));
-      }
-    }
-    hasFree[address] = anyFree;
+    hasFree[address] = CheckMapPage(k, address, page.data());
     referrer = address + TMapPageMgr::NextOffset;
     address = static_cast<TUdbAddress>(GetLE32(page.data() + TMapPageMgr::NextOffset));
   }
   if (chainOk && address != 0 && walk == static_cast<std::int64_t>(count))
     Problem(0, referrer, UdbFormat("the last map page (MapPageCount %u) points on to %d", count, address));
 
-  // Pages the chain does not describe.
+  ReportUnmappedPages();
+  CheckFreeMapHint(chain, hasFree);
+}
+
+bool TChecker::CheckMapPage(std::int64_t k, TUdbAddress address, const std::uint8_t* page) {
+  const std::uint32_t seq = GetLE32(page + TMapPageMgr::SeqOffset);
+  if (seq != static_cast<std::uint32_t>(k))
+    Problem(0, address,
+            UdbFormat("map page %lld carries sequence number %u", static_cast<long long>(k), seq));
+  std::set<int> linked;
+  const bool listOk = CheckMapFreeList(k, address, page, linked);
+  bool anyFree = false;
+  for (int i = 0; i < TMapPageMgr::EntriesPerMap; ++i) {
+    const std::int64_t n = k * TMapPageMgr::EntriesPerMap + i;
+    const int off = TMapPageMgr::EntryOffset(i);
+    const std::uint16_t e = TMapPageMgr::Entry(page, i);
+    if (TMapPageMgr::IsFreeEntry(e)) {
+      anyFree = true;
+      if (listOk && !linked.count(off))
+        Problem(0, address,
+                UdbFormat("map entry of page %lld is free but not on the map page's free list",
+                          static_cast<long long>(n)));
+    }
+    if (n < FPages) {
+      FEntries[n] = e;
+      FCovered[n] = true;
+    } else if (e != 0) {
+      Problem(0, address,
+              UdbFormat("map entry of page %lld, beyond the end of the file, is 0x%04X",
+                        static_cast<long long>(n), e));
+    }
+  }
+  return anyFree;
+}
+
+bool TChecker::CheckMapFreeList(std::int64_t k, TUdbAddress address, const std::uint8_t* page,
+                                std::set<int>& linked) {
+  for (int off = GetLE16(page + TMapPageMgr::FreeHeadOffset), prev = 0; off != 0;) {
+    const int entryIndex = (off - TMapPageMgr::EntriesOffset) / 2;
+    if (off < TMapPageMgr::EntriesOffset ||
+        off >= TMapPageMgr::EntryOffset(TMapPageMgr::EntriesPerMap) ||
+        (off - TMapPageMgr::EntriesOffset) % 2 != 0) {
+      Problem(0, address, UdbFormat("map free list: offset %d is not an entry", off));
+      return false;
+    }
+    if (off <= prev) {
+      Problem(0, address,
+              UdbFormat("map free list: offset %d follows offset %d (not ascending)", off, prev));
+      return false;
+    }
+    const std::uint16_t e = GetLE16(page + off);
+    const long long pageOf = k * TMapPageMgr::EntriesPerMap + entryIndex;
+    if (!TMapPageMgr::IsFreeEntry(e)) {
+      Problem(0, address,
+              UdbFormat("map free list: offset %d (page %lld) is not free but %s", off, pageOf,
+                        OwnerText(e).c_str()));
+      return false;
+    }
+    linked.insert(off);
+    prev = off;
+    off = TMapPageMgr::NextFreeOffset(e);
+  }
+  return true;
+}
+
+void TChecker::ReportUnmappedPages() {
   for (std::int64_t n = 0; n < FPages; ++n) {
     if (FCovered[n]) continue;
     std::int64_t m = n;
@@ -462,11 +491,14 @@ void TChecker::CheckMap() {
                       static_cast<long long>(m)));
     n = m;
   }
+}
 
-  // Hint: a map page of the chain with a free entry; 0 only when none has one.
+void TChecker::CheckFreeMapHint(const std::vector<TUdbAddress>& chain,
+                                const std::map<TUdbAddress, bool>& hasFree) {
+  const std::uint32_t hint = FDisk.GetHdrItem(ghFreeMapHint);
   TUdbAddress firstWithFree = 0;
   for (TUdbAddress a : chain)
-    if (hasFree[a]) {
+    if (hasFree.at(a)) {
       firstWithFree = a;
       break;
     }
@@ -489,7 +521,8 @@ void TChecker::CheckPageOwners() {
     if (!FCovered[n]) continue;
     const std::uint16_t e = FEntries[n];
     const TUdbAddress at = static_cast<TUdbAddress>(n * kPage);
-    const int table = e >> 4, usage = e & 15;
+    const TTableId table = TMapPageMgr::EntryTable(e);
+    const TPageUsage usage = TMapPageMgr::EntryUsage(e);
     if (n < UdbFixedAreaPages) {
       if (e != UdbOwnerCode(0, puTableHeader))
         Problem(0, at, UdbFormat("page %lld of the fixed area has map entry 0x%04X, expected 0x0001",
@@ -505,7 +538,7 @@ void TChecker::CheckPageOwners() {
       Problem(0, at, UdbFormat("page %lld is owned by nothing (map entry 0)", static_cast<long long>(n)));
       continue;
     }
-    if (e & TMapPageMgr::FreeBit) {
+    if (TMapPageMgr::IsFreeEntry(e)) {
       if (ReadRaw(at, kPage, page.data()) &&
           std::any_of(page.begin(), page.end(), [](std::uint8_t b) { return b != 0; }))
         Problem(0, at, UdbFormat("free page %lld is not zero-filled", static_cast<long long>(n)));
@@ -533,7 +566,7 @@ void TChecker::CheckPageOwners() {
 // ---------------------------------------------------------------------------
 // block grids and free lists
 
-void TChecker::BuildGrid(TGrid& grid, TTableId table, std::uint16_t usage, std::uint32_t blockSize,
+void TChecker::BuildGrid(TGrid& grid, TTableId table, TPageUsage usage, std::uint32_t blockSize,
                          std::uint32_t flags, std::string label) {
   grid.Table = table;
   grid.Usage = usage;
@@ -588,8 +621,8 @@ void TChecker::WalkFreeList(TUdbAddress head, const TFindBlock& find, TTableId t
       return;
     }
     if (!Read(address, sizeof run, grid->Flags, grid->Table, run, table)) return;
-    const TUdbAddress next = static_cast<TUdbAddress>(GetLE32(run + kRunNext));
-    std::uint32_t count = GetLE32(run + kRunCount);
+    const TUdbAddress next = static_cast<TUdbAddress>(GetLE32(run + FreeRunNextOffset));
+    std::uint32_t count = GetLE32(run + FreeRunCountOffset);
     if (count == 0) {
       Problem(table, address, UdbFormat("%s free list: the run at %d has a block count of 0", label.c_str(), address));
       count = 1;
@@ -615,7 +648,7 @@ void TChecker::WalkFreeList(TUdbAddress head, const TFindBlock& find, TTableId t
       b->State = TBlock::Free;
     }
     from = UdbFormat("the run at %d", address);
-    referrer = address + kRunNext;
+    referrer = address + FreeRunNextOffset;
     address = next;
   }
 }
@@ -649,7 +682,7 @@ void TChecker::ReportLeftovers(TTableInfo& t, TGrid& grid, const char* what) {
 // table-header store
 
 void TChecker::CheckHeaderStore() {
-  BuildGrid(FHeaderGrid, 0, puTableHeader, kHeaderBlock, 0, "table-header store");
+  BuildGrid(FHeaderGrid, 0, puTableHeader, TTableHeader::DefaultSize, 0, "table-header store");
   for (TTableInfo& t : FTables) {
     TBlock* b = FHeaderGrid.Find(t.HeaderAddress);
     if (b == nullptr) {
@@ -659,8 +692,8 @@ void TChecker::CheckHeaderStore() {
     }
     b->State = TBlock::Used;
     b->What = UdbFormat("the header of table %d", t.Id);
-    t.Header.assign(kHeaderBlock, 0);
-    t.HeaderOk = ReadRaw(t.HeaderAddress, kHeaderBlock, t.Header.data());
+    t.Header.assign(TTableHeader::DefaultSize, 0);
+    t.HeaderOk = ReadRaw(t.HeaderAddress, TTableHeader::DefaultSize, t.Header.data());
   }
   auto find = [this](TUdbAddress a) -> std::pair<TGrid*, TBlock*> { return {&FHeaderGrid, FHeaderGrid.Find(a)}; };
   WalkFreeList(static_cast<TUdbAddress>(FDisk.GetHdrItem(ghSystemHeaderFirstFree)), find, 0,
@@ -884,9 +917,27 @@ void TChecker::CheckRecords(TTableInfo& t) {
 
 bool TChecker::WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, const std::string& from,
                            std::vector<std::uint8_t>& firstKey, std::int64_t& count) {
-  TTableInfo& t = *w.Table;
-  const TTableId id = t.Id;
-  TBlock* block = t.Index.Find(address);
+  if (!ClaimIndexNode(w, address, from)) return false;
+  std::vector<std::uint8_t> node(static_cast<std::size_t>(w.NodeSize));
+  bool leaf = false;
+  int n = 0;
+  if (!ReadIndexNode(w, address, level, node, leaf, n)) return false;
+  const std::vector<bool> wellFormed = CheckIndexEntries(w, address, node, n);
+  firstKey.clear();
+  if (n > 0)
+    firstKey.assign(node.begin() + NodeHeaderSize + EntryKeyOffset,
+                    node.begin() + NodeHeaderSize + w.KeySize);
+  count = 0;
+  if (leaf) {
+    CheckLeafEntries(w, address, node, n, wellFormed, count);
+    return true;
+  }
+  return WalkChildren(w, address, level, node, n, count);
+}
+
+bool TChecker::ClaimIndexNode(TIndexWalk& w, TUdbAddress address, const std::string& from) {
+  const TTableId id = w.Table->Id;
+  TBlock* block = w.Table->Index.Find(address);
   if (block == nullptr) {
     Problem(id, address, UdbFormat("%s: %s points to %d, which is %s", w.Label.c_str(), from.c_str(), address,
                                     Describe(address, UdbOwnerCode(id, puIndex)).c_str()));
@@ -899,7 +950,13 @@ bool TChecker::WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, cons
   }
   block->State = TBlock::Used;
   block->What = "a node of " + w.Label;
-  std::vector<std::uint8_t> node(static_cast<std::size_t>(w.NodeSize));
+  return true;
+}
+
+bool TChecker::ReadIndexNode(TIndexWalk& w, TUdbAddress address, int level,
+                             std::vector<std::uint8_t>& node, bool& leaf, int& n) {
+  TTableInfo& t = *w.Table;
+  const TTableId id = t.Id;
   if (!Read(address, static_cast<std::uint32_t>(w.NodeSize), t.Index.Flags, id, node.data(), id)) return false;
   const std::uint32_t leafFlag = GetLE32(node.data() + NodeLeafFlagOffset);
   const std::uint32_t used = GetLE32(node.data() + NodeUsedBytesOffset);
@@ -912,14 +969,14 @@ bool TChecker::WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, cons
                                     "that fit the node", w.Label.c_str(), address, used, w.KeySize));
     return false;
   }
-  const bool leaf = leafFlag == 1;
+  leaf = leafFlag == 1;
   const bool mustBeLeaf = level == w.Depth - 1;
   if (leaf != mustBeLeaf) {
     Problem(id, address, UdbFormat("%s: node at %d at level %d of %d is %s", w.Label.c_str(), address, level + 1,
                                     w.Depth, leaf ? "a leaf above the leaf level" : "an interior node at the leaf level"));
     return false;
   }
-  const int n = static_cast<int>(used) / w.KeySize;
+  n = static_cast<int>(used) / w.KeySize;
   if (n == 0 && !(level == 0 && leaf)) {
     Problem(id, address, UdbFormat("%s: node at %d is empty", w.Label.c_str(), address));
     return false;
@@ -932,7 +989,13 @@ bool TChecker::WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, cons
                                       address, p));
       break;
     }
-  TBTree& tree = w.Item->Tree();
+  return true;
+}
+
+std::vector<bool> TChecker::CheckIndexEntries(TIndexWalk& w, TUdbAddress address,
+                                              const std::vector<std::uint8_t>& node, int n) {
+  const TTableId id = w.Table->Id;
+  const TBTree& tree = w.Item->Tree();
   std::vector<bool> wellFormed(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const std::uint8_t* e = node.data() + NodeHeaderSize + i * w.KeySize;
@@ -946,53 +1009,68 @@ bool TChecker::WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, cons
     else
       wellFormed[static_cast<std::size_t>(i)] = true;
   }
-  firstKey.clear();
-  if (n > 0) firstKey.assign(node.begin() + NodeHeaderSize + EntryKeyOffset, node.begin() + NodeHeaderSize + w.KeySize);
-  count = 0;
-  if (leaf) {
-    w.Leaves.push_back({address, {static_cast<TUdbAddress>(GetLE32(node.data() + NodePrevLeafOffset)),
-                                  static_cast<TUdbAddress>(GetLE32(node.data() + NodeNextLeafOffset))}});
-    for (int i = 0; i < n; ++i) {
-      const std::uint8_t* e = node.data() + NodeHeaderSize + i * w.KeySize;
-      const TUdbAddress record = static_cast<TUdbAddress>(GetLE32(e + EntryAddressOffset));
-      ++count;
-      if (!wellFormed[static_cast<std::size_t>(i)]) {
-        w.HavePrevious = false;
-      } else {
-        if (w.HavePrevious) {
-          TIndexKey prev;
-          prev.Data = w.Previous;
-          const int c = tree.CompareKeys(prev, e);
-          if (c > 0)
-            Problem(id, address, UdbFormat("%s: leaf at %d, entry %d sorts before the entry preceding it",
-                                            w.Label.c_str(), address, i));
-          else if (c == 0)
-            Problem(id, address, UdbFormat("%s: leaf at %d, entry %d repeats the key of the entry preceding it",
-                                            w.Label.c_str(), address, i));
-        }
-        w.Previous.assign(e, e + w.KeySize);
-        w.HavePrevious = true;
+  return wellFormed;
+}
+
+void TChecker::CheckLeafEntries(TIndexWalk& w, TUdbAddress address,
+                                const std::vector<std::uint8_t>& node, int n,
+                                const std::vector<bool>& wellFormed, std::int64_t& count) {
+  TTableInfo& t = *w.Table;
+  const TTableId id = t.Id;
+  TBTree& tree = w.Item->Tree();
+  w.Leaves.push_back({address,
+                      {static_cast<TUdbAddress>(GetLE32(node.data() + NodePrevLeafOffset)),
+                       static_cast<TUdbAddress>(GetLE32(node.data() + NodeNextLeafOffset))}});
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t* e = node.data() + NodeHeaderSize + i * w.KeySize;
+    const TUdbAddress record = static_cast<TUdbAddress>(GetLE32(e + EntryAddressOffset));
+    ++count;
+    if (!wellFormed[static_cast<std::size_t>(i)]) {
+      w.HavePrevious = false;
+    } else {
+      if (w.HavePrevious) {
+        TIndexKey prev;
+        prev.Data = w.Previous;
+        const int c = tree.CompareKeys(prev, e);
+        if (c > 0)
+          Problem(id, address,
+                  UdbFormat("%s: leaf at %d, entry %d sorts before the entry preceding it",
+                            w.Label.c_str(), address, i));
+        else if (c == 0)
+          Problem(id, address,
+                  UdbFormat("%s: leaf at %d, entry %d repeats the key of the entry preceding it",
+                            w.Label.c_str(), address, i));
       }
-      auto live = t.Live.find(record);
-      if (live == t.Live.end()) {
-        const TBlock* target = t.Records.Find(record);
-        const std::string why = target == nullptr ? Describe(record, UdbOwnerCode(id, puRecord))
-                                : target->State == TBlock::Free ? std::string("a free block")
-                                                                : std::string("a block that is not live");
-        Problem(id, address, UdbFormat("%s: leaf at %d, entry %d points to %d, which is not a live record of the "
-                                        "table (%s)", w.Label.c_str(), address, i, record, why.c_str()));
-        continue;
-      }
-      ++w.EntriesPerRecord[record];
-      if (!wellFormed[static_cast<std::size_t>(i)]) continue;
-      TIndexKey key;
-      tree.ConstructKeyBuf(live->second.data(), key);
-      if (!std::equal(key.Data.begin() + EntryKeyOffset, key.Data.end(), e + EntryKeyOffset))
-        Problem(id, address, UdbFormat("%s: leaf at %d, entry %d does not hold the key of its record at %d",
-                                        w.Label.c_str(), address, i, record));
+      w.Previous.assign(e, e + w.KeySize);
+      w.HavePrevious = true;
     }
-    return true;
+    auto live = t.Live.find(record);
+    if (live == t.Live.end()) {
+      const TBlock* target = t.Records.Find(record);
+      const std::string why = target == nullptr ? Describe(record, UdbOwnerCode(id, puRecord))
+                              : target->State == TBlock::Free
+                                  ? std::string("a free block")
+                                  : std::string("a block that is not live");
+      Problem(id, address,
+              UdbFormat("%s: leaf at %d, entry %d points to %d, which is not a live record of the "
+                        "table (%s)",
+                        w.Label.c_str(), address, i, record, why.c_str()));
+      continue;
+    }
+    ++w.EntriesPerRecord[record];
+    if (!wellFormed[static_cast<std::size_t>(i)]) continue;
+    TIndexKey key;
+    tree.ConstructKeyBuf(live->second.data(), key);
+    if (!std::equal(key.Data.begin() + EntryKeyOffset, key.Data.end(), e + EntryKeyOffset))
+      Problem(id, address,
+              UdbFormat("%s: leaf at %d, entry %d does not hold the key of its record at %d",
+                        w.Label.c_str(), address, i, record));
   }
+}
+
+bool TChecker::WalkChildren(TIndexWalk& w, TUdbAddress address, int level,
+                            const std::vector<std::uint8_t>& node, int n, std::int64_t& count) {
+  const TTableId id = w.Table->Id;
   bool countable = true;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t* e = node.data() + NodeHeaderSize + i * w.KeySize;
@@ -1016,7 +1094,6 @@ bool TChecker::WalkIndexNode(TIndexWalk& w, TUdbAddress address, int level, cons
   return countable;
 }
 
-
 void TChecker::CheckIndexes(TTableInfo& t) {
   TTableDef& def = *t.Def;
   TIndexManager indexes;
@@ -1039,7 +1116,7 @@ void TChecker::CheckIndexes(TTableInfo& t) {
     const int entryAt = TTableHeader::hiIndexEntries + TTableHeader::IndexEntrySize * i;
     const TUdbAddress root = static_cast<TUdbAddress>(GetLE32(t.Header.data() + entryAt));
     w.Depth = GetLE16(t.Header.data() + entryAt + 4);
-    if (w.Depth < 1 || w.Depth > kMaxPlausibleDepth) {
+    if (w.Depth < 1 || w.Depth > MaxIndexDepth) {
       Problem(t.Id, t.HeaderAddress + entryAt + 4, UdbFormat("%s: depth %d in the table header", w.Label.c_str(), w.Depth));
       continue;
     }
@@ -1166,8 +1243,9 @@ std::vector<TIntegrityProblem> TChecker::Run() {
     auto findIndex = [this](TUdbAddress a) -> std::pair<TGrid*, TBlock*> {
       if (a <= 0 || static_cast<std::int64_t>(a) >= FPages * kPage || !FCovered[a / kPage]) return {nullptr, nullptr};
       const std::uint16_t code = FEntries[a / kPage];
-      auto it = FById.find(code >> 4);
-      if ((code & 15) != puIndex || (code & TMapPageMgr::FreeBit) || it == FById.end() || !it->second->Def)
+      auto it = FById.find(TMapPageMgr::EntryTable(code));
+      if (TMapPageMgr::EntryUsage(code) != puIndex || TMapPageMgr::IsFreeEntry(code) ||
+          it == FById.end() || !it->second->Def)
         return {nullptr, nullptr};
       return {&it->second->Index, it->second->Index.Find(a)};
     };

@@ -12,6 +12,7 @@
 #include "udb/database/udbCreateDatabase.h"
 #include "udb/testsupport/udbDiskTestUtil.h"
 #include "udb/common/udbEndian.h"
+#include "udb/index/udbBTree.h"
 #include "udb/index/udbNode.h"
 #include "udb/table/udbRecordBuffer.h"
 #include "udb/table/udbTableHeader.h"
@@ -436,6 +437,25 @@ TEST_F(Integrity, HeaderAndMapDamageIsFound) {
     const std::string path = Copy("hdr.qyd");
     c.Damage(path);
     EXPECT_TRUE(HasProblem(UdbCheckIntegrity(path), c.Expected, c.Address));
+  }
+}
+
+// The check and the tree share one depth limit: the deepest depth the tree
+// accepts is walked (and found wrong here), one more is a bad depth.
+TEST_F(Integrity, IndexDepthLimitIsTheTreesOwn) {
+  const TUdbAddress depthAt = Layout.Header + TTableHeader::hiIndexEntries + 4;
+  struct TCase {
+    int Depth;
+    bool RefusedAsDepth;
+  } cases[] = {{Layout.IdDepth, false}, {MaxIndexDepth, false}, {MaxIndexDepth + 1, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Depth);
+    const std::string path = Copy("depth.qyd");
+    Put16(path, depthAt, static_cast<std::uint16_t>(c.Depth));
+    const std::string text =
+        "index \"ixId\": depth " + std::to_string(c.Depth) + " in the table header";
+    EXPECT_EQ(static_cast<bool>(HasProblem(UdbCheckIntegrity(path), text, depthAt)),
+              c.RefusedAsDepth);
   }
 }
 

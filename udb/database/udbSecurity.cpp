@@ -21,12 +21,6 @@ constexpr int kNameFieldSize = SecNameMaxLength * 4 + 1;  // 30 characters of UT
 constexpr int kFieldsShortSize = 256;                     // 255 bytes of field list
 constexpr const char* kPwdFields[5] = {"Pwd0", "Pwd1", "Pwd2", "Pwd3", "Pwd4"};
 
-int Utf8Length(std::string_view text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 std::string JoinFields(const std::vector<std::string>& fields) {
   std::string out;
   for (const std::string& f : fields) {
@@ -213,7 +207,7 @@ void UdbCheckPrivilegePresent(TTablePrivileges granted, TTablePrivileges require
 }
 
 void UdbCheckSecurityName(const std::string& name, const char* context) {
-  const int length = Utf8Length(name);
+  const int length = static_cast<int>(base::Utf8Length(name));
   if (length < SecNameMinLength || length > SecNameMaxLength)
     UdbRaiseFmt(UdbErr::NameOutOfRange, context, "%s is not a valid value (min. length %d, max. length %d)",
                 name.c_str(), SecNameMinLength, SecNameMaxLength);

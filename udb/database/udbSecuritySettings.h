@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "udb/common/udbCrypto.h"  // UdbMaxMasterKeyLength
+
 namespace udb {
 
-// The page cipher takes keys of 1 to 56 bytes.
-constexpr std::size_t UdbMaxMasterKeyLength = 56;
 // The login dialog's edit fields take at most this many characters.
 constexpr int UdbLoginFieldMaxLength = 40;
 

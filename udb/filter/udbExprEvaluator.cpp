@@ -16,21 +16,13 @@ namespace {
 using base::TVariant;
 using base::TVarType;
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using base::IsUtf8ContinuationByte;
 
 // Length of the UTF-8 sequence starting at `pos` (at least 1).
 std::size_t SequenceLength(std::string_view s, std::size_t pos) {
   std::size_t end = pos + 1;
-  while (end < s.size() && IsContinuationByte(s[end])) ++end;
+  while (end < s.size() && IsUtf8ContinuationByte(s[end])) ++end;
   return end - pos;
-}
-
-// `s` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string_view CutBytes(std::string_view s, std::size_t bytes) {
-  if (s.size() <= bytes) return s;
-  std::size_t end = bytes;
-  while (end > 0 && IsContinuationByte(s[end])) --end;
-  return s.substr(0, end);
 }
 
 // The UTF-8 characters of `s`, each as its byte sequence.
@@ -128,8 +120,8 @@ TExprValue TUdbOpEvaluator::Compare(TExprOperator op, const TExprValue& left,
       if (node->IsConstant() && node->Size > 0 && (limit == 0 || node->Size < limit))
         limit = node->Size;
     if (limit > 0) {
-      a = std::string(CutBytes(a, static_cast<std::size_t>(limit)));
-      b = std::string(CutBytes(b, static_cast<std::size_t>(limit)));
+      a = std::string(base::Utf8Prefix(a, static_cast<std::size_t>(limit)));
+      b = std::string(base::Utf8Prefix(b, static_cast<std::size_t>(limit)));
     }
     order = FCompare(a, b, caseInsensitive);
   } else {
@@ -205,7 +197,7 @@ bool SimpleLikeMatch(std::string_view text, std::string_view pattern, bool& matc
     match = leading || text.empty();
     return true;
   }
-  if (leading && IsContinuationByte(literal[0])) return false;
+  if (leading && IsUtf8ContinuationByte(literal[0])) return false;
   if (leading && trailing)
     match = text.find(literal) != std::string_view::npos;
   else if (leading)

@@ -42,24 +42,6 @@ bool IsNumberVariant(const TVariant& v) {
   return t == TVarType::Integer || t == TVarType::Float || t == TVarType::Boolean;
 }
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// `s` cut to at most `bytes` bytes without splitting a UTF-8 sequence (the
-// evaluator cuts partial comparisons the same way).
-std::string CutBytes(const std::string& s, std::size_t bytes) {
-  if (s.size() <= bytes) return s;
-  std::size_t end = bytes;
-  while (end > 0 && IsContinuationByte(s[end])) --end;
-  return s.substr(0, end);
-}
-
-std::size_t CharacterCount(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s)
-    if (!IsContinuationByte(c)) ++n;
-  return n;
-}
-
 unsigned char FoldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
@@ -520,7 +502,8 @@ void TFilterOptimizer::AnalyseComparison(TExprOptimizerNode* node) {
   TVariant value = constant->Value;
   if (isString && value.Type() == TVarType::String) {
     if (constant->Size > 0)
-      value = TVariant(CutBytes(value.AsString(), static_cast<std::size_t>(constant->Size)));
+      value = TVariant(std::string(
+          base::Utf8Prefix(value.AsString(), static_cast<std::size_t>(constant->Size))));
     if (static_cast<int>(value.AsString().size()) > index->KeyFields().front().FieldSize - 1) {
       node->Reason = "constant longer than the field";
       return;
@@ -560,7 +543,7 @@ void TFilterOptimizer::AnalyseLike(TExprOptimizerNode* node) {
     return;
   }
   const std::string text = pattern->Value.AsString();
-  if (CharacterCount(text) < 2 || text[0] == '%' || text[0] == '_') {
+  if (base::Utf8Length(text) < 2 || text[0] == '%' || text[0] == '_') {
     node->Reason = "pattern too short or starts with a wildcard";
     return;
   }
@@ -635,7 +618,8 @@ void TFilterOptimizer::AnalyseIn(TExprOptimizerNode* node) {
     TVariant value = item->Value;
     if (isString && value.Type() == TVarType::String) {
       if (item->Size > 0) {
-        value = TVariant(CutBytes(value.AsString(), static_cast<std::size_t>(item->Size)));
+        value = TVariant(
+            std::string(base::Utf8Prefix(value.AsString(), static_cast<std::size_t>(item->Size))));
         use = iuCandidates;
       }
       if (static_cast<int>(value.AsString().size()) > index->KeyFields().front().FieldSize - 1) {

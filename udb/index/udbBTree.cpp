@@ -16,14 +16,6 @@ namespace udb {
 namespace {
 
 constexpr int kInternalError = 0x2185;
-constexpr int kMaxDepth = 64;  // far beyond any real tree; stops a loop on a corrupt one
-
-inline bool BitSet(const std::uint8_t* bitmap, int i) {
-  return (bitmap[i / 8] & (0x80 >> (i % 8))) != 0;
-}
-inline void SetBit(std::uint8_t* bitmap, int i) {
-  bitmap[i / 8] = static_cast<std::uint8_t>(bitmap[i / 8] | (0x80 >> (i % 8)));
-}
 
 template <typename T>
 int Cmp(T a, T b) {
@@ -46,26 +38,9 @@ namespace {
 // Bytes a key value of `type` takes besides a string's own bytes; 0 for a
 // type that cannot be a key field.
 int CoreSizeOf(TFieldType type) {
-  switch (type) {
-    case ftString:
-    case ftSmallint:
-    case ftWord:
-      return 2;
-    case ftInteger:
-    case ftAutoInc:
-      return 4;
-    case ftBoolean:
-      return 1;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return 8;
-    default:
-      return 0;
-  }
+  if (type == ftString) return 2;  // the length before the bytes
+  if (type == ftBCD) return 8;
+  return FixedValueSize(type);
 }
 }  // namespace
 
@@ -120,7 +95,7 @@ void TBTree::Close() {
 
 void TBTree::SetRoot(TUdbAddress root, int depth) {
   // The depth comes from the table header: a damaged one is an engine error.
-  if (depth > kMaxDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
+  if (depth > MaxIndexDepth) UdbRaise(kInternalError, "TBTree.SetRoot", "Index depth out of range");
   FRoot = root;
   FDepth = std::max(depth, 1);
   if (FStore) EnsurePath(FDepth);
@@ -142,8 +117,8 @@ void TBTree::CheckReady(const char* context) const {
 }
 
 void TBTree::EnsurePath(int levels) {
-  UDB_ASSERT(levels >= 1 && levels <= kMaxDepth, "Index depth out of range");
-  FPath.reserve(kMaxDepth);  // node references stay valid while the path grows
+  UDB_ASSERT(levels >= 1 && levels <= MaxIndexDepth, "Index depth out of range");
+  FPath.reserve(MaxIndexDepth);  // node references stay valid while the path grows
   while (static_cast<int>(FPath.size()) < levels) {
     FPath.emplace_back();
     MakeNode(FPath.back());
@@ -158,7 +133,8 @@ void TBTree::CheckInterior(const TNode& node) {
 
 void TBTree::ReadChild(int level, TUdbAddress child) {
   // Deeper than any real tree: a cycle of interior nodes or a bad link.
-  if (level >= kMaxDepth) UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
+  if (level >= MaxIndexDepth)
+    UdbRaise(kInternalError, "TBTree.ReadNode", "Index depth out of range");
   EnsurePath(level + 1);
   ReadNode(FPath[level], child);
 }
@@ -201,7 +177,7 @@ void TBTree::ConstructKeyBuf(const std::uint8_t* recBuf, TIndexKey& key) const {
       key.Marks[i] = kmHighest;
       continue;
     }
-    SetBit(bitmap, i);
+    SetKeyFieldHasValue(bitmap, i);
     const std::uint8_t* src = recBuf + f.RecBufOffset;
     if (f.DataType == ftString) {
       int len;
@@ -232,7 +208,7 @@ void TBTree::ConstructKeyBufFromVariants(const std::vector<base::TVariant>& valu
     const TKeyFieldItem& f = FKeyFields[i];
     const base::TVariant& v = values[i];
     if (v.IsNull()) continue;
-    SetBit(bitmap, i);
+    SetKeyFieldHasValue(bitmap, i);
     switch (f.DataType) {
       case ftString: {
         std::string s = v.AsString();
@@ -348,8 +324,8 @@ int TBTree::CompareKeys(const TIndexKey& search, const std::uint8_t* entry, int 
     if (search.Marks[i] == kmLowest) return -1;
     if (search.Marks[i] == kmHighest) return 1;
     const TKeyFieldItem& f = FKeyFields[i];
-    const bool sHas = BitSet(sBits, i);
-    const bool eHas = BitSet(eBits, i);
+    const bool sHas = KeyFieldHasValue(sBits, i);
+    const bool eHas = KeyFieldHasValue(eBits, i);
     // Values are read only inside their entry: a damaged node whose stored
     // string length runs past the entry is an engine error, not a wild read.
     const int sSize = sHas ? CheckedValueSize(f, sp, sEnd) : 0;
@@ -422,11 +398,11 @@ bool TBTree::SettleAt(int idx) {
   return Next();
 }
 
-int TBTree::Search(const TIndexKey& key, int searchType, const TSearchModifier& modifier) {
+int TBTree::Search(const TIndexKey& key, TSearchType searchType, const TSearchModifier& modifier) {
   return DoSearch(key, searchType, EffectiveFieldCount(modifier));
 }
 
-int TBTree::DoSearch(const TIndexKey& key, int searchType, int fieldCount) {
+int TBTree::DoSearch(const TIndexKey& key, TSearchType searchType, int fieldCount) {
   CheckReady("TBTree.Search");
   UDB_ASSERT(searchType >= stLess && searchType <= stGreaterOrEqualElseLast, "Invalid search type");
   const bool upper = searchType == stLessOrEqual || searchType == stGreater;
@@ -590,7 +566,7 @@ int TBTree::RecordCount() {
   return static_cast<int>(root.SubtreeCount());
 }
 
-int TBTree::Collect(const TIndexKey& key, int fieldCount, int searchType,
+int TBTree::Collect(const TIndexKey& key, int fieldCount, TSearchType searchType,
                     std::vector<TCollectedRecord>& list, bool ascending) {
   if (DoSearch(key, searchType, fieldCount) != SearchFound) return 0;
   const std::size_t start = list.size();

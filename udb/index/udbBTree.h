@@ -37,7 +37,10 @@ class TBaseIOInterface;
 
 constexpr int MaxIndexKeyFields = 32;   // a prepared search key has 32 field slots
 constexpr int MaxStringKeyBytes = 255;  // longest string value a key keeps
-constexpr int DefaultIndexPageSize = 4096;
+// Levels of a tree, root to leaf. Far beyond any real tree (a file of 2 GB
+// holds a few dozen levels at most): a deeper descent is a damaged file,
+// a cycle of interior nodes or a bad depth in the table header.
+constexpr int MaxIndexDepth = 64;
 
 // Null-flag byte values in record and key buffers. Key buffers (set-key
 // state, ranges) also use 2 and 4 for open range bounds.
@@ -160,7 +163,7 @@ public:
   // Returns SearchFound (0) when positioned as the type asks, else SearchNotFound.
   // After "not found" the cursor stays on the nearest entry (or nowhere when
   // the index is empty).
-  int Search(const TIndexKey& key, int searchType, const TSearchModifier& modifier = {});
+  int Search(const TIndexKey& key, TSearchType searchType, const TSearchModifier& modifier = {});
   bool First();
   bool Last();
   // false at the ends (the cursor stays).
@@ -182,7 +185,7 @@ public:
   // start, 3, 4 and 5 forwards to the end, 2 forwards while the key is equal
   // over the compared fields. With `ascending` a backward walk is reversed.
   // Returns the number appended; the cursor stays where the search put it.
-  int Collect(const TIndexKey& key, int fieldCount, int searchType,
+  int Collect(const TIndexKey& key, int fieldCount, TSearchType searchType,
               std::vector<TCollectedRecord>& list, bool ascending);
   // Positions on the entry with this key and record address; false when absent.
   bool FindEntry(const TIndexKey& key, TUdbAddress recordAddress);
@@ -218,7 +221,7 @@ private:
   // Puts the cursor on leaf index idx; idx == count moves on to the next
   // leaf. Returns false when that runs past the end (cursor on the last entry).
   bool SettleAt(int idx);
-  int DoSearch(const TIndexKey& key, int searchType, int fieldCount);
+  int DoSearch(const TIndexKey& key, TSearchType searchType, int fieldCount);
   void DescendToEdge(bool last);
   void EntryFromChild(const TNode& child, std::vector<std::uint8_t>& entry) const;
   void SetEntryFromChild(TNode& parent, int index, const TNode& child) const;

@@ -119,7 +119,8 @@ public:
     SCOPED_TRACE("field count choice " + std::to_string(choice));
     const auto [modifier, n] = Modifier(choice);
     const TIndexKey key = Key(probe);
-    for (int type = stLess; type <= stGreaterOrEqualElseLast; ++type) {
+    for (int t = stLess; t <= stGreaterOrEqualElseLast; ++t) {
+      const auto type = static_cast<TSearchType>(t);
       SCOPED_TRACE("search type " + std::to_string(type));
       const int want = Expected(probe, type, n);
       const int got = Tree.Search(key, type, modifier);
@@ -134,7 +135,8 @@ public:
   void CheckCollect(const TTestKey& probe, int choice) {
     const int n = Modifier(choice).second;
     const TIndexKey key = Key(probe);
-    for (int type = stLess; type <= stGreaterOrEqualElseLast; ++type) {
+    for (int t = stLess; t <= stGreaterOrEqualElseLast; ++t) {
+      const auto type = static_cast<TSearchType>(t);
       for (bool ascending : {false, true}) {
         SCOPED_TRACE("collect type " + std::to_string(type) + (ascending ? " ascending" : ""));
         std::vector<TCollectedRecord> want;
@@ -425,7 +427,7 @@ TEST(BTreeTest, RangeMarksCompareBelowAndAboveEveryValue) {
     const char* Name;
     std::vector<std::uint8_t> Flags;
     TTestKey Key;
-    int Type;
+    TSearchType Type;
     int WantPosition;  // 0 = not found
   } cases[] = {
       {"all lowest, >=", {RecFlagLowest, RecFlagLowest}, {}, stGreaterOrEqual, 1},

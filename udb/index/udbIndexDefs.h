@@ -9,6 +9,9 @@
 
 namespace udb {
 
+// Node size of an index: one page.
+constexpr int DefaultIndexPageSize = UdbPageSize;
+
 enum TIndexKeyType : int { ikFixed = 0, ikMinStringLen = 1 };
 
 // One key field of one index. A table's KeyFields collection holds the key
@@ -39,7 +42,7 @@ struct TInternalIndexDef {
   bool Memory = false;
   int MaximumKeySize = 0;   // bytes of one entry
   int KeyDataOffset = 0;    // bytes of the entry's null bitmap: key field count div 8 + 1
-  int IndexPageSize = 4096; // node size
+  int IndexPageSize = DefaultIndexPageSize;  // node size
   TIndexKeyType IndexKeyType = ikFixed;
 };
 

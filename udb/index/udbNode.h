@@ -40,6 +40,14 @@ constexpr int EntryCountOffset = 2;
 constexpr int EntryAddressOffset = 6;
 constexpr int EntryKeyOffset = 10;  // start of the null bitmap
 
+// The null bitmap at EntryKeyOffset: whether key field `i` has a value.
+inline bool KeyFieldHasValue(const std::uint8_t* bitmap, int i) {
+  return (bitmap[i / 8] & (0x80 >> (i % 8))) != 0;
+}
+inline void SetKeyFieldHasValue(std::uint8_t* bitmap, int i) {
+  bitmap[i / 8] = static_cast<std::uint8_t>(bitmap[i / 8] | (0x80 >> (i % 8)));
+}
+
 class TNode {
 public:
   TNode() = default;

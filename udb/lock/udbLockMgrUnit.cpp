@@ -50,8 +50,8 @@ bool UdbUnlockFileBytes(int fd, std::int64_t offset, std::int64_t count) {
 // ---------------------------------------------------------------------------
 // TLockCollection
 
-int TLockCollection::ModeOf(std::int64_t object) const {
-  int mode = lmNone;
+TLockMode TLockCollection::ModeOf(std::int64_t object) const {
+  TLockMode mode = lmNone;
   for (const TLockItem& item : FItems)
     if (item.Object == object) mode = std::max(mode, item.Mode);
   return mode;
@@ -179,7 +179,7 @@ bool TBaseLockMgr::SetReadLock(std::int64_t object) {
 
 bool TBaseLockMgr::SetWriteLock(std::int64_t object) {
   if (FHandle < 0) UdbRaise(UdbErr::SystemFileIoError, "TUdbFile.SetWriteLock", kInvalidHandle);
-  int held = FLocks.ModeOf(object);
+  const TLockMode held = FLocks.ModeOf(object);
   if (held == lmWrite) return true;
   if (held == lmRead) {
     if (!Upgrade(object))

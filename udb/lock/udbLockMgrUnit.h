@@ -45,7 +45,7 @@ enum TLockMode : int { lmNone = 0, lmRead = 1, lmWrite = 4 };
 struct TLockItem {
   std::int64_t Object = 0;  // object number (table identifier, record address)
   std::int64_t Offset = 0;  // first locked byte in the file
-  int Mode = lmNone;        // lmRead: the one random byte; lmWrite: a range of the region
+  TLockMode Mode = lmNone;  // lmRead: the one random byte; lmWrite: a range of the region
   std::int64_t Size = 0;    // number of bytes locked, >= 1
 };
 
@@ -54,7 +54,7 @@ class TLockCollection {
 public:
   void Add(const TLockItem& item) { FItems.push_back(item); }
   // The highest mode held on `object` (lmNone when nothing is held).
-  int ModeOf(std::int64_t object) const;
+  TLockMode ModeOf(std::int64_t object) const;
   // The read item of `object`, or nullptr.
   const TLockItem* FindRead(std::int64_t object) const;
   // Removes and returns every item of `object`.
@@ -118,7 +118,7 @@ public:
   void Unlock(std::int64_t object);
   void UnlockAll();
   // lmNone (0), lmRead (1) or lmWrite (4).
-  int IsLocked(std::int64_t object) const { return FLocks.ModeOf(object); }
+  TLockMode IsLocked(std::int64_t object) const { return FLocks.ModeOf(object); }
 
   // --- settings ---
   // Attempts per lock request (values below 1 count as 1); default 10.

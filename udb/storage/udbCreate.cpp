@@ -50,15 +50,16 @@ std::vector<std::uint8_t> BuildImage(const TCreateDatabaseOptions& options) {
   PutLE32(map + TMapPageMgr::NextOffset, 0);
   PutLE16(map + TMapPageMgr::FreeHeadOffset, 0);
   for (int page = 0; page < UdbFixedAreaPages; ++page)
-    PutLE16(map + TMapPageMgr::EntriesOffset + 2 * page, UdbOwnerCode(0, puTableHeader));
-  PutLE16(map + TMapPageMgr::EntriesOffset + 2 * UdbFixedAreaPages, TMapPageMgr::MapPageOwnerCode);
+    TMapPageMgr::SetEntry(map, page, UdbOwnerCode(0, puTableHeader));
+  TMapPageMgr::SetEntry(map, UdbFixedAreaPages, TMapPageMgr::MapPageOwnerCode);
   return image;
 }
 
 }  // namespace
 
 void CreateEmptyDatabase(const std::string& path, const TCreateDatabaseOptions& options) {
-  if (options.SecurityLevel > 0 && (options.MasterKey.empty() || options.MasterKey.size() > 56))
+  if (options.SecurityLevel > 0 &&
+      (options.MasterKey.empty() || options.MasterKey.size() > UdbMaxMasterKeyLength))
     UdbRaise(UdbErr::InternalError, kContext, "An encrypted database needs a master key of 1 to 56 bytes");
 
   std::vector<std::uint8_t> image = BuildImage(options);

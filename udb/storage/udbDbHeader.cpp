@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/StringUtils.h"
 #include "udb/common/udbCommon.h"
 #include "udb/common/udbEndian.h"
 #include "udb/storage/udbFile.h"
@@ -63,24 +64,6 @@ std::u16string Utf8ToUtf16(const std::string& s) {
   return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Writes `text` as UTF-16LE into a zeroed slot, at most maxChars units, never
 // splitting a surrogate pair.
 void PutSlot(std::uint8_t* slot, int slotBytes, int maxChars, const std::string& text) {
@@ -91,24 +74,11 @@ void PutSlot(std::uint8_t* slot, int slotBytes, int maxChars, const std::string&
   for (std::size_t i = 0; i < n; ++i) PutLE16(slot + 2 * i, u[i]);
 }
 
+// The text of a slot: its UTF-16LE units up to the first zero unit.
 std::string GetSlot(const std::uint8_t* slot, int slotBytes) {
-  std::string out;
-  int units = slotBytes / 2;
-  for (int i = 0; i < units; ++i) {
-    std::uint32_t c = GetLE16(slot + 2 * i);
-    if (c == 0) break;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-      std::uint32_t lo = GetLE16(slot + 2 * (i + 1));
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-    AppendUtf8(out, c);
-  }
-  return out;
+  int units = 0;
+  while (units < slotBytes / 2 && GetLE16(slot + 2 * units) != 0) ++units;
+  return base::Utf16LEToUtf8(slot, 2 * static_cast<std::size_t>(units));
 }
 
 }  // namespace
@@ -226,7 +196,7 @@ std::string CreatorOSText() {
   // Prefix, " platform.major.minor.build ", a blank, then the system name
   // (where another platform puts its service-pack text).
   std::string text = UdbFormat("XX:  %d.%d.%d.%d  %s", 0, major, minor, build, u.sysname);
-  if (text.size() > 29) text.resize(29);
+  if (text.size() > static_cast<std::size_t>(kNameMaxChars)) text.resize(kNameMaxChars);
   return text;
 }
 

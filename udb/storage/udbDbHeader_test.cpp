@@ -40,6 +40,31 @@ TEST(DatabaseHeader, EncodeDecodeRoundTripWithCutStrings) {
   EXPECT_EQ(back.SecurityLevel, 2u);
 }
 
+TEST(DatabaseHeader, NameSlotReadsUtf16UpToTheFirstZeroUnit) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::uint16_t> Units;
+    std::string Expected;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";  // U+FFFD
+  const TCase cases[] = {
+      {"surrogate pair", {'a', 0xD83D, 0xDE00, 0, 'z'}, "a\xF0\x9F\x98\x80"},
+      {"high surrogate before the terminator", {'a', 0xD800, 0}, "a" + fffd},
+      {"lone low surrogate", {0xDC00, 'b'}, fffd + "b"},
+      {"units after the terminator", {'x', 0, 'y'}, "x"},
+      {"a full slot without terminator", std::vector<std::uint16_t>(31, 'q'), std::string(31, 'q')},
+  };
+  constexpr int kNameAt = 2, kNameSlotBytes = 62;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto bytes = EncodeDatabaseHeader(TDatabaseHeader{});
+    std::fill(bytes.begin() + kNameAt, bytes.begin() + kNameAt + kNameSlotBytes, 0);
+    for (std::size_t i = 0; i < c.Units.size(); ++i)
+      PutLE16(bytes.data() + kNameAt + 2 * i, c.Units[i]);
+    EXPECT_EQ(DecodeDatabaseHeader(bytes.data()).DatabaseName, c.Expected);
+  }
+}
+
 TEST(DatabaseHeader, CrcCoversTheNumberPrefixAndEveryByte) {
   auto bytes = EncodeDatabaseHeader(TDatabaseHeader{});
   std::vector<std::uint8_t> buffer(510);

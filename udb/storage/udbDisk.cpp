@@ -55,7 +55,11 @@ void TGlobalHdr::SetItem(int offset, std::uint32_t value) {
 TMapPageMgr::TMapPageMgr(TUdbFile& file, TGlobalHdr& header) : FFile(file), FHeader(header) {}
 
 std::uint16_t TMapPageMgr::Entry(const std::uint8_t* page, int index) {
-  return GetLE16(page + EntriesOffset + 2 * index);
+  return GetLE16(page + EntryOffset(index));
+}
+
+void TMapPageMgr::SetEntry(std::uint8_t* page, int index, std::uint16_t value) {
+  PutLE16(page + EntryOffset(index), value);
 }
 
 void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t* page) {
@@ -105,7 +109,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     // name entries marked free; anything else is a damaged list.
     if (offset < 8 || offset >= static_cast<int>(pageSize) || offset < EntriesOffset ||
         (offset - EntriesOffset) % 2 != 0 || offset + 2 > static_cast<int>(pageSize) ||
-        offset <= previous || (GetLE16(page + offset) & FreeBit) == 0)
+        offset <= previous || !IsFreeEntry(GetLE16(page + offset)))
       UdbRaise(UdbErr::InternalError, "TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid");
     if (runLength > 0 && offset == previous + 2) {
       ++runLength;
@@ -115,7 +119,7 @@ int TMapPageMgr::FindEmptyPagesInMap(const std::uint8_t* page, int count, std::u
     }
     if (runLength == count) return (runStart - EntriesOffset) / 2;
     previous = offset;
-    offset = GetLE16(page + offset) & ~FreeBit;
+    offset = NextFreeOffset(GetLE16(page + offset));
   }
   return -1;
 }
@@ -165,8 +169,8 @@ TUdbAddress TMapPageMgr::SearchMapsForFirstEmptyMapPage() {
 void TMapPageMgr::RebuildFreeList(std::uint8_t* page) {
   int link = FreeHeadOffset;  // where the next free entry's offset goes
   for (int i = 0; i < EntriesPerMap; ++i) {
-    int offset = EntriesOffset + 2 * i;
-    if ((GetLE16(page + offset) & FreeBit) == 0) continue;
+    const int offset = EntryOffset(i);
+    if (!IsFreeEntry(Entry(page, i))) continue;
     if (link == FreeHeadOffset)
       PutLE16(page + link, static_cast<std::uint16_t>(offset));
     else
@@ -227,7 +231,7 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   // Owning takes the run out of the free list, freeing adds it; either way the
   // list is then rebuilt in ascending order from the entries' free bits.
   for (int i = firstIndex; i < firstIndex + count; ++i)
-    PutLE16(page.data() + EntriesOffset + 2 * i, free ? FreeBit : ownerCode);
+    SetEntry(page.data(), i, free ? FreeBit : ownerCode);
   RebuildFreeList(page.data());
   WriteMapPage(mapAddress, page.data());
 
@@ -239,7 +243,7 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   if (newMapPage != 0) SetMapEntryFlags(MapPageOwnerCode, newMapPage, 1, false);
 }
 
-std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::uint16_t usage,
+std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, TPageUsage usage,
                                                           bool allUsages) {
   const std::uint32_t ps = PageSize();
   const std::uint16_t code = UdbOwnerCode(table, usage);
@@ -254,13 +258,13 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, std::u
     bool changed = false;
     for (int i = 0; i < EntriesPerMap; ++i) {
       std::uint16_t v = Entry(page.data(), i);
-      if (v == 0 || (v & FreeBit) != 0) continue;
+      if (v == 0 || IsFreeEntry(v)) continue;
       std::int64_t pageNo = static_cast<std::int64_t>(k) * EntriesPerMap + i;
       // The fixed area and the map pages themselves are never released.
       if (pageNo < UdbFixedAreaPages || v == MapPageOwnerCode) continue;
-      bool match = allUsages ? (v >> 4) == table : v == code;
+      bool match = allUsages ? EntryTable(v) == table : v == code;
       if (!match) continue;
-      PutLE16(page.data() + EntriesOffset + 2 * i, FreeBit);
+      SetEntry(page.data(), i, FreeBit);
       freed.push_back(static_cast<TUdbAddress>(pageNo * ps));
       changed = true;
     }
@@ -528,7 +532,7 @@ void TDiskMgr::ForgetOwners(TTableId table) {
 
 // --- pages ---
 
-TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
                                     std::uint32_t flags, const void* content) {
   const std::size_t bytes = static_cast<std::size_t>(count > 0 ? count : 0) * FPageSize;
   return AllocatePages(count, owner, usage, flags, [content, bytes](TUdbAddress, std::uint8_t* pages) {
@@ -536,7 +540,7 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usa
   });
 }
 
-TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, std::uint16_t usage,
+TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
                                     std::uint32_t flags, const TPageFill& fill) {
   UDB_ASSERT(count > 0, "Page request count is 0");
   if (owner > 2048) TDBLogger::Instance().Log("UdbFile", "Invalid table id");
@@ -598,7 +602,7 @@ void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
   lock.Release();
 }
 
-void TDiskMgr::ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUsages) {
+void TDiskMgr::ReleaseOwnerPages(TTableId table, TPageUsage usage, bool allUsages) {
   THeaderLock lock(*this, true);
   DropTableFromCache(table);
   std::vector<TUdbAddress> freed = FMap.ReleaseOwnerEntries(table, usage, allUsages);

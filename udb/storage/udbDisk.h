@@ -81,7 +81,7 @@ constexpr std::uint32_t UdbDirectorySize = 8192;
 // Pages 0-4 hold the fixed area and the two directories.
 constexpr int UdbFixedAreaPages = 5;
 // Owner code of a page: table << 4 | usage.
-constexpr std::uint16_t UdbOwnerCode(TTableId table, std::uint16_t usage) {
+constexpr std::uint16_t UdbOwnerCode(TTableId table, TPageUsage usage) {
   return static_cast<std::uint16_t>((static_cast<std::uint32_t>(table) << 4) | usage);
 }
 
@@ -112,13 +112,24 @@ private:
 
 class TMapPageMgr {
 public:
-  static constexpr int EntriesPerMap = 2038;  // (4096 - 20) / 2
   static constexpr int EntriesOffset = 20;
+  static constexpr int EntriesPerMap = (UdbPageSize - EntriesOffset) / 2;  // 2038
   static constexpr int SeqOffset = 0;
   static constexpr int NextOffset = 4;
   static constexpr int FreeHeadOffset = 8;
   static constexpr std::uint16_t FreeBit = 0x8000;
   static constexpr std::uint16_t MapPageOwnerCode = puMapPage;  // table 0
+
+  // Decoding an entry (the layout above): free or owned; a free entry links
+  // to the next free one, an owned one names its table and usage.
+  static constexpr bool IsFreeEntry(std::uint16_t e) { return (e & FreeBit) != 0; }
+  static constexpr int NextFreeOffset(std::uint16_t e) { return e & 0x7FFF; }
+  static constexpr TTableId EntryTable(std::uint16_t e) { return e >> 4; }
+  static constexpr TPageUsage EntryUsage(std::uint16_t e) {
+    return static_cast<TPageUsage>(e & 15);
+  }
+  // Byte offset of entry `index` in its map page.
+  static constexpr int EntryOffset(int index) { return EntriesOffset + 2 * index; }
 
   TMapPageMgr(TUdbFile& file, TGlobalHdr& header);
 
@@ -147,14 +158,14 @@ public:
   TUdbAddress SearchMapsForFirstEmptyMapPage();
   // Frees every entry of (table, usage), or of the table with any usage; never
   // the fixed area's entries or map pages. Returns the freed page addresses.
-  std::vector<TUdbAddress> ReleaseOwnerEntries(TTableId table, std::uint16_t usage,
-                                               bool allUsages);
+  std::vector<TUdbAddress> ReleaseOwnerEntries(TTableId table, TPageUsage usage, bool allUsages);
   // Rebuilds a map page's free list from the entries' bit 15, in ascending order.
   static void RebuildFreeList(std::uint8_t* page);
   static bool HasFreeEntry(const std::uint8_t* page) {
     return page[FreeHeadOffset] != 0 || page[FreeHeadOffset + 1] != 0;
   }
   static std::uint16_t Entry(const std::uint8_t* page, int index);
+  static void SetEntry(std::uint8_t* page, int index, std::uint16_t value);
 
 private:
   void MarkPart(std::uint16_t ownerCode, int mapSeq, int firstIndex, int count, bool free);
@@ -254,21 +265,21 @@ public:
   // `count` consecutive pages for (owner, usage), from the map or appended;
   // `content` is count * page size bytes written with `flags`, nullptr = zeros.
   // Returns the first page's address.
-  TUdbAddress AllocatePages(int count, TTableId owner, std::uint16_t usage, std::uint32_t flags,
+  TUdbAddress AllocatePages(int count, TTableId owner, TPageUsage usage, std::uint32_t flags,
                             const void* content);
   // Makes the content of pages being allocated once their place is known:
   // (first page's address, count * page size zero bytes to fill).
   using TPageFill = std::function<void(TUdbAddress first, std::uint8_t* content)>;
   // As above, with the content given by `fill` (called once, under the
   // header write lock, before anything is written); each page is written once.
-  TUdbAddress AllocatePages(int count, TTableId owner, std::uint16_t usage, std::uint32_t flags,
+  TUdbAddress AllocatePages(int count, TTableId owner, TPageUsage usage, std::uint32_t flags,
                             const TPageFill& fill);
   // Writes `count` pages of `content` (nullptr = zeros) at the end of the file,
   // untransformed and unmarked.
   TUdbAddress AppendPages(const void* content, int count);
   // REQUIRES address page-aligned and past the fixed area.
   void ReleasePages(TUdbAddress address, int count);
-  void ReleaseOwnerPages(TTableId table, std::uint16_t usage, bool allUsages);
+  void ReleaseOwnerPages(TTableId table, TPageUsage usage, bool allUsages);
   // Best allocation size in bytes for blocks of `request` bytes.
   static std::uint32_t GetBestPageRequestSize(std::uint32_t request,
                                               std::uint32_t pageSize = UdbPageSize);

@@ -13,10 +13,10 @@
 namespace udb {
 
 namespace {
-// Free-run header inside the first block of a run.
-constexpr int kRunNext = 8;
-constexpr int kRunCount = 12;
-constexpr int kRunHeaderSize = 16;
+// Free-run header inside the first block of a run (udbIOInterface.h).
+constexpr int kRunNext = FreeRunNextOffset;
+constexpr int kRunCount = FreeRunCountOffset;
+constexpr int kRunHeaderSize = FreeRunHeaderSize;
 
 // Holds the header write lock of a global store's free-list change; unlocks
 // on every path.

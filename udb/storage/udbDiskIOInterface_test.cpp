@@ -492,7 +492,8 @@ TEST_P(LargeChainTest, ChainsAcrossAMapPageBoundaryKeepTheMapSound) {
   EXPECT_EQ(mapPages, 2);
   for (TUdbAddress page = 5 * 4096; page < Real.Disk.FileSize(); page += 4096) {
     const std::uint16_t entry = Real.Disk.GetMapEntry(page);
-    if (entry == UdbOwnerCode(0, 2) || entry == 1) continue;  // map pages, fixed area
+    if (entry == UdbOwnerCode(0, puMapPage) || entry == UdbOwnerCode(0, puTableHeader))
+      continue;  // map pages, fixed area
     ASSERT_EQ(entry, UdbOwnerCode(7, puBlob)) << "page " << page / 4096;
   }
   for (unsigned i = 0; i < heads.size(); ++i) {

@@ -61,7 +61,7 @@ protected:
     return out;
   }
   static int OffsetOf(int pageNo) { return 20 + 2 * (pageNo % N); }
-  TUdbAddress Alloc(int count, TTableId table = 3, std::uint16_t usage = puRecord) {
+  TUdbAddress Alloc(int count, TTableId table = 3, TPageUsage usage = puRecord) {
     return Disk.AllocatePages(count, table, usage, 0, nullptr);
   }
   std::uint32_t Item(int offset) {
@@ -169,7 +169,7 @@ TEST_F(DiskTest, ReleaseOwnerPagesMatchesOwnerCodeOrWholeTable) {
   EXPECT_EQ(EntryOf(r + P) & 0x8000, 0x8000);
   EXPECT_EQ(EntryOf(b), UdbOwnerCode(3, puBlob));
 
-  Disk.ReleaseOwnerPages(3, 0, true);
+  Disk.ReleaseOwnerPages(3, TPageUsage{}, true);  // any usage
   EXPECT_EQ(EntryOf(b) & 0x8000, 0x8000);
   EXPECT_EQ(EntryOf(other), UdbOwnerCode(4, puRecord));
   EXPECT_EQ(FreeList(0), (std::vector<int>{OffsetOf(6), OffsetOf(7), OffsetOf(8)}));

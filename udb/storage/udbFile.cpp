@@ -45,7 +45,7 @@ int CachePageCountForFileSize(std::int64_t fileSize, std::uint32_t pageSize) {
   if (pageSize == 0) return 50;
   double pages = std::round(static_cast<double>(fileSize) / pageSize / 4.0);
   if (pages < 50) return 50;
-  if (pages > 1000) return 1000;
+  if (pages > TCacheMgr::MaxPages) return TCacheMgr::MaxPages;
   return static_cast<int>(pages);
 }
 

@@ -34,6 +34,11 @@ enum TIOInterfaceKind : int { ikMemory = 1, ikDisk = 2 };
 constexpr std::uint32_t MinBlockSize = 16;
 constexpr std::uint32_t MaxBlockSize = 1u << 20;
 
+// Free-run header in the first block of a free run (layout above).
+constexpr int FreeRunNextOffset = 8;
+constexpr int FreeRunCountOffset = 12;
+constexpr int FreeRunHeaderSize = 16;
+
 class TBaseIOInterface {
 public:
   virtual ~TBaseIOInterface() = default;
@@ -44,8 +49,8 @@ public:
   TIOInterfaceKind Kind() const { return FKind; }
   void SetOwnerTable(std::uint16_t table) { FOwnerTable = table; }
   std::uint16_t OwnerTable() const { return FOwnerTable; }
-  void SetUsage(std::uint16_t usage) { FUsage = usage; }
-  std::uint16_t Usage() const { return FUsage; }
+  void SetUsage(TPageUsage usage) { FUsage = usage; }
+  TPageUsage Usage() const { return FUsage; }
   std::uint32_t OwnerCode() const { return FOwnerCode; }
   // Head of the free-block list. For table-local stores (records, blobs) the
   // table's access bracket loads it from the table header and marks it
@@ -116,7 +121,7 @@ protected:
   std::uint32_t FBlockSize = 0;
   TIOInterfaceKind FKind;
   std::uint16_t FOwnerTable = 0;
-  std::uint16_t FUsage = 0;
+  TPageUsage FUsage{};  // 0 until set
   std::uint32_t FOwnerCode = 0;
   TUdbAddress FFirstFree = 0;
   bool FValidated = false;

@@ -41,29 +41,7 @@ bool CompressionModeFromName(std::string_view name, TCompressionMode& mode) {
 }
 
 int StoredFieldSize(TFieldType type) {
-  switch (type) {
-    case ftSmallint:
-    case ftWord:
-      return 2;
-    case ftInteger:
-    case ftAutoInc:
-      return 4;
-    case ftBoolean:
-      return 1;
-    case ftFloat:
-    case ftCurrency:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return 8;
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-      return 8;
-    default:
-      return 0;
-  }
+  return IsBlobType(type) ? 8 : FixedValueSize(type);  // a blob slot: head and length
 }
 
 bool IsStorableFieldType(TFieldType type) {

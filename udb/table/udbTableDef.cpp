@@ -185,7 +185,7 @@ void SetMasterTableDef(TTableDef& def, std::string_view name, int databaseSecuri
   index.Unique = true;
   index.Maintained = true;
   index.Memory = false;
-  index.IndexPageSize = 4096;
+  index.IndexPageSize = DefaultIndexPageSize;
   def.InternalIndexDefs.push_back(index);
 
   TKeyFieldItem key;

@@ -12,10 +12,6 @@
 
 namespace udb {
 
-namespace {
-constexpr int kRootNodeSize = 4096;
-}  // namespace
-
 std::uint32_t TableTransferFlags(TEncryptionLevel level) {
   switch (level) {
     case encStrong:
@@ -36,7 +32,7 @@ void TBaseTableDefMgr::InitialiseIndexes(const TTableDefProperties& def, TTableH
   const int count = static_cast<int>(def.InternalIndexDefs.size());
   UDB_ASSERT(header.IndexCount() == count, "Table header index count differs from definition");
   for (int i = 0; i < count; ++i) {
-    header.SetIndexRoot(i, TBTree::CreateRoot(indexStore, kRootNodeSize));
+    header.SetIndexRoot(i, TBTree::CreateRoot(indexStore, DefaultIndexPageSize));
     header.SetIndexDepth(i, 1);
   }
   header.WriteHeader();
@@ -129,7 +125,7 @@ std::unique_ptr<TBaseIOInterface> TDiskTableDefMgr::NewIndexStore(
   auto store = std::make_unique<TDiskIOInterface>();
   store->SetDiskMgr(FDisk);
   store->SetBlockSize(def.InternalIndexDefs.empty()
-                          ? kRootNodeSize
+                          ? DefaultIndexPageSize
                           : static_cast<std::uint32_t>(def.InternalIndexDefs[0].IndexPageSize));
   store->SetOwnerTable(static_cast<std::uint16_t>(def.TableID));
   store->SetUsage(puIndex);
@@ -354,7 +350,7 @@ void TMemoryTableDefMgr::CreateTableDef(std::string_view name, TTableDef& def) {
   if (shared->RecordSize == 0) shared->ComputeLayout();
   const auto owner = static_cast<std::uint16_t>(shared->TableID);
 
-  auto makeStore = [owner](std::uint32_t blockSize, std::uint16_t usage) {
+  auto makeStore = [owner](std::uint32_t blockSize, TPageUsage usage) {
     auto store = std::make_unique<TMemoryIOInterface>();
     store->SetBlockSize(blockSize);
     store->SetOwnerTable(owner);
@@ -362,7 +358,7 @@ void TMemoryTableDefMgr::CreateTableDef(std::string_view name, TTableDef& def) {
     store->Open();
     return store;
   };
-  shared->FOwnedIndexStore = makeStore(kRootNodeSize, puIndex);
+  shared->FOwnedIndexStore = makeStore(DefaultIndexPageSize, puIndex);
   shared->FOwnedBlobStore =
       makeStore(static_cast<std::uint32_t>(shared->DefaultBlobSize), puBlob);
   shared->FOwnedRecordStore =

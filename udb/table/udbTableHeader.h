@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "udb/storage/udbDisk.h"
 #include "udb/storage/udbIOInterface.h"
 #include "udb/common/udbTypes.h"
 
@@ -149,10 +150,10 @@ private:
 // One table-header directory and the headers opened through it.
 class TTableHeaderMgr {
 public:
-  static constexpr int DirectorySize = 8192;
+  static constexpr int DirectorySize = static_cast<int>(UdbDirectorySize);
   static constexpr int SlotCount = 1000;
-  static constexpr TUdbAddress SystemDirectoryAddress = 4096;
-  static constexpr TUdbAddress UserDirectoryAddress = 12288;
+  static constexpr TUdbAddress SystemDirectoryAddress = UdbSystemDirectoryOffset;
+  static constexpr TUdbAddress UserDirectoryAddress = UdbUserDirectoryOffset;
   static constexpr TTableId SystemIdentifierBase = 1024;
   static constexpr TTableId UserIdentifierBase = 1;
 

@@ -212,7 +212,7 @@ void TTableSession::CheckKeysFree(const std::uint8_t* record, TUdbAddress self, 
       if (tree.CompareKeys(key, oldKey.Data.data()) == 0) continue;  // key unchanged
       if (changedIndexes) changedIndexes->push_back(i);
     }
-    if (tree.Search(key, 2) == 0 && tree.CurrentRecordAddress() != self)
+    if (tree.Search(key, stEqual) == SearchFound && tree.CurrentRecordAddress() != self)
       UdbRaiseFmt(kKeyViolation, context, "Index %s", item.IndexName().c_str());
   }
 }
@@ -290,7 +290,7 @@ void TTableSession::UpdateRecord(TUdbAddress address, const std::uint8_t* editIm
     tree.DeleteKey();
     TIndexKey newKey = tree.NewKey();
     tree.ConstructKeyBuf(buffer, newKey);
-    if (tree.Search(newKey, 2) == 0)
+    if (tree.Search(newKey, stEqual) == SearchFound)
       UdbRaise(kInternalError, kContext, "Unexpected key violation on update- Index " + where);
     tree.AddKey(newKey, address);
   }
