@@ -378,6 +378,7 @@ void TDiskMgr::Close() {
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
   FKnownOwners.clear();
+  FCacheCounters.clear();
   FFile.Close();
 }
 
@@ -523,7 +524,20 @@ void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::u
 
 void TDiskMgr::DropTableFromCache(TTableId table) {
   FFile.Cache().DropTable(table);
+  FCacheCounters.erase(table);
   ForgetOwners(table);
+}
+
+bool TDiskMgr::ValidateTableCache(TTableId table, std::uint32_t changeCounter) {
+  auto it = FCacheCounters.find(table);
+  if (it != FCacheCounters.end() && it->second == changeCounter) return false;
+  DropTableFromCache(table);
+  FCacheCounters[table] = changeCounter;
+  return true;
+}
+
+void TDiskMgr::NoteTableChangeCounter(TTableId table, std::uint32_t changeCounter) {
+  FCacheCounters[table] = changeCounter;
 }
 
 void TDiskMgr::ForgetOwners(TTableId table) {

@@ -260,6 +260,16 @@ public:
                        TTableId table);
   // Also forgets which of the table's pages CheckOwnedBlock found owned.
   void DropTableFromCache(TTableId table);
+  // The cached pages of `table` are valid for one value of its header's
+  // change counter: the value read when they were last validated, or written
+  // by this connection itself. Called with the counter just read under the
+  // table's lock: a different value (or none known yet) means the table may
+  // have changed elsewhere, so its pages are dropped. Returns true then.
+  // The same value costs one look-up.
+  bool ValidateTableCache(TTableId table, std::uint32_t changeCounter);
+  // After this connection wrote the table's header (under its write lock):
+  // its write-through pages are current for the new counter.
+  void NoteTableChangeCounter(TTableId table, std::uint32_t changeCounter);
 
   // --- pages (each under the header write lock) ---
   // `count` consecutive pages for (owner, usage), from the map or appended;
@@ -359,6 +369,8 @@ private:
   std::vector<std::uint8_t> FPageBuf;  // one page, straight transfers
   // Page number -> owner code, as CheckOwnedBlock found them in the map.
   std::unordered_map<std::int64_t, std::uint16_t> FKnownOwners;
+  // Per table: the header change counter its cached pages belong to.
+  std::unordered_map<TTableId, std::uint32_t> FCacheCounters;
   void ForgetOwners(TTableId table);
 };
 

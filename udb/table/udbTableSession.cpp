@@ -111,8 +111,14 @@ bool TTableSession::Begin(bool write) {
   bool changed = false;
   try {
     TTableHeader& header = *FDef->TableHeader();
-    if (header.ReadHeader() && FDisk) FDisk->DropTableFromCache(FDef->TableID);
+    // The header is read from the file; the table's cached pages are kept
+    // only when they belong to the change counter just read. The decision
+    // is the cache's own (not this header object's), so a header opened
+    // afresh after a close, or read by anyone else in between, cannot hide
+    // another connection's change from it.
+    header.ReadHeader();
     const std::uint32_t counter = header.ChangeCounter();
+    if (FDisk) FDisk->ValidateTableCache(FDef->TableID, counter);
     changed = !FHaveCounter || counter != FLastChangeCounter;
     FLastChangeCounter = counter;
     FHaveCounter = true;
@@ -153,7 +159,11 @@ void TTableSession::End() {
       if (TBaseIOInterface* blobs = FDef->BlobStore())
         header.SetItemDWord(TTableHeader::hiBlobFirstFree, static_cast<std::uint32_t>(blobs->FirstFree()));
       if (FIndexesOpen) FIndexes.StoreRoots();
-      if (header.Dirty() || FRecordsChanged) header.WriteHeader();
+      if (header.Dirty() || FRecordsChanged) {
+        header.WriteHeader();
+        // Every page this bracket wrote went through the cache: it is current.
+        if (FDisk) FDisk->NoteTableChangeCounter(FDef->TableID, header.ChangeCounter());
+      }
       FLastChangeCounter = header.ChangeCounter();
     } catch (...) {
       failure = std::current_exception();

@@ -4,8 +4,8 @@
 //
 // Every record operation runs inside an access bracket:
 //   1. take the table lock (read or write; none for in-memory tables);
-//   2. re-read the table header (a changed change counter drops the table's
-//      cached pages), load the record and blob stores' first-free addresses
+//   2. re-read the table header (a change counter other than the one the
+//      table's cached pages belong to drops them), load the record and blob stores' first-free addresses
 //      from the header and mark them validated, re-read the index roots;
 //   3. the work;
 //   4. for a write bracket: store the first-free addresses and index roots
