@@ -514,6 +514,52 @@ TEST_F(DBDataActionTest, RefreshLoadsTheLoadedRangeAgain) {
   EXPECT_EQ(S1().Agenda(), QStringList{"2025-01-20 14:00 Call"});
 }
 
+// Another connection to the same journal file (a second window or program)
+// adds, moves and deletes appointments while this planner has its tables
+// open and loaded; each refresh shows the file as it is, with either
+// refresh method.
+TEST_F(DBDataActionTest, RefreshShowsWhatAnotherConnectionStored) {
+  for (TqkRefreshMethod method : {jrmCloseOpen, jrmDataSetRefresh}) {
+    SCOPED_TRACE(method == jrmCloseOpen ? "close and open" : "dataset refresh");
+    TJournalFile file;
+    TJournalSession me(file.Path);
+    me.Action.RefreshMethod = method;
+    me.AddAppt(Day(2025, 1, 6), 9, 0, 10, 0, "Dentist");
+    me.Load(Day(2025, 1, 1), Day(2025, 1, 31));
+    ASSERT_EQ(me.Agenda(), QStringList{"2025-01-06 09:00 Dentist"});
+
+    TJournalSession other(file.Path);
+    other.Load(Day(2025, 1, 1), Day(2025, 1, 31));
+    ASSERT_EQ(other.Agenda(), QStringList{"2025-01-06 09:00 Dentist"}) << "the other connection sees this one's";
+    TqkAppointment* call = other.AddAppt(Day(2025, 1, 20), 14, 0, 15, 0, "Call");
+    ASSERT_NE(call, nullptr);
+    ASSERT_TRUE(me.Action.DataAction(&me.Appts(), davRefresh));
+    EXPECT_EQ(me.Agenda(), (QStringList{"2025-01-06 09:00 Dentist", "2025-01-20 14:00 Call"}));
+
+    // Moved to another day, then the first one deleted, by the other connection.
+    {
+      TqkTrackingPause pause(call);
+      call->SetStartDate(Day(2025, 1, 21));
+      call->SetEndDate(Day(2025, 1, 21));
+    }
+    ASSERT_TRUE(other.Action.DataAction(call, davWrite));
+    for (int i = 0; i < other.Appts().Count(); ++i)
+      if (other.Appts().Event(i)->Subject() == "Dentist") {
+        ASSERT_TRUE(other.Action.DataAction(other.Appts().Event(i), davDelete));
+        break;
+      }
+    ASSERT_TRUE(me.Action.DataAction(&me.Appts(), davRefresh));
+    EXPECT_EQ(me.Agenda(), QStringList{"2025-01-21 14:00 Call"});
+    EXPECT_EQ(me.Count(me.Events), 1);
+
+    // And the other way round: what this planner stores after the refresh
+    // reaches the other connection.
+    me.AddAppt(Day(2025, 1, 22), 8, 0, 9, 0, "Run");
+    ASSERT_TRUE(other.Action.DataAction(&other.Appts(), davRefresh));
+    EXPECT_EQ(other.Agenda(), (QStringList{"2025-01-21 14:00 Call", "2025-01-22 08:00 Run"}));
+  }
+}
+
 TEST_F(DBDataActionTest, AHandlerMayTakeOverDeletions) {
   TqkAppointment* a = S1().AddAppt(Day(2025, 1, 6), 9, 0, 10, 0, "Dentist");
   QStringList asked;
