@@ -78,9 +78,14 @@ for target in $TARGETS; do
   case "$target" in
     filter_fuzzer) run_target filter_fuzzer -dict="$ROOT/fuzz/filter.dict" "$WORK/filter" ;;
     dbfile_fuzzer) run_target dbfile_fuzzer "$WORK/dbfile" ;;
-    # Inputs are edit lists, not files or texts: no corpus to start from.
-    dbstruct_fuzzer) run_target dbstruct_fuzzer -max_len=256 "$WORK/dbstruct" ;;
-    filtergrammar_fuzzer) run_target filtergrammar_fuzzer -max_len=512 "$WORK/filtergrammar" ;;
+    # Inputs are edit lists and grammar choices, not files or texts: no
+    # corpus to start from, and whole-length inputs from the first run (an
+    # input of a few bytes makes one edit or a one-word filter). One input
+    # may take a few seconds on a loaded machine: a longer time-out, still
+    # far below a hang.
+    dbstruct_fuzzer) run_target dbstruct_fuzzer -max_len=256 -len_control=0 -timeout=30 "$WORK/dbstruct" ;;
+    filtergrammar_fuzzer)
+      run_target filtergrammar_fuzzer -max_len=512 -len_control=0 -timeout=30 "$WORK/filtergrammar" ;;
     *) echo "fuzz-smoke: unknown target $target"; status=1 ;;
   esac
 done
