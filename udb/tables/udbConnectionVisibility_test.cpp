@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "udb/database/udbIntegrity.h"
+#include "udb/storage/udbCache.h"
+#include "udb/storage/udbDisk.h"
 #include "udb/tables/udbDataSet.h"
 #include "udb/testsupport/udbDataSetTestSupport.h"
 
@@ -143,6 +145,30 @@ TEST_F(UdbConnectionVisibility, FirstConnectionEditsWhatSecondInserted) {
   EXPECT_EQ(PeopleB.FieldByName("Id")->AsInteger(), 250);
   EXPECT_TRUE(PeopleB.Locate("Id", {base::TVariant(301)}, 0));
   EXPECT_EQ(PeopleB.RecordCount(), 301);
+}
+
+TEST_F(UdbConnectionVisibility, UnchangedTableKeepsItsCachedPagesAcrossRefreshAndReopen) {
+  // Nobody wrote since the last look: the pages stay cached (a refresh or a
+  // reopen reads no page from the file again) ...
+  ASSERT_EQ(Column(PeopleA, "Name"), (Names{"Ann", "Bob"}));
+  TCacheMgr& cache = DbA.DiskMgr()->Cache();
+  const std::uint64_t misses = cache.Misses();
+  PeopleA.Refresh();
+  EXPECT_EQ(Column(PeopleA, "Name"), (Names{"Ann", "Bob"}));
+  PeopleA.Close();
+  PeopleA.Open();
+  EXPECT_EQ(Column(PeopleA, "Name"), (Names{"Ann", "Bob"}));
+  EXPECT_EQ(cache.Misses(), misses);
+  // ... and this connection's own writes keep them too; another's drop them.
+  AddPerson(PeopleA, 3, "Cleo");
+  const std::uint64_t afterOwnWrite = cache.Misses();
+  PeopleA.Refresh();
+  EXPECT_EQ(Column(PeopleA, "Name"), (Names{"Ann", "Bob", "Cleo"}));
+  EXPECT_EQ(cache.Misses(), afterOwnWrite);
+  AddPerson(PeopleB, 4, "Dan");
+  PeopleA.Refresh();
+  EXPECT_EQ(Column(PeopleA, "Name"), (Names{"Ann", "Bob", "Cleo", "Dan"}));
+  EXPECT_GT(cache.Misses(), afterOwnWrite);
 }
 
 TEST_F(UdbConnectionVisibility, OtherTableOfSecondConnectionSeenByFirst) {
