@@ -12,6 +12,7 @@
 #include "tools/udb/CsvIo.h"
 #include "tools/udb/ValueText.h"
 #include "udb/common/udbCommon.h"
+#include "udb/dataset/dbPendingPost.h"
 
 namespace udbcli {
 
@@ -68,16 +69,14 @@ int RunImport(const TGlobalOptions& global, const std::vector<std::string>& rawA
       }
       t.Table.Append();
       try {
+        udb::TPendingPost pending(t.Table);
         for (std::size_t i = 0; i < columns.size(); ++i)
           if (columns[i]->DataType() != udb::ftAutoInc) WriteField(*columns[i], values[i]);
-        t.Table.Post();
-      } catch (const udb::EUdbDatabaseError& e) {
-        t.Table.Cancel();
-        // Keep the engine's error (code, context) and say where it happened.
+        pending.Post();
+      } catch (const udb::EUdbDatabaseError&) {
+        // The edit is cancelled; keep the engine's error (code, context) and
+        // say where it happened.
         std::cerr << "udb: " << where("row not imported") << "\n";
-        throw;
-      } catch (...) {
-        t.Table.Cancel();
         throw;
       }
       ++imported;
