@@ -22,6 +22,17 @@ QString ProgramDir() {
   return WithTrailingSlash(QCoreApplication::applicationDirPath());
 }
 
+QString DataDirFor(const QString& programDir) {
+  const QString portable = WithTrailingSlash(programDir);
+  if (QFileInfo(portable + QStringLiteral("database/master.qyd")).isFile()) return portable;
+  const QString installed =
+      WithTrailingSlash(QDir::cleanPath(portable + QStringLiteral("../share/quillory")));
+  if (QFileInfo(installed + QStringLiteral("database/master.qyd")).isFile()) return installed;
+  return portable;
+}
+
+QString DataDir() { return DataDirFor(ProgramDir()); }
+
 QString UserDataDir() {
   return WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
@@ -40,7 +51,7 @@ QString IniFilePath() {
   return folder + kIniFileName;
 }
 
-QString HelpFilePath() { return ProgramDir() + QStringLiteral("Documents/quillory.chm"); }
+QString HelpFilePath() { return DataDir() + QStringLiteral("help/index.html"); }
 
 QString ApplicationDatabaseFor(const QString& programDir, const QString& userDataDir) {
   const QString relative = QStringLiteral("database/quillory.qyd");
@@ -51,7 +62,7 @@ QString ApplicationDatabaseFor(const QString& programDir, const QString& userDat
 }
 
 QString ApplicationDatabasePath() {
-  const QString programDir = ProgramDir();
+  const QString programDir = DataDir();
   const QString path = ApplicationDatabaseFor(programDir, UserDataDir());
   const QString programCopy = programDir + QStringLiteral("database/quillory.qyd");
   if (path != programCopy && !QFileInfo::exists(path)) {
@@ -62,6 +73,6 @@ QString ApplicationDatabasePath() {
   return path;
 }
 
-QString MasterDatabasePath() { return ProgramDir() + QStringLiteral("database/master.qyd"); }
+QString MasterDatabasePath() { return DataDir() + QStringLiteral("database/master.qyd"); }
 
 } // namespace AppPaths

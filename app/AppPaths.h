@@ -5,9 +5,9 @@
 //   program folder/quillory.ini               window placement (or, when the
 //                                              program folder is read-only, the
 //                                              user's data folder/quillory.ini)
-//   program folder/Documents/quillory.chm     help file
-//   program folder/database/quillory.qyd      application database (recent list)
-//   program folder/database/master.qyd        template for new journal files
+//   data folder/help/index.html               help pages (HTML, opened in the browser)
+//   data folder/database/quillory.qyd         application database (recent list)
+//   data folder/database/master.qyd           template for new journal files
 //
 // REQUIRES: a QCoreApplication exists (the program folder and the user's data
 // folder are derived from it).
@@ -17,6 +17,14 @@ namespace AppPaths {
 
 // The folder of the executable, with a trailing "/".
 QString ProgramDir();
+
+// The folder holding the program's data ("database/", "Documents/"): the
+// program folder when it holds "database/master.qyd" (a build folder or a
+// portable copy), else "<program folder>/../share/quillory/" when that holds
+// it (an installed program: bin/ and share/quillory/ side by side), else the
+// program folder. Ends with "/".
+QString DataDirFor(const QString& programDir);
+QString DataDir();
 
 // The user's writable data folder for this program
 // (QStandardPaths::AppDataLocation), with a trailing "/". Not created here.
@@ -32,7 +40,7 @@ QString IniFolderFor(const QString& programDir, const QString& userDataDir);
 // the user's data folder is chosen it is created if missing.
 QString IniFilePath();
 
-// Program folder + "Documents/quillory.chm".
+// Program folder + "help/index.html": the contents page of the help.
 QString HelpFilePath();
 
 // Where the application database lives: the program folder's

@@ -54,10 +54,31 @@ TEST_F(IniFolderTest, ApplicationDatabaseMovesToUserFolderWhenProgramCopyIsReadO
 TEST(AppPathsTest, ProgramFilesLieUnderTheProgramFolder) {
   const QString dir = AppPaths::ProgramDir();
   EXPECT_TRUE(dir.endsWith('/'));
-  EXPECT_EQ(AppPaths::HelpFilePath(), dir + "Documents/quillory.chm");
+  EXPECT_EQ(AppPaths::HelpFilePath(), dir + "help/index.html");
+  // The build puts the help pages there.
+  EXPECT_TRUE(QFileInfo::exists(AppPaths::HelpFilePath()));
   EXPECT_EQ(AppPaths::ApplicationDatabasePath(), dir + "database/quillory.qyd");
   EXPECT_EQ(AppPaths::MasterDatabasePath(), dir + "database/master.qyd");
   EXPECT_TRUE(AppPaths::IniFilePath().endsWith("/quillory.ini"));
+}
+
+// Data lookup: the program folder first (a build or portable copy), then the
+// installed layout's ../share/quillory, else the program folder.
+TEST_F(IniFolderTest, DataFolderIsTheProgramFolderThenShareQuillory) {
+  const QString root = FDir.path();
+  const auto makeTemplate = [](const QString& folder) {
+    QDir().mkpath(folder + "database");
+    QFile f(folder + "database/master.qyd");
+    return f.open(QIODevice::WriteOnly);
+  };
+  const QString bin = root + "/usr/bin/";
+  QDir().mkpath(bin);
+  EXPECT_EQ(AppPaths::DataDirFor(bin), bin);
+  ASSERT_TRUE(makeTemplate(root + "/usr/share/quillory/"));
+  EXPECT_EQ(AppPaths::DataDirFor(bin), root + "/usr/share/quillory/");
+  EXPECT_EQ(AppPaths::DataDirFor(root + "/usr/bin"), root + "/usr/share/quillory/");
+  ASSERT_TRUE(makeTemplate(bin));
+  EXPECT_EQ(AppPaths::DataDirFor(bin), bin);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/DataSetModels.h"
 
+#include "app/ErrorReport.h"
+
 #include <QCollator>
 #include <QDate>
 #include <QHash>
@@ -10,6 +12,25 @@
 #include "udb/dataset/dbFields.h"
 
 namespace {
+
+// Runs an edit the view asked for (setData comes from an item delegate, deep
+// inside Qt): an engine error (a record another process holds, say) cancels
+// the pending edit, is told to the user, and the view keeps the old value.
+template <typename F>
+bool PostEdit(udb::TDataSet& dataSet, F&& edit) {
+  try {
+    edit();
+    return true;
+  } catch (const std::exception& error) {
+    try {
+      if (dataSet.State() == udb::dsEdit || dataSet.State() == udb::dsInsert) dataSet.Cancel();
+    } catch (...) {
+    }
+    ErrorReport::Show(nullptr, QStringLiteral("The change could not be saved."), error);
+  }
+  return false;
+}
+
 
 // A field's value as Qt shows it: text for strings and memos, numbers,
 // booleans, dates as QDate; null as an invalid QVariant.
@@ -186,12 +207,13 @@ bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value
   udb::TDataSet* dataSet = FSource.DataSet();
   if (!dataSet || !dataSet->Active()) return false;
   const TDataSetColumn& column = FColumns[FVisibleColumns[index.column()]];
-  MakeCurrent(index.row());
-  udb::TField* field = dataSet->FieldByName(column.FieldName);
-  if (dataSet->State() == udb::dsBrowse) dataSet->Edit();
-  StoreFieldValue(*field, value);
-  dataSet->Post();  // reloads the snapshot through the link
-  return true;
+  return PostEdit(*dataSet, [&] {
+    MakeCurrent(index.row());
+    udb::TField* field = dataSet->FieldByName(column.FieldName);
+    if (dataSet->State() == udb::dsBrowse) dataSet->Edit();
+    StoreFieldValue(*field, value);
+    dataSet->Post();  // reloads the snapshot through the link
+  });
 }
 
 int TDataSetTableModel::CurrentRow() const {
@@ -369,12 +391,18 @@ bool TDataSetTreeModel::setData(const QModelIndex& index, const QVariant& value,
   if (!dataSet || !dataSet->Active()) return false;
   const QString key = KeyAt(index);
   const TDataSetColumn& column = FColumns[FVisibleColumns[index.column()]];
-  MakeCurrent(index);
-  if (QString::fromUtf8(dataSet->FieldByName(FKeyField)->AsString()) != key) return false;
-  if (dataSet->State() == udb::dsBrowse) dataSet->Edit();
-  StoreFieldValue(*dataSet->FieldByName(column.FieldName), value);
-  dataSet->Post();  // reloads the tree through the link
-  return true;
+  bool found = true;
+  const bool posted = PostEdit(*dataSet, [&] {
+    MakeCurrent(index);
+    if (QString::fromUtf8(dataSet->FieldByName(FKeyField)->AsString()) != key) {
+      found = false;
+      return;
+    }
+    if (dataSet->State() == udb::dsBrowse) dataSet->Edit();
+    StoreFieldValue(*dataSet->FieldByName(column.FieldName), value);
+    dataSet->Post();  // reloads the tree through the link
+  });
+  return posted && found;
 }
 
 void TDataSetTreeModel::SetExpanded(const QModelIndex& index, bool expanded) {

@@ -163,7 +163,8 @@ TEST_F(EndToEndTest, AJournalFromCreationToReopening) {
   QStringList days{TdmUser::DayText(today.day()), TdmUser::DayText(later.day())};
   if (later < today) days.swapItemsAt(0, 1);
   EXPECT_EQ(ChildTexts(*history, month), days);
-  EXPECT_TRUE(Messages.contains("This will overwrite any existing information. Are you sure you want to continue?"));
+  // The day was empty: nothing to overwrite, nothing to confirm.
+  EXPECT_FALSE(Messages.contains("This will overwrite any existing information. Are you sure you want to continue?"));
 
   // A collection with a drawer and a marker on today's topic; clicking the
   // marker from another day jumps back to the entry and the topic.

@@ -8,6 +8,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -87,6 +90,21 @@ TEST_F(JournalPrintTest, PrinterTakesTheEditorsPaperAndMargins) {
   EXPECT_NEAR(margins.right(), 72, 0.01);
   EXPECT_NEAR(margins.top(), 18, 0.01);
   EXPECT_NEAR(margins.bottom(), 54, 0.01);
+}
+
+TEST_F(JournalPrintTest, TheEntryIsPrintedUnderItsDateWithAFooter) {
+  FEditor.InsertText(QStringLiteral("Dear diary, today was quiet."));
+  const std::unique_ptr<QTextDocument> doc = JournalPrint::PrintedDocument(FEditor, "Sunday, 13 December 2026");
+  const QTextBlock heading = doc->firstBlock();
+  EXPECT_EQ(heading.text(), "Sunday, 13 December 2026");
+  EXPECT_EQ(QTextCursor(heading).charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(heading.next().text(), "");
+  EXPECT_EQ(heading.next().next().text(), "Dear diary, today was quiet.");
+  EXPECT_EQ(JournalPrint::PrintedDocument(FEditor, QString())->firstBlock().text(), "Dear diary, today was quiet.");
+  EXPECT_EQ(JournalPrint::FooterText("Sunday, 13 December 2026", 1, 2),
+            QString::fromUtf8("Sunday, 13 December 2026  \u00b7  Page 1 of 2"));
+  auto printer = PdfPrinter(QStringLiteral("titled.pdf"));
+  EXPECT_EQ(JournalPrint::PrintEditor(FEditor, *printer, "Sunday, 13 December 2026"), 1);
 }
 
 TEST_F(JournalPrintTest, PreviewShowsTheEntrysPages) {

@@ -16,6 +16,12 @@ public:
   // options, posts pending edits of collections and templates, and posts the
   // journal entry when it was modified.
   virtual void SaveJournal() = 0;
+  // SaveJournal for a command of the user: a failure is reported to the user
+  // (the entry stays unsaved in the editor) and false returned.
+  virtual bool TrySaveJournal() {
+    SaveJournal();
+    return true;
+  }
   // Drops unsaved changes of the entry: reloads it from the journals table.
   virtual void RevertJournal() = 0;
 

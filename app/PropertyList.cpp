@@ -120,15 +120,21 @@ private:
 TPropertyList::TPropertyList(QWidget* parent) : QTreeWidget(parent), FLink(std::make_unique<TLink>(*this)) {
   setObjectName(QStringLiteral("PropertyList"));
   setColumnCount(2);
-  setHeaderHidden(true);
+  // The value column shows as a column of its own, with its heading and
+  // alternating row colours, so that empty values read as boxes to fill in.
+  setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
   header()->setSectionResizeMode(CaptionColumn, QHeaderView::ResizeToContents);
   header()->setStretchLastSection(true);
+  header()->setSectionsMovable(false);
+  setAlternatingRowColors(true);
   setRootIsDecorated(true);
   setAllColumnsShowFocus(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // One click on a row, or typing, starts editing its value.
+  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                  QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
   setItemDelegate(new TDelegate(*this));
 }
 

@@ -89,8 +89,8 @@ QString TdmMain::NewId() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString TdmMain::RunOpenDialog(QWidget* parent) const {
-  QFileDialog dialog(parent, dlgOpen.Title);
+QString TdmMain::RunOpenDialog(QWidget* parent, const QString& startFolder) const {
+  QFileDialog dialog(parent, dlgOpen.Title, startFolder);
   dialog.setNameFilter(dlgOpen.Filter);
   dialog.setDefaultSuffix(dlgOpen.DefaultSuffix);
   dialog.setFileMode(QFileDialog::ExistingFile);

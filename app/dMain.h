@@ -66,9 +66,10 @@ public:
   // The File Open dialog: title "Open File", journal files "*.QY".
   const TOpenDialogSettings dlgOpen;
 
-  // Runs the File Open dialog modally over `parent`; returns the chosen file
+  // Runs the File Open dialog modally over `parent`, starting in
+  // `startFolder` (empty: the dialog's own choice); returns the chosen file
   // (an existing file) or an empty string when cancelled.
-  QString RunOpenDialog(QWidget* parent) const;
+  QString RunOpenDialog(QWidget* parent, const QString& startFolder = QString()) const;
 
 signals:
   // A journal file was connected and its tables opened.

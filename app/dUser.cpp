@@ -9,6 +9,7 @@
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
+#include "schema/JournalUpgrade.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,7 +97,7 @@ void TdmUser::WireTables() {
       {&tblUsers, "users"},         {&tblJournals, "journals"},   {&tblHistory, "history"},
       {&tblTopics, "topics"},       {&tblCollections, "collections"}, {&tblTemplates, "templates"},
       {&tblOptions, "options"},     {&tblEvents, "events"},       {&tblEventItems, "event_items"},
-      {&tblRecurDefs, "recur_defs"},
+      {&tblRecurDefs, "recur_defs"}, {&tblResources, "resources"},
   };
   for (const auto& t : tables) {
     t.Table->SetTableName(t.Name);
@@ -111,12 +112,21 @@ void TdmUser::WireTables() {
 
   tblOptions.AfterOpen = [this](udb::TDataSet&) { OptionsAfterOpen(); };
   tblJournals.BeforeOpen = [this](udb::TDataSet&) { JournalsBeforeOpen(); };
+  tblJournals.AfterOpen = [this](udb::TDataSet&) { NoteShownEntry(); };
   tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };
   tblJournals.AfterScroll = [this](udb::TDataSet&) { JournalsAfterScroll(); };
   tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
+  tblEvents.BeforeEdit = [this](udb::TDataSet&) { EventsBeforeEdit(); };
   tblEvents.AfterPost = [this](udb::TDataSet&) { EventsAfterPost(); };
   tblEvents.BeforeDelete = [this](udb::TDataSet&) { EventsBeforeDelete(); };
   tblEvents.AfterDelete = [this](udb::TDataSet&) { EventsAfterDelete(); };
+
+  cal::FillJournalEventMapping(fmEvents);
+  fmEvents.SetDataSet(&tblEvents);
+  cal::FillJournalEventItemMapping(fmEventItems);
+  fmEventItems.SetDataSet(&tblEventItems);
+  cal::FillJournalRecurrenceMapping(fmRecurrences);
+  fmRecurrences.SetDataSet(&tblRecurDefs);
 
   dsUsers.SetDataSet(&tblUsers);
   dsJournals.SetDataSet(&tblJournals);
@@ -127,10 +137,23 @@ void TdmUser::WireTables() {
   dsJournals.OnStateChange = [this](udb::TDataSource&) { JournalsStateChanged(); };
 }
 
+void TdmUser::UpgradeOpenJournal() {
+  udb::TUdbDataBase& db = dmMain()->dbMain;
+  if (!schema::CheckJournalLayout(db).Upgradable()) return;
+  // The upgrade needs the file to itself: this connection goes while it
+  // runs and comes back on the upgraded file.
+  const std::string path = db.FileName();
+  db.Close();
+  schema::UpgradeJournalFile(path, dmMain()->MasterKey().toStdString());
+  db.Open();
+}
+
 void TdmUser::OpenTables() {
   Q_ASSERT_X(dmMain() != nullptr, "dUser", "OpenTables needs TdmMain");
-  udb::TUdbTable* const order[] = {&tblOptions, &tblUsers,   &tblEvents, &tblEventItems, &tblRecurDefs,
-                                   &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates};
+  UpgradeOpenJournal();
+  udb::TUdbTable* const order[] = {&tblOptions,  &tblUsers,   &tblEvents, &tblEventItems,  &tblRecurDefs,
+                                   &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates,
+                                   &tblResources};
   std::vector<udb::TUdbTable*> opened;
   try {
     for (udb::TUdbTable* table : order) {
@@ -138,6 +161,7 @@ void TdmUser::OpenTables() {
       table->Open();
       opened.push_back(table);
     }
+    UserResourceId = EnsureJournalResource();
   } catch (...) {
     // All tables or none: a half-opened set would let hooks run against
     // closed partners.
@@ -152,8 +176,9 @@ void TdmUser::OpenTables() {
 }
 
 void TdmUser::CloseTables() {
-  udb::TUdbTable* const order[] = {&tblTopics, &tblHistory, &tblJournals, &tblRecurDefs, &tblEventItems,
-                                   &tblEvents, &tblUsers,   &tblOptions,  &tblCollections, &tblTemplates};
+  udb::TUdbTable* const order[] = {&tblResources, &tblTopics, &tblHistory,     &tblJournals,
+                                   &tblRecurDefs, &tblEventItems, &tblEvents, &tblUsers,
+                                   &tblOptions,   &tblCollections, &tblTemplates};
   for (udb::TUdbTable* table : order) table->Close();
 }
 
@@ -161,6 +186,10 @@ bool TdmUser::CheckPassword(const QString& text) {
   // Without an open users table there is nothing the text could match.
   if (!tblUsers.Active()) return false;
   return PasswordHash::Verify(FieldText(*tblUsers.FieldByName("Password")), text);
+}
+
+QString TdmUser::StoredPassword() const {
+  return tblUsers.Active() ? FieldText(*tblUsers.FieldByName("Password")) : QString();
 }
 
 void TdmUser::StorePassword(const QString& password) {
@@ -189,10 +218,24 @@ void TdmUser::JournalsBeforeOpen() {
 
 void TdmUser::SetCurrentDate(const QDate& date) {
   if (date == FCurrentDate) return;
+  // A failed save (a lock held by another process, say) leaves everything on
+  // the date still shown, with the unsaved text in the editor.
   if (FWorkspace) FWorkspace->SaveJournal();
 
+  const QDate previous = FCurrentDate;
   FCurrentDate = date;
-  SetJournalFilterTo(date);
+  try {
+    ReReadJournal();
+    NoteShownEntry();
+  } catch (...) {
+    // The date the table is filtered to and the date shown stay together.
+    FCurrentDate = previous;
+    try {
+      ReReadJournal();
+    } catch (...) {
+    }
+    throw;
+  }
 
   if (!FWorkspace) return;
   FWorkspace->SetJournalCaption(ShortDateText(date));
@@ -211,6 +254,31 @@ void TdmUser::SetCurrentDate(const QDate& date) {
     throw;
   }
   FLoading = false;
+}
+
+void TdmUser::ReReadJournal() {
+  if (!tblJournals.Active()) return;
+  // A pending edit would be posted by the refresh; it is the caller's to
+  // post or cancel first.
+  if (tblJournals.State() != udb::dsBrowse) tblJournals.Cancel();
+  SetJournalFilterTo(FCurrentDate);
+  tblJournals.Refresh();
+}
+
+bool TdmUser::JournalRecordExists() const { return tblJournals.Active() && !tblJournals.IsEmpty(); }
+
+std::string TdmUser::JournalRecordText() const {
+  if (!JournalRecordExists()) return std::string();
+  return tblJournals.FieldByName("Text")->AsString();
+}
+
+void TdmUser::NoteShownEntry() {
+  FShownExists = JournalRecordExists();
+  FShownText = JournalRecordText();
+}
+
+bool TdmUser::EntryChangedSinceShown() const {
+  return JournalRecordExists() != FShownExists || JournalRecordText() != FShownText;
 }
 
 void TdmUser::SetModified(bool value) {
@@ -243,6 +311,8 @@ void TdmUser::OnNewRecord(udb::TDataSet& dataSet) {
     SetFieldText(*dataSet.FieldByName("Id"), LastNewId);
   } else if (&dataSet == &tblEventItems) {
     SetFieldText(*dataSet.FieldByName("ItemID"), TdmMain::NewId());
+  } else if (&dataSet == &tblResources) {
+    SetFieldText(*dataSet.FieldByName("ResourceID"), TdmMain::NewId());
   }
   dataSet.FieldByName("DateEntered")->SetAsDateTime(ToDayCount(QDate::currentDate()));
 
@@ -423,7 +493,7 @@ void TdmUser::AddPlaceholderAppointment() {
   tblEventItems.FieldByName("IsRecurring")->SetAsBoolean(false);
   tblEventItems.Post();
 
-  if (FWorkspace) FWorkspace->LoadEvents();
+  RequestPlannerReload();
 }
 
 void TdmUser::RemovePlaceholderAppointment() {
@@ -434,16 +504,24 @@ void TdmUser::RemovePlaceholderAppointment() {
   }
   if (eventId.isEmpty()) return;
   if (tblEventItems.Locate("EventID", {eventId.toStdString()}, 0)) tblEventItems.Delete();
-  if (FWorkspace) FWorkspace->LoadEvents();
+  RequestPlannerReload();
 }
 
 // ---- hooks
 
+bool TdmUser::CurrentDateHasEntry() {
+  return tblJournals.Active() && !tblJournals.IsEmpty() && !JournalPlainText().isEmpty();
+}
+
 void TdmUser::HistoryAfterPost() {
-  if (!HasEventOnCurrentDate()) AddPlaceholderAppointment();
+  // Year, month and appointment marks of other days post history records
+  // too; only a current date with an entry has a placeholder.
+  if (CurrentDateHasEntry() && !HasEventOnCurrentDate()) AddPlaceholderAppointment();
 }
 
 void TdmUser::JournalsAfterPost() {
+  // What was just written is what the workspace shows.
+  NoteShownEntry();
   if (FModified) SetModified(false);
   const QDate entryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
   if (!JournalPlainText().isEmpty()) {
@@ -467,10 +545,23 @@ void TdmUser::JournalsStateChanged() {
     actions->SetEntryActionsEnabled(state == udb::dsEdit || state == udb::dsInsert);
 }
 
+void TdmUser::EventsBeforeEdit() {
+  FEditedEventTypeName = FieldText(*tblEvents.FieldByName("EventTypeName"));
+  FEditedEventStartDate = FieldDate(*tblEvents.FieldByName("StartDate"));
+}
+
 void TdmUser::EventsAfterPost() {
-  if (FieldText(*tblEvents.FieldByName("EventTypeName")) != QLatin1String(kAppointmentType)) return;
+  const QString oldType = FEditedEventTypeName;
+  const QDate oldStart = FEditedEventStartDate;
+  FEditedEventTypeName.clear();
+  FEditedEventStartDate = QDate();
+  const bool appointment = FieldText(*tblEvents.FieldByName("EventTypeName")) == QLatin1String(kAppointmentType);
   const QDate start = FieldDate(*tblEvents.FieldByName("StartDate"));
-  if (start.isValid()) MarkDay(KindAppointment, start);
+  if (appointment && start.isValid()) MarkDay(KindAppointment, start);
+  // An appointment that left its day (or stopped being one) takes the mark
+  // along, unless another appointment starts there.
+  if (oldType == QLatin1String(kAppointmentType) && oldStart.isValid() && (!appointment || oldStart != start))
+    UnmarkAppointmentDay(oldStart);
 }
 
 void TdmUser::EventsBeforeDelete() {
@@ -483,5 +574,53 @@ void TdmUser::EventsAfterDelete() {
   const QDate start = FDeletedEventStartDate;
   FDeletedEventTypeName.clear();
   FDeletedEventStartDate = QDate();
-  if (typeName == QLatin1String(kAppointmentType) && start.isValid()) UnmarkDay(KindAppointment, start);
+  if (typeName == QLatin1String(kAppointmentType) && start.isValid()) UnmarkAppointmentDay(start);
+}
+
+void TdmUser::UnmarkAppointmentDay(const QDate& date) {
+  // The day keeps its mark while another "Appt" event starts on it.
+  if (tblEvents.Locate("StartDate;EventTypeName", {DateValue(date), std::string(kAppointmentType)}, 0)) return;
+  UnmarkDay(KindAppointment, date);
+}
+
+// ---- the planner's resource and reloads
+
+QString TdmUser::EnsureJournalResource() {
+  QString id;
+  if (!tblResources.IsEmpty()) {
+    tblResources.First();
+    id = FieldText(*tblResources.FieldByName("ResourceID")).trimmed();
+  }
+  if (id.isEmpty()) {
+    tblResources.Append();
+    id = FieldText(*tblResources.FieldByName("ResourceID"));
+    QString name = tblUsers.IsEmpty() ? QString() : FieldText(*tblUsers.FieldByName("FirstName")).trimmed();
+    SetFieldText(*tblResources.FieldByName("Name"), name.isEmpty() ? QStringLiteral("Journal") : name);
+    tblResources.Post();
+  }
+  // Events and day entries written before the journal had a resource.
+  for (udb::TUdbTable* table : {&tblEvents, &tblEventItems}) {
+    for (const base::TVariant& none : {base::TVariant(), base::TVariant(std::string())}) {
+      while (table->Locate("ResourceID", {none}, 0)) {
+        table->Edit();
+        SetFieldText(*table->FieldByName("ResourceID"), id);
+        table->Post();
+      }
+    }
+  }
+  return id;
+}
+
+void TdmUser::EndPlannerWork() {
+  if (FPlannerWork > 0) --FPlannerWork;
+  if (FPlannerWork == 0 && FPlannerReloadPending) RequestPlannerReload();
+}
+
+void TdmUser::RequestPlannerReload() {
+  if (FPlannerWork > 0) {
+    FPlannerReloadPending = true;
+    return;
+  }
+  FPlannerReloadPending = false;
+  if (FWorkspace) FWorkspace->LoadEvents();
 }

@@ -5,7 +5,15 @@
 //
 // Tables (all on dmMain()->dbMain, opened by OpenTables while a journal file
 // is connected): "users", "journals", "history", "topics", "collections",
-// "templates", "options", "events", "event_items", "recur_defs".
+// "templates", "options", "events", "event_items", "recur_defs",
+// "resources". A journal file made by an earlier build is upgraded to the
+// current table layouts before its tables open (schema/JournalUpgrade.h).
+//
+// The planner's data action is linked to the three field mappers fmEvents,
+// fmEventItems and fmRecurrences (events, event_items, recur_defs). Its
+// requests are bracketed by BeginPlannerWork / EndPlannerWork, so that a
+// planner reload asked for by a table hook in the middle of a request waits
+// until the request is over (the objects it works on stay alive).
 //
 // Rules wired to the tables' events:
 // - new record (all but options): Id (or ItemID) = NewId, remembered as
@@ -18,7 +26,11 @@
 // - journals are filtered to one date ("JournalDate = '<short date>'");
 // - history/journals/events after post and events delete keep the history
 //   tree (year, month, day nodes with Type bits 1 = appointment, 2 = entry)
-//   and the hidden placeholder appointment of a day with an entry.
+//   and the hidden placeholder appointment of a day with an entry: a
+//   history post adds a placeholder only on a current date that has an
+//   entry, and a day keeps its appointment mark while an "Appt" event still
+//   starts on it (an "Appt" event moved to another day takes its mark
+//   along).
 //
 // The workspace (IJournalWorkspace) is optional: without one the editor's
 // plain text is taken from the journal record's rich text.
@@ -29,6 +41,7 @@
 #include <memory>
 #include <string>
 
+#include "calendar/persistence/qkFieldMapper.h"
 #include "udb/dataset/dbDataSource.h"
 #include "udb/tables/udbDataSet.h"
 
@@ -50,15 +63,19 @@ public:
 
   // The tables (component names as in the forms: tbl + table name).
   udb::TUdbTable tblUsers, tblJournals, tblHistory, tblTopics, tblCollections, tblTemplates, tblOptions,
-      tblEvents, tblEventItems, tblRecurDefs;
+      tblEvents, tblEventItems, tblRecurDefs, tblResources;
+  // The planner's field mappers (events, day entries, recurrences).
+  cal::TqkFieldMapper fmEvents, fmEventItems, fmRecurrences;
   // Data sources for the forms' controls.
   udb::TDataSource dsUsers, dsJournals, dsHistory, dsTopics, dsCollections, dsTemplates;
 
-  // Opens, in this order: options, users, events, event_items, recur_defs,
-  // journals, history, topics, collections, templates.
+  // Upgrades an outdated journal file first (reconnecting dbMain), then
+  // opens, in this order: options, users, events, event_items, recur_defs,
+  // journals, history, topics, collections, templates, resources; then
+  // UserResourceId = EnsureJournalResource().
   // REQUIRES: dmMain()->dbMain is connected.
   void OpenTables();
-  // Closes, in this order: topics, history, journals, recur_defs,
+  // Closes, in this order: resources, topics, history, journals, recur_defs,
   // event_items, events, users, options, collections, templates.
   void CloseTables();
   bool TablesOpen() const { return tblUsers.Active(); }
@@ -67,6 +84,9 @@ public:
   // password hash (PasswordHash.h); an empty stored value means no password,
   // which only the empty text matches.
   bool CheckPassword(const QString& text);
+  // The stored password value (a hash, or "" for none), for a check made
+  // off the user-interface thread with PasswordHash::Verify.
+  QString StoredPassword() const;
   // Stores the hash of `password` (empty: no password) into the current users
   // record. REQUIRES: tblUsers in edit or insert state.
   void StorePassword(const QString& password);
@@ -91,6 +111,8 @@ public:
   IJournalWorkspace* Workspace() const { return FWorkspace; }
   void SetWorkspace(IJournalWorkspace* workspace) { FWorkspace = workspace; }
 
+  // The journal's planner resource (EnsureJournalResource); written into
+  // placeholder appointments.
   QString UserResourceId;
   QString PendingCollectionParentId;
   QString PendingHistoryParentId;
@@ -104,6 +126,20 @@ public:
   // `date`; a day node without bits left is deleted.
   void MarkDay(int kind, const QDate& date);
   void UnmarkDay(int kind, const QDate& date);
+  // The ResourceID of the journal's planner resource: the first record of
+  // "resources", made with a new id (and the owner's first name) when there
+  // is none. Events and day entries without a resource id (placeholders of
+  // earlier builds) are given it.
+  QString EnsureJournalResource();
+
+  // Planner requests (nested); RequestPlannerReload between them waits for
+  // the outermost EndPlannerWork.
+  void BeginPlannerWork() { ++FPlannerWork; }
+  void EndPlannerWork();
+  // Lets the workspace reload the planner's events now, or after the
+  // running planner work.
+  void RequestPlannerReload();
+
   // Whether an event starts on CurrentDate.
   bool HasEventOnCurrentDate();
   // The hidden "Fake Appointment" on CurrentDate with its event item, and
@@ -122,6 +158,25 @@ public:
   // exists, else the current journal record's rich text converted to text.
   QString JournalPlainText();
 
+  // ---- Entries shared with other processes
+  // Several processes may have one journal file open. The entry of
+  // CurrentDate as it was last read from the file or written to it is
+  // remembered, so that a save can tell whether another process changed it
+  // meanwhile.
+  //
+  // Re-reads the journals table (filtered to CurrentDate) from the file.
+  void ReReadJournal();
+  // The stored entry of CurrentDate as the journals table holds it now:
+  // whether a record exists, and its rich text ("" without one).
+  bool JournalRecordExists() const;
+  std::string JournalRecordText() const;
+  // Remembers the journals table's current entry as the one the workspace
+  // shows.
+  void NoteShownEntry();
+  // Whether the journals table (after ReReadJournal) holds another entry
+  // than the one remembered by NoteShownEntry.
+  bool EntryChangedSinceShown() const;
+
 signals:
   void ModifiedChanged(bool modified);
 
@@ -135,6 +190,7 @@ private:
   void JournalsAfterPost();
   void JournalsAfterScroll();
   void JournalsStateChanged();
+  void EventsBeforeEdit();
   void EventsAfterPost();
   void EventsBeforeDelete();
   void EventsAfterDelete();
@@ -142,11 +198,22 @@ private:
   bool LocateDayNode(const QDate& date);
 
   QDate FCurrentDate;
+  bool FShownExists = false;
+  std::string FShownText;
   bool FLoading = false;
   bool FModified = false;
   IJournalWorkspace* FWorkspace = nullptr;
   QString FDeletedEventTypeName;
   QDate FDeletedEventStartDate;
+  // Type name and start of the events record being edited (its day loses
+  // its mark when the appointment moves away).
+  QString FEditedEventTypeName;
+  QDate FEditedEventStartDate;
+  void UnmarkAppointmentDay(const QDate& date);
+  int FPlannerWork = 0;
+  bool FPlannerReloadPending = false;
+  void UpgradeOpenJournal();
+  bool CurrentDateHasEntry();
 };
 
 // The live TdmUser, or nullptr outside the main window's lifetime.

@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPrinter>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -176,6 +177,7 @@ const TActionDef kActions[] = {
     {"actInsertImage", "&Image", "Insert an image", nullptr, kGroup, Theme("insert-image"), &TdmWPActions::actInsertImage},
     {"actInsertTopic", "To&pic", "Insert a topic", "Ctrl+T", kGroup, Theme("insert-text"), &TdmWPActions::actInsertTopic},
     {"actFilePrint", "&Print", "Print", nullptr, kGroup, Theme("document-print"), &TdmWPActions::actFilePrint},
+    {"actFilePrintPreview", "Print Pre&view", "Preview the printed entry", nullptr, kEditor | kGroup, Theme("document-print-preview"), &TdmWPActions::actFilePrintPreview},
     {"actFileSave", "&Save", "Save", nullptr, kEntry, Theme("document-save"), &TdmWPActions::actFileSave},
     {"actFileCancel", "&Cancel", "Cancel", nullptr, kEntry, Theme("document-revert"), &TdmWPActions::actFileCancel},
     {"actToolsLiveSpelling", "&Spell-As-You-Go", "Spell as you go", nullptr, kGroup | kCheckable, NoIcon(), &TdmWPActions::actToolsLiveSpelling},
@@ -380,6 +382,7 @@ void TdmWPActions::BindCommands() {
   connect(actInsertImage, &QAction::triggered, this, &TdmWPActions::InsertImage);
   connect(actInsertTopic, &QAction::triggered, this, &TdmWPActions::ShowTopicsDialog);
   connect(actFilePrint, &QAction::triggered, this, &TdmWPActions::Print);
+  connect(actFilePrintPreview, &QAction::triggered, this, &TdmWPActions::PrintPreview);
   connect(actFileSave, &QAction::triggered, this, &TdmWPActions::SaveJournal);
   connect(actFileCancel, &QAction::triggered, this, &TdmWPActions::RevertJournal);
   connect(actToolsSpellcheck, &QAction::triggered, this, &TdmWPActions::Spellcheck);
@@ -422,6 +425,9 @@ void TdmWPActions::AttachEditor(QWidget* editor) {
       UpdateFormatStates();
       UpdateFontPanel();
     });
+    FEditorConnections << connect(FEditor, &TRichEditor::NotFound, this, [this](const QString& text) {
+      ShowInformation(DialogParent(), QStringLiteral("\"%1\" was not found.").arg(text));
+    });
     BindFontPanel(FEditor->window());
     ShowZoom(FEditor->Zoom());
     UpdateFormatStates();
@@ -438,9 +444,15 @@ void TdmWPActions::BindFontPanel(QWidget* window) {
   auto* fontName = window->findChild<QFontComboBox*>(QStringLiteral("cbxFontName"));
   auto* fontSize = window->findChild<QComboBox*>(QStringLiteral("cbxFontSize"));
   if (fontName) {
-    FEditorConnections << connect(fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+    // A font applies when the user chooses it (Enter, or a pick from the
+    // list), not while the name is being typed: the box completes the name
+    // as letters come, and applying each completion would move the focus to
+    // the editor, where the next letters would replace the selection.
+    FEditorConnections << connect(fontName, &QComboBox::activated, this, [this, fontName](int index) {
       if (!FEditor) return;
-      FEditor->SetFontFamily(font.family());
+      const QString family = index >= 0 ? fontName->itemText(index) : fontName->currentFont().family();
+      if (family.isEmpty()) return;
+      FEditor->SetFontFamily(family);
       FEditor->setFocus();
     });
   }
@@ -748,23 +760,31 @@ void TdmWPActions::ShowTopicsDialog() {
 
 // --- Printing and the journal entry -------------------------------------------
 
+// The printed entry's heading and footer: its day, in the locale's long form.
+QString TdmWPActions::PrintTitle() const {
+  const TdmUser* user = dmUser();
+  return user ? QLocale().toString(user->CurrentDate(), QLocale::LongFormat) : QString();
+}
+
 void TdmWPActions::Print() {
   if (FEditor) {
-    JournalPrint::PrintWithDialog(*FEditor, DialogParent());
+    JournalPrint::PrintWithDialog(*FEditor, DialogParent(), PrintTitle());
     return;
   }
   if (!FEditorWidget) emit CalendarPrintRequested();
 }
 
 void TdmWPActions::PrintPreview() {
-  if (FEditor) JournalPrint::ShowPreview(*FEditor, DialogParent());
+  if (FEditor) JournalPrint::ShowPreview(*FEditor, DialogParent(), PrintTitle());
 }
 
-int TdmWPActions::PrintEditor(QPrinter& printer) { return FEditor ? JournalPrint::PrintEditor(*FEditor, printer) : 0; }
+int TdmWPActions::PrintEditor(QPrinter& printer) {
+  return FEditor ? JournalPrint::PrintEditor(*FEditor, printer, PrintTitle()) : 0;
+}
 
 void TdmWPActions::SaveJournal() {
   if (TdmUser* user = dmUser())
-    if (IJournalWorkspace* workspace = user->Workspace()) workspace->SaveJournal();
+    if (IJournalWorkspace* workspace = user->Workspace()) workspace->TrySaveJournal();
 }
 
 void TdmWPActions::RevertJournal() {

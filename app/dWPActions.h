@@ -145,7 +145,8 @@ public:
   // Print: with an editor attached (the Journal page), the print dialog for
   // the editor's text; otherwise emits CalendarPrintRequested.
   void Print();
-  // Preview of the editor's text (nothing without an editor).
+  // Preview of the editor's text (nothing without an editor). Printed
+  // entries carry the current date as heading and in the page footer.
   void PrintPreview();
   // Prints the editor's text to `printer` (its page set-up applied). Returns
   // the number of pages; 0 without an editor.
@@ -192,6 +193,7 @@ public:
   QAction* actInsertImage = nullptr;
   QAction* actInsertTopic = nullptr;
   QAction* actFilePrint = nullptr;
+  QAction* actFilePrintPreview = nullptr;  // "Print Pre&view": the entry as it will print
   QAction* actFileSave = nullptr;
   QAction* actFileCancel = nullptr;
   QAction* actToolsLiveSpelling = nullptr;
@@ -222,6 +224,7 @@ private:
   void UpdateFontPanel();
   void EditHyperlink();
   TSpellHighlighter* Highlighter() const;
+  QString PrintTitle() const;
   QWidget* DialogParent() const;
 
   QList<QAction*> FActions;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -44,11 +45,12 @@ public:
   TMessageLog() {
     SetMessageHook([this](TMessageKind, const QString& text) {
       Texts << text;
-      return true;
+      return Answer;
     });
   }
   ~TMessageLog() { SetMessageHook(nullptr); }
   QStringList Texts;
+  bool Answer = true;  // the answer to confirmations
 };
 
 // Types `text` into the property row `key` as a user would: select the row,
@@ -373,17 +375,31 @@ TEST_F(NewJournalTest, WithoutPasswordTheJournalAcceptsTheEmptyText) {
   EXPECT_EQ(StoredText("Password"), QString());
 }
 
-TEST_F(NewJournalTest, FinishReplacesAnExistingFile) {
+TEST_F(NewJournalTest, AnExistingFileIsReplacedOnlyAfterTheUserAgreed) {
   const QString fileName = FWizard->txtFileName->text();
   {
     QFile old(fileName);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("not a journal");
   }
-  FWizard->txtFileName->setText(fileName);
-  EnterPassword(QString());
+  const QString question = fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
+  // No: the wizard stays on the first page and the file is untouched.
+  FMessages.Answer = false;
   MouseClick(FWizard->btnNext);
-  EXPECT_TRUE(FMessages.Texts.isEmpty()) << FMessages.Texts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(FMessages.Texts, QStringList{question});
+  EXPECT_EQ(FWizard->CurrentPage(), 0);
+  {
+    QFile old(fileName);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("not a journal"));
+  }
+  // Yes: asked once, then replaced by Finish.
+  FMessages.Texts.clear();
+  FMessages.Answer = true;
+  MouseClick(FWizard->btnNext);
+  ASSERT_EQ(FWizard->CurrentPage(), 1);
+  MouseClick(FWizard->btnNext);
+  EXPECT_EQ(FMessages.Texts, QStringList{question});
   EXPECT_EQ(FWizard->result(), QDialog::Accepted);
   EXPECT_TRUE(FMain->IsJournalOpen());
 }
@@ -393,13 +409,19 @@ TEST_F(NewJournalTest, AFailedCopyReportsAndStaysInTheWizard) {
     QFile file(FTemplate);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }();
+  {
+    QFile blocker(QDir(FDocuments).filePath(QStringLiteral("a file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
   const struct {
     const char* name;
     QString fileName;
+    const char* reason;
   } cases[] = {
-      {"missing folder", QDir(FDocuments).filePath(QStringLiteral("missing/Journal1.qy"))},
-      {"a folder", FDocuments},
-      {"the template itself", FTemplate},
+      {"folder that cannot be made", QDir(FDocuments).filePath(QStringLiteral("a file/Journal1.qy")),
+       "is a file, not a folder"},
+      {"a folder", FDocuments, "That is a folder"},
+      {"the template itself", FTemplate, "the program's own template"},
   };
   EnterPassword(QStringLiteral("pw"));
   for (const auto& c : cases) {
@@ -407,7 +429,11 @@ TEST_F(NewJournalTest, AFailedCopyReportsAndStaysInTheWizard) {
     FMessages.Texts.clear();
     FWizard->txtFileName->setText(c.fileName);
     MouseClick(FWizard->btnNext);
-    EXPECT_EQ(FMessages.Texts, QStringList{QStringLiteral("Unable to create ") + c.fileName});
+    // What failed, and why.
+    ASSERT_EQ(FMessages.Texts.size(), 1);
+    EXPECT_TRUE(FMessages.Texts[0].startsWith(QStringLiteral("Unable to create ") + c.fileName + "\n\n"))
+        << FMessages.Texts[0].toStdString();
+    EXPECT_TRUE(FMessages.Texts[0].contains(QLatin1String(c.reason))) << FMessages.Texts[0].toStdString();
     EXPECT_TRUE(FWizard->isVisible());
     EXPECT_NE(FWizard->result(), QDialog::Accepted);
     EXPECT_EQ(FWizard->CurrentPage(), 1);
@@ -511,11 +537,24 @@ TEST_F(ChangePasswordTest, TheOldPasswordUnlocksAndMatchingNewBoxesEnableOk) {
   EXPECT_FALSE(dialog.txtVerify->isEnabled());
   EXPECT_FALSE(dialog.btnOK->isEnabled());
 
+  // Typing checks nothing; Enter checks once, off the user-interface thread.
   KeyClicks(dialog.txtOldPassword, QStringLiteral("olD"));
+  EXPECT_EQ(dialog.ChecksMade(), 0);
+  EXPECT_TRUE(dialog.btnOK->isEnabled()) << "OK checks the old password";
+  KeyClick(dialog.txtOldPassword, Qt::Key_Return);
+  EXPECT_EQ(dialog.ChecksMade(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Checking(); }, 10000));
   EXPECT_FALSE(dialog.Unlocked());
+  EXPECT_TRUE(dialog.lblWrongPassword->isVisible());
   EXPECT_FALSE(dialog.txtNewPassword->isEnabled());
-  KeyClick(dialog.txtOldPassword, Qt::Key_Backspace);
-  KeyClicks(dialog.txtOldPassword, QStringLiteral("d"));
+  // The wrong text is selected, so typing replaces it.
+  EXPECT_EQ(dialog.txtOldPassword->selectedText(), QStringLiteral("olD"));
+  KeyClicks(dialog.txtOldPassword, QStringLiteral("old"));
+  EXPECT_FALSE(dialog.lblWrongPassword->isVisible());
+  EXPECT_EQ(dialog.ChecksMade(), 1);
+  MouseClick(dialog.btnOK);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Checking(); }, 10000));
+  EXPECT_EQ(dialog.ChecksMade(), 2);
   EXPECT_TRUE(dialog.Unlocked());
   EXPECT_FALSE(dialog.txtOldPassword->isEnabled());
   EXPECT_TRUE(dialog.txtNewPassword->isEnabled());
@@ -534,8 +573,10 @@ TEST_F(ChangePasswordTest, TheOldPasswordUnlocksAndMatchingNewBoxesEnableOk) {
     KeyClicks(step.box, QString::fromLatin1(step.typed));
     EXPECT_EQ(dialog.btnOK->isEnabled(), step.ok);
   }
+  FMessages.Texts.clear();
   MouseClick(dialog.btnOK);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(FMessages.Texts, QStringList{"Your password has been changed."});
   EXPECT_EQ(FJournal.User->tblUsers.State(), udb::dsBrowse);
   EXPECT_TRUE(StoredText("Password").startsWith(QLatin1String("$argon2")));
   EXPECT_TRUE(FJournal.User->CheckPassword(QStringLiteral("new")));
@@ -549,6 +590,8 @@ TEST_F(ChangePasswordTest, EmptyNewBoxesRemoveThePasswordAndCancelKeepsIt) {
     TfrmChangePassword dialog;
     dialog.show();
     KeyClicks(dialog.txtOldPassword, QStringLiteral("k"));
+    KeyClick(dialog.txtOldPassword, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Unlocked(); }, 10000));
     ASSERT_TRUE(dialog.btnOK->isEnabled());
     MouseClick(ok ? dialog.btnOK : dialog.btnCancel);
     EXPECT_EQ(dialog.result() == QDialog::Accepted, ok);
@@ -570,7 +613,8 @@ TEST_F(UserDetailsTest, ShowsTheOwnersRecordUnderItsCategories) {
   TfrmUserDetails dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("User Details"));
   ASSERT_EQ(dialog.lstDetails->topLevelItemCount(), 3);
-  EXPECT_EQ(dialog.lstDetails->topLevelItem(0)->text(0), QStringLiteral("General"));
+  // The same group caption as in the new-journal wizard.
+  EXPECT_EQ(dialog.lstDetails->topLevelItem(0)->text(0), QStringLiteral("Name"));
   EXPECT_EQ(dialog.lstDetails->topLevelItem(1)->text(0), QStringLiteral("Address"));
   EXPECT_EQ(dialog.lstDetails->topLevelItem(2)->text(0), QStringLiteral("Contact"));
   EXPECT_EQ(dialog.lstDetails->Value(QStringLiteral("LastName")), QStringLiteral("Lovelace"));

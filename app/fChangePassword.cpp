@@ -7,11 +7,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QColor>
+#include <QPalette>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <exception>
 
+#include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
+#include "app/PasswordHash.h"
 #include "app/dUser.h"
 
 namespace {
@@ -54,6 +61,15 @@ TfrmChangePassword::TfrmChangePassword(QWidget* parent) : QDialog(parent) {
   btnOK->setEnabled(false);
   connect(btnOK, &QPushButton::clicked, this, &TfrmChangePassword::OkClicked);
   QHBoxLayout* buttons = dialogButtons.Row;
+  lblWrongPassword = new QLabel(QStringLiteral("The old password is not correct."), this);
+  lblWrongPassword->setObjectName(QStringLiteral("lblWrongPassword"));
+  {
+    QPalette palette = lblWrongPassword->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    lblWrongPassword->setPalette(palette);
+  }
+  lblWrongPassword->hide();
+  form->addRow(QString(), lblWrongPassword);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
@@ -62,12 +78,27 @@ TfrmChangePassword::TfrmChangePassword(QWidget* parent) : QDialog(parent) {
   txtNewPassword->setEnabled(false);
   txtVerify->setEnabled(false);
   txtOldPassword->setFocus();
-  connect(txtOldPassword, &QLineEdit::textChanged, this, &TfrmChangePassword::OldPasswordChanged);
+  connect(txtOldPassword, &QLineEdit::textChanged, this, [this] {
+    lblWrongPassword->hide();
+    UpdateOk();
+  });
+  connect(txtOldPassword, &QLineEdit::editingFinished, this, &TfrmChangePassword::CheckOldPassword);
   connect(txtNewPassword, &QLineEdit::textChanged, this, &TfrmChangePassword::UpdateOk);
   connect(txtVerify, &QLineEdit::textChanged, this, &TfrmChangePassword::UpdateOk);
 
   // An empty stored password (no password) matches only the empty text.
-  if (dmUser()->CheckPassword(QString())) Unlock();
+  if (dmUser()->StoredPassword().isEmpty())
+    Unlock();
+  else
+    UpdateOk();
+}
+
+TfrmChangePassword::~TfrmChangePassword() {
+  if (FCheck) {
+    FCheck->disconnect(this);
+    FCheck->wait();
+    delete FCheck;
+  }
 }
 
 bool TfrmChangePassword::Execute(QWidget* parent) {
@@ -75,11 +106,37 @@ bool TfrmChangePassword::Execute(QWidget* parent) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-void TfrmChangePassword::OldPasswordChanged() {
-  if (FUnlocked) return;
+void TfrmChangePassword::CheckOldPassword() {
+  if (FUnlocked || FCheck) return;
   const QString typed = txtOldPassword->text().trimmed();
-  // The stored value is a slow hash; an empty text cannot match a password.
-  if (!typed.isEmpty() && dmUser()->CheckPassword(typed)) Unlock();
+  // An empty text cannot match a password; the same wrong text is not
+  // checked twice.
+  if (typed.isEmpty() || typed == FCheckedText) return;
+  ++FChecksMade;
+  FCheckedText = typed;
+  auto right = std::make_shared<bool>(false);
+  const QString stored = dmUser()->StoredPassword();
+  FCheck = QThread::create([stored, typed, right] { *right = PasswordHash::Verify(stored, typed); });
+  txtOldPassword->setEnabled(false);
+  UpdateOk();
+  setCursor(Qt::BusyCursor);
+  connect(FCheck, &QThread::finished, this, [this, right] { CheckFinished(*right); });
+  FCheck->start();
+}
+
+void TfrmChangePassword::CheckFinished(bool right) {
+  FCheck->deleteLater();
+  FCheck = nullptr;
+  unsetCursor();
+  if (right) {
+    Unlock();
+    return;
+  }
+  txtOldPassword->setEnabled(true);
+  lblWrongPassword->show();
+  txtOldPassword->setFocus();
+  txtOldPassword->selectAll();
+  UpdateOk();
 }
 
 void TfrmChangePassword::Unlock() {
@@ -92,11 +149,21 @@ void TfrmChangePassword::Unlock() {
 }
 
 void TfrmChangePassword::UpdateOk() {
-  btnOK->setEnabled(FUnlocked && txtNewPassword->text() == txtVerify->text());
+  if (FUnlocked)
+    btnOK->setEnabled(txtNewPassword->text() == txtVerify->text());
+  else
+    btnOK->setEnabled(!FCheck && !txtOldPassword->text().trimmed().isEmpty());
 }
 
 void TfrmChangePassword::OkClicked() {
   if (!btnOK->isEnabled()) return;
+  if (!FUnlocked) {
+    // "&OK" before the old password was checked: check it now; the new
+    // boxes open when it is right.
+    FCheckedText.clear();
+    CheckOldPassword();
+    return;
+  }
   udb::TUdbTable& users = dmUser()->tblUsers;
   try {
     if (users.State() == udb::dsBrowse) users.Edit();
@@ -104,8 +171,11 @@ void TfrmChangePassword::OkClicked() {
     users.Post();
   } catch (const std::exception& error) {
     if (users.State() == udb::dsEdit || users.State() == udb::dsInsert) users.Cancel();
-    ShowError(this, QString::fromUtf8(error.what()));
+    ErrorReport::Show(this, QStringLiteral("The password could not be changed."), error);
     return;
   }
+  ShowInformation(this, txtNewPassword->text().trimmed().isEmpty()
+                            ? QStringLiteral("Your password has been removed; the journal opens without one.")
+                            : QStringLiteral("Your password has been changed."));
   accept();
 }

@@ -1,11 +1,14 @@
 #include "app/fMain.h"
 
+#include "app/JournalFileMenu.h"
+
 #include "app/AppIcons.h"
 #include "app/AppPaths.h"
 #include "app/dMain.h"
 #include "app/dOptions.h"
 #include "app/dUser.h"
 #include "app/dWPActions.h"
+#include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
 #include "app/fChangePassword.h"
 #include "app/fLogin.h"
@@ -32,8 +35,10 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -101,7 +106,7 @@ TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, Q
   FHelpFile = AppPaths::HelpFilePath();
   // 3. The data modules, in this order; the menus and toolbars then show the
   //    rich-text module's actions.
-  const QString appDir = AppPaths::ProgramDir();
+  const QString appDir = AppPaths::DataDir();
   FdmMain = std::make_unique<TdmMain>(appDir);
   FdmOptions = std::make_unique<TdmOptions>();
   FdmUser = std::make_unique<TdmUser>();
@@ -130,6 +135,8 @@ TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, Q
 
 TfrmMain::~TfrmMain() {
   SavePlacement();
+  // No one is left to refuse the close: File Close saves what it can.
+  FDestroying = true;
   if (actFileClose->isEnabled()) actFileClose->trigger();
   // A workspace or connection left without the open state (a caller that
   // opened a file directly) still goes before the data modules: the
@@ -238,9 +245,14 @@ void TfrmMain::CreateMenus() {
   mnuFile->addAction(actFileChangePassword);
   mnuFile->addAction(actFilePersonalDetails);
   mnuFile->addSeparator();
-  AddWPActions(mnuFile, {"actFilePrint", "actWPPrinterSetup"});
+  AddWPActions(mnuFile, {"actFilePrint", "actFilePrintPreview", "actWPPrinterSetup"});
   mnuFile->addSeparator();
   mnuFile->addAction(actFileExit);
+  FJournalFileMenu = new TJournalFileMenu(
+      {this, [] { return dmMain()->IsJournalOpen() ? QString::fromStdString(dmMain()->dbMain.FileName()) : QString(); },
+       [this] { actFileClose->trigger(); },
+       [this](const QString& path) { return OpenFile(false, path) ? (SetOpenState(), true) : false; }},
+      *FdmMain, mnuFile, actFileChangePassword, AppPaths::IniFilePath(), this);
 
   AddWPActions(mnuEdit, {"actWPUndo", "actWPRedo", "-", "actWPCut", "actWPCopy", "actWPPaste", "actWPDeleteText", "-",
                          "actWPSelectAll", "actWPHideSelection", "-", "actWPFind", "actWPReplace"});
@@ -270,6 +282,23 @@ void TfrmMain::CreateMenus() {
   mnuHelp->addAction(actHelpContents);
   mnuHelp->addSeparator();
   mnuHelp->addAction(actHelpAbout);
+
+  // A menu closed with Escape would leave the keyboard with the menu bar,
+  // where the next letters open menus and run their commands; the editor
+  // takes the focus back instead.
+  for (QMenu* menu : {mnuFile, mnuEdit, mnuView, mnuInsert, mnuFormat, mnuTools, mnuHelp, mnuFileReopen, mnuViewZoom})
+    connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &TfrmMain::FocusEditorAfterMenu); });
+}
+
+void TfrmMain::FocusEditorAfterMenu() {
+  // Another menu opened meanwhile (moving along the menu bar), or a dialog
+  // the command showed has the focus: leave it there.
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  auto* project = qobject_cast<TfrmProject*>(FWorkspace);
+  if (!project || project->pctlMain->currentWidget() != project->tsJournal) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != menuBar() && focus->window() == this && !menuBar()->isAncestorOf(focus)) return;
+  project->txtJournal->setFocus(Qt::OtherFocusReason);
 }
 
 // Fills the toolbars; needs the rich-text module.
@@ -399,7 +428,6 @@ bool TfrmMain::RequirePassword() const { return dmOptions() && dmOptions()->Requ
 
 bool TfrmMain::AskPassword() { return TfrmLogin::Execute(this); }
 
-bool TfrmMain::RunNewJournalWizard() { return TfrmNewUser::Execute(this); }
 
 void TfrmMain::ChangePassword() { TfrmChangePassword::Execute(this); }
 void TfrmMain::EditPersonalDetails() { TfrmUserDetails::Execute(this); }
@@ -429,22 +457,67 @@ void TfrmMain::CloseWorkspace() {
 bool TfrmMain::OpenFile(bool useDialog, const QString& fileName) {
   QString chosen = fileName;
   if (useDialog) {
-    chosen = dmMain()->RunOpenDialog(this);
+    chosen = dmMain()->RunOpenDialog(this, LastJournalFolder());
     if (chosen.isEmpty()) return false;
   }
-  if (!dmMain()->OpenJournal(chosen)) return false;
+  // Engine failures (not a journal, damaged, locked) are told in words here;
+  // nothing stays open after one.
+  try {
+    if (!dmMain()->OpenJournal(chosen)) return false;
+  } catch (const std::exception& error) {
+    ErrorReport::Show(this, ErrorReport::OpenFailureText(chosen, error), error);
+    return false;
+  }
   const bool loggedIn = AskPassword();
-  if (loggedIn)
+  if (!loggedIn) {
+    CloseJournalNow();
+    return false;
+  }
+  try {
     ShowWorkspace();
-  else
-    dmMain()->CloseJournal();
-  return loggedIn;
+  } catch (const std::exception& error) {
+    CloseJournalNow();
+    ErrorReport::Show(this, ErrorReport::OpenFailureText(chosen, error), error);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmMain::CloseJournalAsked() {
+  if (auto* project = qobject_cast<TfrmProject*>(FWorkspace); project && !project->SaveBeforeClosing()) return false;
+  CloseJournalNow();
+  return true;
+}
+
+void TfrmMain::CloseJournalNow() {
+  CloseWorkspace();
+  // The workspace closes the journal as it goes; a journal connected without
+  // a workspace (login still pending) is closed here.
+  try {
+    if (dmMain()->IsJournalOpen()) dmMain()->CloseJournal();
+  } catch (const std::exception& error) {
+    qWarning("Closing the journal: %s", error.what());
+  }
+  SetClosedState();
 }
 
 void TfrmMain::FileNew() {
-  if (dmMain()->IsJournalOpen()) actFileClose->trigger();
-  if (!RunNewJournalWizard()) return;
-  ShowWorkspace();
+  // The journal open now is closed first but must never be replaced by the
+  // new one.
+  const QString openJournal =
+      dmMain()->IsJournalOpen() ? QString::fromStdString(dmMain()->dbMain.FileName()) : QString();
+  if (dmMain()->IsJournalOpen() && !CloseJournalAsked()) return;
+  bool created = false;
+  ErrorReport::Guarded(this, QStringLiteral("The new journal could not be created."),
+                       [&] { created = TfrmNewUser::Execute(this, openJournal); });
+  if (!created) {
+    if (dmMain()->IsJournalOpen()) CloseJournalNow();
+    return;
+  }
+  if (!ErrorReport::Guarded(this, QStringLiteral("The new journal could not be shown."), [this] { ShowWorkspace(); })) {
+    CloseJournalNow();
+    return;
+  }
   SetOpenState();
 }
 
@@ -453,15 +526,14 @@ void TfrmMain::FileOpen() {
 }
 
 void TfrmMain::FileClose() {
-  CloseWorkspace();
-  // The workspace closes the journal as it goes; a journal connected without
-  // a workspace (login still pending) is closed here.
-  if (dmMain()->IsJournalOpen()) dmMain()->CloseJournal();
-  SetClosedState();
+  if (FDestroying)
+    CloseJournalNow();
+  else
+    CloseJournalAsked();
 }
 
 void TfrmMain::ReopenFile(const QString& fileName) {
-  if (dmMain()->IsJournalOpen()) actFileClose->trigger();
+  if (dmMain()->IsJournalOpen() && !CloseJournalAsked()) return;
   if (QFileInfo::exists(fileName)) {
     if (OpenFile(false, fileName)) SetOpenState();
     return;
@@ -471,6 +543,15 @@ void TfrmMain::ReopenFile(const QString& fileName) {
       tblRecent_Files->Locate("FileName", {base::TVariant(fileName.toUtf8().toStdString())}, 0))
     tblRecent_Files->Delete();
   RefreshRecentList();
+}
+
+QString TfrmMain::LastJournalFolder() const {
+  const QStringList recent = RecentFiles();
+  for (auto file = recent.crbegin(); file != recent.crend(); ++file) {
+    const QFileInfo info(*file);
+    if (info.absoluteDir().exists()) return info.absolutePath();
+  }
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 void TfrmMain::AddRecentFile(const QString& fileName) {
@@ -510,6 +591,7 @@ void TfrmMain::SetClosedState() {
   actFileClose->setEnabled(false);
   actFileChangePassword->setEnabled(false);
   actFilePersonalDetails->setEnabled(false);
+  if (FJournalFileMenu) FJournalFileMenu->SetJournalOpen(false);
 }
 
 void TfrmMain::SetOpenState() {
@@ -517,6 +599,7 @@ void TfrmMain::SetOpenState() {
   actFileClose->setEnabled(true);
   actFileChangePassword->setEnabled(true);
   actFilePersonalDetails->setEnabled(true);
+  if (FJournalFileMenu) FJournalFileMenu->SetJournalOpen(true);
 }
 
 // ---- Tray ----------------------------------------------------------------
@@ -534,6 +617,12 @@ void TfrmMain::RestoreFromTray() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // An entry that cannot be saved keeps the window open unless the user
+  // chooses to drop it.
+  if (auto* project = qobject_cast<TfrmProject*>(FWorkspace); project && !project->SaveBeforeClosing()) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   // Closing the main window ends the program, also when it is hidden in the
   // tray (a hidden window's close does not count as the last one closing).
@@ -561,10 +650,17 @@ void TfrmMain::CheckForUpdates() {
                            QStringLiteral("Online update is not available in this build."));
 }
 
+// The help pages open in the user's browser, only when the user asks.
 void TfrmMain::ShowHelpContents() {
-  if (QFileInfo::exists(FHelpFile) && QDesktopServices::openUrl(QUrl::fromLocalFile(FHelpFile))) return;
-  QMessageBox::information(this, QStringLiteral("Quillory"),
-                           QStringLiteral("The help file could not be opened:\n%1").arg(FHelpFile));
+  if (!QFileInfo::exists(FHelpFile)) {
+    ShowInformation(this, QStringLiteral("The help pages were not found. They belong in\n%1")
+                              .arg(QDir::toNativeSeparators(FHelpFile)));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FHelpFile)))
+    ShowInformation(this, QStringLiteral("No web browser could be started to show the help. Open this file in "
+                                         "your browser:\n%1")
+                              .arg(QDir::toNativeSeparators(FHelpFile)));
 }
 
 void TfrmMain::ShowAbout() {

@@ -29,6 +29,7 @@ class TdmMain;
 class TdmOptions;
 class TdmUser;
 class TdmWPActions;
+class TJournalFileMenu;
 namespace udb {
 class TUdbDataBase;
 class TUdbTable;
@@ -94,7 +95,7 @@ public:
   void RestoreFromTray();
 
   const QString& IniFilePath() const { return FIniFilePath; }
-  // Program folder + "Documents/quillory.chm".
+  // Program folder + "help/index.html".
   const QString& HelpFile() const { return FHelpFile; }
 
   // Actions of the main window (object names as the members).
@@ -145,7 +146,19 @@ private:
   void OpenApplicationDatabase(const QString& path);
   void ReopenFile(const QString& fileName);
   bool RequirePassword() const;
-  bool RunNewJournalWizard();
+
+  // Closes the open journal after saving its entry; when the entry cannot be
+  // saved and the user keeps it, nothing closes and false is returned.
+  bool CloseJournalAsked();
+  // Closes the workspace and the journal without asking.
+  void CloseJournalNow();
+  // The folder of the most recent journal that still exists, else the
+  // user's documents folder.
+  QString LastJournalFolder() const;
+
+  // After a menu closed: the journal editor gets the keyboard back unless
+  // something else took it.
+  void FocusEditorAfterMenu();
 
   void FileNew();
   void FileOpen();
@@ -163,8 +176,10 @@ private:
   std::unique_ptr<udb::TUdbDataBase> dbApplication;
   std::unique_ptr<udb::TUdbTable> tblRecent_Files;
   bool FTrayMode = false;
+  bool FDestroying = false;  // the destructor runs: closing can no longer be refused
   QStackedWidget* FClient = nullptr;  // idle page, then the workspace
   QWidget* FWorkspace = nullptr;
+  TJournalFileMenu* FJournalFileMenu = nullptr;  // Restore from Backup, Export Journal, backups on close
 
   std::unique_ptr<TdmMain> FdmMain;
   std::unique_ptr<TdmOptions> FdmOptions;

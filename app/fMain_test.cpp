@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, HasCaptionAndMainMenuInOrder) {
 TEST_F(MainWindowTest, FileToolsAndHelpMenusHoldTheirCommandsInOrder) {
   EXPECT_EQ(EntryNames(FWindow->mnuFile),
             QStringList({"actFileNew", "actFileOpen", "mnuFileReopenItem", "actFileClose", "-", "actFileSave", "actFileCancel",
-                         "-", "actFileChangePassword", "actFilePersonalDetails", "-", "actFilePrint", "actWPPrinterSetup",
+                         "-", "actFileExportJournal", "actFileRestoreBackup", "actFileChangePassword", "actFilePersonalDetails", "-", "actFilePrint", "actFilePrintPreview", "actWPPrinterSetup",
                          "-", "actFileExit"}));
   EXPECT_EQ(EntryNames(FWindow->mnuTools),
             QStringList({"actToolsLiveSpelling", "actToolsSpellcheck", "actToolsThesaurus", "actToolsSpellingOptions", "-",
@@ -161,8 +161,10 @@ TEST_F(MainWindowTest, OpenAndClosedStatesSwapTheJournalCommands) {
   FWindow->SetOpenState();
   EXPECT_FALSE(FWindow->actFileOpen->isEnabled());
   for (QAction* action : {FWindow->actFileClose, FWindow->actFileChangePassword, FWindow->actFilePersonalDetails,
-                          FWindow->actFileNew, FWindow->mnuFileReopen->menuAction(), FWindow->actFileExit})
-    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+                          FWindow->actFileNew, FWindow->mnuFileReopen->menuAction(), FWindow->actFileExit,
+                          FWindow->findChild<QAction*>("actFileExportJournal"),
+                          FWindow->findChild<QAction*>("actFileRestoreBackup")})
+    EXPECT_TRUE(action && action->isEnabled()) << (action ? action->objectName().toStdString() : "missing action");
 
   FWindow->actFileClose->trigger();
   EXPECT_EQ(UsableEntryNames(FWindow->mnuFile),

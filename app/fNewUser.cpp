@@ -1,6 +1,8 @@
 #include "app/fNewUser.h"
 
+#include <QColor>
 #include <QDir>
+#include <QPalette>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +17,8 @@
 
 #include <exception>
 
+#include "app/AppPaths.h"
+#include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
 #include "app/PropertyList.h"
 #include "app/dMain.h"
@@ -39,6 +43,11 @@ QLabel* NewHeading(QWidget* parent, const char* name, const QString& text) {
   font.setBold(true);
   label->setFont(font);
   return label;
+}
+
+// The template new journals are copied from.
+QString TemplatePath() {
+  return (dmMain() ? dmMain()->AppDir() : AppPaths::ProgramDir()) + QStringLiteral("database/master.qyd");
 }
 
 QLineEdit* NewPasswordBox(QWidget* parent, const char* name) {
@@ -67,6 +76,12 @@ TfrmNewUser::TfrmNewUser(QWidget* parent, const QString& documentsDir) : QDialog
   auto* lblVerify =
       NewLabel(pagePassword, "lblVerify", QStringLiteral("Please retype your password to make sure they match:"));
   txtVerify = NewPasswordBox(pagePassword, "txtVerify");
+  lblMismatch = NewLabel(pagePassword, "lblMismatch", QStringLiteral("The two passwords do not match."));
+  {
+    QPalette palette = lblMismatch->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    lblMismatch->setPalette(palette);
+  }
   auto* lblFileName = NewLabel(pagePassword, "lblFileName", QStringLiteral("Journal File Location and Name:"));
   txtFileName = new QLineEdit(pagePassword);
   txtFileName->setObjectName(QStringLiteral("txtFileName"));
@@ -87,6 +102,7 @@ TfrmNewUser::TfrmNewUser(QWidget* parent, const QString& documentsDir) : QDialog
   page1->addWidget(txtPassword);
   page1->addWidget(lblVerify);
   page1->addWidget(txtVerify);
+  page1->addWidget(lblMismatch);
   page1->addWidget(lblFileName);
   page1->addLayout(fileRow);
   page1->addStretch(1);
@@ -101,7 +117,7 @@ TfrmNewUser::TfrmNewUser(QWidget* parent, const QString& documentsDir) : QDialog
                      "you can change it later."));
   lstDetails = new TPropertyList(pageDetails);
   lstDetails->setObjectName(QStringLiteral("lstDetails"));
-  AddUserDetailProperties(*lstDetails, QStringLiteral("Name"));
+  AddUserDetailProperties(*lstDetails, QString::fromLatin1(kUserNameCategory));
   auto* page2 = new QVBoxLayout(pageDetails);
   page2->addWidget(lblCongratulations);
   page2->addWidget(lblCongratulationsText);
@@ -139,16 +155,17 @@ TfrmNewUser::TfrmNewUser(QWidget* parent, const QString& documentsDir) : QDialog
   connect(btnNext, &QPushButton::clicked, this, &TfrmNewUser::NextClicked);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  const QString documents =
+  FDocumentsDir =
       documentsDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : documentsDir;
-  txtFileName->setText(ProposedFileName(documents));
+  txtFileName->setText(QDir::toNativeSeparators(ProposedFileName(FDocumentsDir)));
   GoToPage(0);
   PasswordChanged();
   txtPassword->setFocus();
 }
 
-bool TfrmNewUser::Execute(QWidget* parent) {
+bool TfrmNewUser::Execute(QWidget* parent, const QString& protectedFile) {
   TfrmNewUser dialog(parent);
+  dialog.SetProtectedFile(protectedFile);
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -176,51 +193,160 @@ void TfrmNewUser::GoToPage(int page) {
 }
 
 void TfrmNewUser::PasswordChanged() {
-  if (CurrentPage() == 0) btnNext->setEnabled(txtPassword->text() == txtVerify->text());
+  const bool match = txtPassword->text() == txtVerify->text();
+  // Said beside the boxes, not only by a greyed-out button.
+  lblMismatch->setVisible(!match);
+  if (CurrentPage() == 0) btnNext->setEnabled(match);
+}
+
+void TfrmNewUser::SetProtectedFile(const QString& fileName) { FProtectedFile = fileName; }
+
+QString TfrmNewUser::ExistingFolderOf(const QString& fileName) {
+  QString folder = QFileInfo(QDir::fromNativeSeparators(fileName)).absolutePath();
+  while (!QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return folder;
 }
 
 void TfrmNewUser::BrowseClicked() {
-  QFileDialog dialog(this);
+  QFileDialog dialog(this, QStringLiteral("Journal File Location and Name"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QStringLiteral("Quillory File (*.qy)"));
   dialog.setDefaultSuffix(QStringLiteral("qy"));
-  dialog.selectFile(txtFileName->text());
+  // Starts in the folder of the path shown (its nearest existing folder when
+  // it is still to be made).
+  const QString shown = txtFileName->text().trimmed();
+  dialog.setDirectory(ExistingFolderOf(shown.isEmpty() ? FDocumentsDir + QStringLiteral("/x") : shown));
+  if (!shown.isEmpty()) dialog.selectFile(QFileInfo(shown).fileName());
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList files = dialog.selectedFiles();
-  if (!files.isEmpty()) txtFileName->setText(files.first());
+  if (files.isEmpty()) return;
+  txtFileName->setText(files.first());
+  // The dialog asked before an existing file was chosen.
+  FReplaceConfirmed = QFileInfo(files.first()).absoluteFilePath();
 }
 
 void TfrmNewUser::NextClicked() {
   if (CurrentPage() == 0) {
-    GoToPage(1);
+    // The file is checked before the page saying the password was created.
+    if (CheckFileName()) GoToPage(1);
   } else {
     Finish();
   }
 }
 
-bool TfrmNewUser::CopyTemplateTo(const QString& fileName) {
-  const QString templatePath = dmMain()->AppDir() + QStringLiteral("database/master.qyd");
-  if (fileName.isEmpty()) return false;
-  const QFileInfo target(fileName);
-  if (target.exists() && target.canonicalFilePath() == QFileInfo(templatePath).canonicalFilePath()) return false;
+QString TfrmNewUser::CompletedFileName() const {
+  QString name = txtFileName->text().trimmed();
+  if (name.isEmpty()) return name;
+  if (name.startsWith(QStringLiteral("~/"))) name = QDir::homePath() + name.mid(1);
+  QFileInfo info(name);
+  if (info.isRelative()) info = QFileInfo(QDir(FDocumentsDir), name);
+  // A typed name gets the journal extension, as the file dialog gives it.
+  if (info.suffix().isEmpty() && !info.isDir()) return info.absoluteFilePath() + QStringLiteral(".qy");
+  return info.absoluteFilePath();
+}
 
-  QFile source(templatePath);
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  QSaveFile copy(fileName);
-  if (!copy.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = source.readAll();
-  if (source.error() != QFileDevice::NoError || copy.write(bytes) != bytes.size()) {
-    copy.cancelWriting();
+bool TfrmNewUser::IsProtected(const QString& fileName) const {
+  const QFileInfo target(fileName);
+  const QString templatePath = QFileInfo(TemplatePath()).canonicalFilePath();
+  const QString canonical = target.canonicalFilePath();
+  if (canonical.isEmpty()) return false;
+  return canonical == templatePath ||
+         (!FProtectedFile.isEmpty() && canonical == QFileInfo(FProtectedFile).canonicalFilePath());
+}
+
+// A journal another Quillory window has open has the engine's lock file
+// beside it ("<name>_<ext>.lck").
+bool TfrmNewUser::IsInUse(const QString& fileName) {
+  const QFileInfo target(fileName);
+  const QString lockName = target.completeBaseName() + QLatin1Char('_') + target.suffix() + QStringLiteral(".lck");
+  return QFileInfo::exists(target.absoluteDir().filePath(lockName));
+}
+
+QString TfrmNewUser::FolderProblem(const QString& folder) {
+  QFileInfo info(folder);
+  if (info.exists()) {
+    if (!info.isDir()) return QStringLiteral("\"%1\" is a file, not a folder.").arg(QDir::toNativeSeparators(folder));
+    if (!info.isWritable())
+      return QStringLiteral("You have no permission to write in the folder \"%1\".").arg(QDir::toNativeSeparators(folder));
+    return QString();
+  }
+  // The nearest part of the path that exists says why the rest cannot be made.
+  QString existing = folder;
+  while (!QFileInfo::exists(existing)) {
+    const QString parent = QFileInfo(existing).absolutePath();
+    if (parent == existing) break;
+    existing = parent;
+  }
+  const QFileInfo base(existing);
+  if (base.exists() && !base.isDir())
+    return QStringLiteral("\"%1\" is a file, not a folder.").arg(QDir::toNativeSeparators(existing));
+  if (base.exists() && !base.isWritable())
+    return QStringLiteral("You have no permission to create folders in \"%1\".").arg(QDir::toNativeSeparators(existing));
+  if (!QDir().mkpath(folder))
+    return QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder));
+  return QString();
+}
+
+bool TfrmNewUser::CheckFileName() {
+  const QString fileName = CompletedFileName();
+  if (fileName.isEmpty()) {
+    ShowError(this, QStringLiteral("Please type the location and name of the new journal file."));
+    txtFileName->setFocus();
     return false;
   }
-  return copy.commit() && QFileInfo::exists(fileName);
+  txtFileName->setText(QDir::toNativeSeparators(fileName));
+  const QString reason = [&]() -> QString {
+    const QFileInfo target(fileName);
+    if (target.isDir()) return QStringLiteral("That is a folder; add a file name such as Journal1.qy.");
+    if (IsProtected(fileName))
+      return QStringLiteral("That is the journal that was open, or the program's own template; "
+                            "choose another name for the new journal.");
+    if (IsInUse(fileName)) return QStringLiteral("That journal is open in another Quillory window.");
+    return FolderProblem(target.absolutePath());
+  }();
+  if (!reason.isEmpty()) {
+    ShowErrorDetail(this, QStringLiteral("Unable to create ") + fileName, reason);
+    txtFileName->setFocus();
+    return false;
+  }
+  if (QFileInfo::exists(fileName) && FReplaceConfirmed != fileName) {
+    if (!Confirm(this, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(fileName)))) {
+      txtFileName->setFocus();
+      return false;
+    }
+    FReplaceConfirmed = fileName;
+  }
+  return true;
+}
+
+QString TfrmNewUser::CopyTemplateTo(const QString& fileName) {
+  const QString templatePath = TemplatePath();
+  QFile source(templatePath);
+  if (!source.open(QIODevice::ReadOnly)) return QStringLiteral("The template %1 cannot be read: %2").arg(templatePath, source.errorString());
+  QSaveFile copy(fileName);
+  if (!copy.open(QIODevice::WriteOnly)) return copy.errorString();
+  const QByteArray bytes = source.readAll();
+  if (source.error() != QFileDevice::NoError || copy.write(bytes) != bytes.size()) {
+    const QString reason = source.error() != QFileDevice::NoError ? source.errorString() : copy.errorString();
+    copy.cancelWriting();
+    return reason;
+  }
+  if (!copy.commit()) return copy.errorString();
+  if (!QFileInfo::exists(fileName)) return QStringLiteral("The file is not there after copying.");
+  return QString();
 }
 
 void TfrmNewUser::Finish() {
-  const QString fileName = txtFileName->text();
-  if (!CopyTemplateTo(fileName)) {
-    ShowError(this, QStringLiteral("Unable to create ") + fileName);
+  // The name may have been changed after page 1 was left.
+  if (!CheckFileName()) return;
+  const QString fileName = CompletedFileName();
+  if (const QString reason = CopyTemplateTo(fileName); !reason.isEmpty()) {
+    ShowErrorDetail(this, QStringLiteral("Unable to create ") + fileName, reason);
     return;
   }
   udb::TUdbTable& users = dmUser()->tblUsers;
@@ -244,7 +370,7 @@ void TfrmNewUser::Finish() {
   } catch (const std::exception& error) {
     if (users.State() == udb::dsEdit || users.State() == udb::dsInsert) users.Cancel();
     if (dmMain()->IsJournalOpen()) dmMain()->CloseJournal();
-    ShowError(this, QString::fromUtf8(error.what()));
+    ErrorReport::Show(this, QStringLiteral("Unable to create ") + fileName, error);
     return;
   }
   accept();

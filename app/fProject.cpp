@@ -7,6 +7,7 @@
 #include "app/DataSetScopes.h"
 #include "app/DataViews.h"
 #include "app/DateSelector.h"
+#include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
@@ -14,11 +15,20 @@
 #include "app/dUser.h"
 #include "app/dWPActions.h"
 #include "app/richtext/RichEditor.h"
+#include "app/richtext/RtfReader.h"
 #include "app/richtext/TextBookmarks.h"
 #include "app/spelling/SpellChecker.h"
+#include "app/spelling/SpellContextMenu.h"
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
 #include "base/FormatSettings.h"
+#include "calendar/editors/qkEditorDialogs.h"
+#include "calendar/model/qkTimeText.h"
+#include "calendar/persistence/qkDBDataAction.h"
+#include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkQtDates.h"
+#include "calendar/views/qkWidgetPrompt.h"
+#include "udb/common/udbCommon.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,12 +36,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -56,6 +72,28 @@ const char* const kCaptionJournal = "Personal Journal";
 const char* const kCaptionPlanner = "Personal Planner";
 const char* const kCaptionGoals = "Personal Goals";
 
+// The planner's questions and messages in the program's message boxes (so
+// they look, and are hooked in tests, like every other box of the program).
+class TWorkspacePrompt : public cal::TqkPrompt {
+public:
+  void Error(const QString& text, const QString&) override { ShowError(nullptr, cal::MessageText(text)); }
+  void Warning(const QString& text, const QString&) override { ShowWarning(nullptr, cal::MessageText(text)); }
+  void Information(const QString& text, const QString&) override {
+    ShowInformation(nullptr, cal::MessageText(text));
+  }
+  bool Confirm(const QString& text, const QString&, cal::TqkPromptKind) override {
+    return ::Confirm(nullptr, cal::MessageText(text));
+  }
+  int Choose(const QString& caption, const QString& text, const QStringList& options, int defaultIndex) override {
+    return cal::TqkWidgetPrompt().Choose(caption, text, options, defaultIndex);
+  }
+};
+
+TWorkspacePrompt& WorkspacePrompt() {
+  static TWorkspacePrompt prompt;
+  return prompt;
+}
+
 const char* const kMsgSelectCollection = "Please first select the collection to add the drawer to";
 const char* const kMsgSelectDrawer = "Please first select the drawer to put the marker into";
 const char* const kMsgPlaceCursor = "Please first place the cursor onto the topic you wish to add";
@@ -65,6 +103,24 @@ const char* const kMsgReplaceTemplate =
     "\"No\" will create a new template)?";
 const char* const kMsgApplyTemplate = "This will overwrite any existing information. Are you sure you want to continue?";
 const char* const kMsgDeleteTemplate = "Really delete the selected template?";
+const char* const kMsgSaveConflict =
+    "The entry of %1 was changed in another Quillory window after it was shown here.\n\n"
+    "Keep your text, take the text of the other window, or keep both (the other window's text goes "
+    "below yours, after a separator line)?";
+const char* const kConflictSeparator = "\u2500\u2500\u2500\u2500\u2500\u2500 Saved in another Quillory window "
+                                       "\u2500\u2500\u2500\u2500\u2500\u2500";
+const char* const kMsgEntryLocked =
+    "The entry of %1 could not be saved: another Quillory window is changing it right now. "
+    "Your text is still in the editor; save it again in a moment.";
+const char* const kMsgEntryNotSaved = "The entry of %1 could not be saved. Your text is still in the editor.";
+const char* const kMsgCloseUnsaved =
+    "The entry of %1 is not saved. Close anyway? Your changes to it will be lost.";
+// Answers of the save-conflict question, in button order.
+[[maybe_unused]] constexpr int kKeepMine = 0;
+constexpr int kTakeTheirs = 1;
+constexpr int kKeepBoth = 2;
+// "Record Deleted/Key Modified": the stored record changed after it was read.
+constexpr int kRecordChangedCode = 0x2204;
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
@@ -119,6 +175,16 @@ QAction* NewAction(QObject* owner, const char* name, const char* caption, const 
   return action;
 }
 
+// A short note in the middle of an empty page.
+QLabel* NewPageNote(QWidget* parent, const char* name, const char* text) {
+  auto* note = new QLabel(Text(text), parent);
+  note->setObjectName(QLatin1String(name));
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  note->setEnabled(false);  // drawn in the palette's quieter text colour
+  return note;
+}
+
 QToolBar* NewPanelToolBar(QWidget* parent, const char* name) {
   auto* bar = new QToolBar(parent);
   bar->setObjectName(QLatin1String(name));
@@ -156,18 +222,14 @@ TfrmProject::TfrmProject(IWorkspaceHost* host, QWidget* parent) : QWidget(parent
 TfrmProject::~TfrmProject() {
   // A failing save must not escape a destructor; the user learns the entry
   // was not stored.
-  try {
-    SaveJournal();
-  } catch (const std::exception& error) {
-    ShowError(this, QString::fromUtf8(error.what()));
-  }
+  TrySaveJournal();
   if (FHost) FHost->ShowEditingToolbars(false);
   DestroyWorkspace();
   if (TdmMain* main = dmMain()) {
     try {
       main->CloseJournal();
     } catch (const std::exception& error) {
-      ShowError(this, QString::fromUtf8(error.what()));
+      ErrorReport::Show(this, QStringLiteral("The journal file could not be closed cleanly."), error);
     }
   }
   if (FHost) FHost->SetTrayMode(false);
@@ -186,6 +248,14 @@ void TfrmProject::DestroyWorkspace() {
     actions->SetSpellChecker(nullptr);
   }
   if (TdmUser* user = dmUser(); user && user->Workspace() == this) user->SetWorkspace(nullptr);
+  // The day view goes before the journal closes: its appointments let go of
+  // the data action first.
+  if (qkDayViewControl1) {
+    qkDayViewControl1->SetDataAction(nullptr);
+    delete qkDayViewControl1;
+    qkDayViewControl1 = nullptr;
+  }
+  if (FPlannerAction) FPlannerAction->SetResources(nullptr);
 }
 
 void TfrmProject::CreateWorkspace() {
@@ -212,6 +282,10 @@ void TfrmProject::CreateWorkspace() {
     txtDate->setDate(today);
     user.SetCurrentDate(today);
     SetJournalCaption(TdmUser::ShortDateText(today));
+
+    // 4. The day view on today, one hour before now at the top.
+    qkDayViewControl1->GoToDate(cal::QDateToDay(today));
+    qkDayViewControl1->ScrollToTime(cal::MinuteOfDay(base::Now()) - 60);
 
     // 5. The history tree stands on today's day node, if any.
     LocateHistoryDay(today);
@@ -260,7 +334,13 @@ void TfrmProject::BuildDateSelector() {
 
   txtDate = new QDateEdit(body);
   txtDate->setObjectName(QStringLiteral("txtDate"));
-  txtDate->setDisplayFormat(QtDateFormat(base::FormatSettings()));
+  // Day and month always in two digits: a date typed in full ("07/04/2026")
+  // then fits the box key for key; with one-digit sections the leading
+  // zeros would be refused and the date typed would not arrive.
+  QString dateFormat = QtDateFormat(base::FormatSettings());
+  dateFormat.replace(QRegularExpression(QStringLiteral("(?<![dM])([dM])(?![dM])")), QStringLiteral("\\1\\1"));
+  txtDate->setDisplayFormat(dateFormat);
+  txtDate->installEventFilter(this);
   txtDate->setCalendarPopup(true);
 
   qkMultiMonths1 = new TMonthCalendar(body);
@@ -319,8 +399,11 @@ void TfrmProject::BuildPages() {
   journalLayout->addWidget(pnlJournal);
   pctlMain->addTab(tsJournal, QStringLiteral("&Journal"));
 
+  // Until the goals' task grid takes its place, that page says what it will
+  // hold instead of standing blank.
   tsPlans = new QWidget;
   tsPlans->setObjectName(QStringLiteral("tsPlans"));
+  BuildPlanner();
   pctlMain->addTab(tsPlans, QStringLiteral("&Planner"));
 
   tsGoals = new QWidget;
@@ -330,6 +413,10 @@ void TfrmProject::BuildPages() {
   auto* goalsLayout = new QVBoxLayout(tsGoals);
   goalsLayout->setContentsMargins(0, 0, 0, 0);
   goalsLayout->addWidget(pnlTaskList);
+  auto* taskListLayout = new QVBoxLayout(pnlTaskList);
+  taskListLayout->addWidget(NewPageNote(pnlTaskList, "lblGoalsNote",
+                                        "Goals (tasks with due dates, priority and progress) are not part of this "
+                                        "version yet. Your journal entries are kept as usual."));
   pctlMain->addTab(tsGoals, QStringLiteral("&Goals"));
 }
 
@@ -348,7 +435,8 @@ QWidget* TfrmProject::BuildCollectionsPanel() {
   tbrCollections = NewPanelToolBar(collectionsPage, "tbrCollections");
   actNewCollection = NewAction(this, "actNewCollection", "New Collection", "Create a new collection",
                                AppIcons::TreeIcon(TTreeImage::Collection));
-  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new shelf", AppIcons::TreeIcon(TTreeImage::Drawer));
+  // The command adds a drawer; its tool tip and status text say the same.
+  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new drawer", AppIcons::TreeIcon(TTreeImage::Drawer));
   actAddTopic = NewAction(this, "actAddTopic", "Add selected topic", "Add the selected topic to the current drawer",
                           AppIcons::TreeIcon(TTreeImage::Marker));
   actDeleteCollectionItem = NewAction(this, "actDeleteCollectionItem", "Delete", "Delete the selected collection item",
@@ -433,7 +521,7 @@ QWidget* TfrmProject::BuildEditorPanel() {
   txtJournal->SetViewLayout(TViewLayout::Normal);
   txtJournal->SetZoom(100);
 
-  // The two panels keep the texts they are given here.
+  // The two panels show the caret's column and row.
   sbarJournal = new QStatusBar(panel);
   sbarJournal->setObjectName(QStringLiteral("sbarJournal"));
   sbarJournal->setSizeGripEnabled(false);
@@ -442,9 +530,15 @@ QWidget* TfrmProject::BuildEditorPanel() {
   column->setFixedWidth(100);
   auto* row = new QLabel(QStringLiteral("Row:  1"), sbarJournal);
   row->setObjectName(QStringLiteral("sbpRow"));
-  row->setFixedWidth(50);
+  row->setFixedWidth(100);
   sbarJournal->addWidget(column);
   sbarJournal->addWidget(row);
+  // The caret's line (paragraph) and column, counted from 1.
+  connect(txtJournal, &TRichEditor::CursorPositionChanged, this, [this, column, row] {
+    const QTextCursor cursor = txtJournal->TextEdit()->textCursor();
+    column->setText(QStringLiteral("Column:  %1").arg(cursor.positionInBlock() + 1));
+    row->setText(QStringLiteral("Row:  %1").arg(cursor.blockNumber() + 1));
+  });
 
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -467,13 +561,26 @@ void TfrmProject::ConnectControls() {
   connect(pctlMain, &QTabWidget::currentChanged, this, &TfrmProject::PageChanged);
 
   connect(tlstCollections, &QTreeView::clicked, this, &TfrmProject::CollectionClicked);
-  connect(actNewCollection, &QAction::triggered, this, &TfrmProject::NewCollection);
-  connect(actNewShelf, &QAction::triggered, this, &TfrmProject::NewShelf);
-  connect(actAddTopic, &QAction::triggered, this, &TfrmProject::AddSelectedTopic);
-  connect(actDeleteCollectionItem, &QAction::triggered, this, &TfrmProject::DeleteCollectionItem);
-  connect(actSaveTemplate, &QAction::triggered, this, &TfrmProject::SaveTemplate);
-  connect(actApplyTemplate, &QAction::triggered, this, &TfrmProject::ApplyTemplate);
-  connect(actDeleteTemplate, &QAction::triggered, this, &TfrmProject::DeleteTemplate);
+  // The collections and templates commands write to the journal file; a
+  // failure is told in words and leaves the tables browsing.
+  const auto guarded = [this](void (TfrmProject::*command)(), const char* failure) {
+    return [this, command, failure] {
+      ErrorReport::Guarded(this, Text(failure), [this, command] { (this->*command)(); });
+    };
+  };
+  connect(actNewCollection, &QAction::triggered, this,
+          guarded(&TfrmProject::NewCollection, "The collection could not be created."));
+  connect(actNewShelf, &QAction::triggered, this, guarded(&TfrmProject::NewShelf, "The drawer could not be created."));
+  connect(actAddTopic, &QAction::triggered, this,
+          guarded(&TfrmProject::AddSelectedTopic, "The marker could not be created."));
+  connect(actDeleteCollectionItem, &QAction::triggered, this,
+          guarded(&TfrmProject::DeleteCollectionItem, "The item could not be deleted."));
+  connect(actSaveTemplate, &QAction::triggered, this,
+          guarded(&TfrmProject::SaveTemplate, "The template could not be saved."));
+  connect(actApplyTemplate, &QAction::triggered, this,
+          guarded(&TfrmProject::ApplyTemplate, "The template could not be applied."));
+  connect(actDeleteTemplate, &QAction::triggered, this,
+          guarded(&TfrmProject::DeleteTemplate, "The template could not be deleted."));
 
   connect(txtTopic, &QComboBox::activated, this, [this](int index) { JumpToTopic(txtTopic->itemText(index)); });
   connect(txtTopic->lineEdit(), &QLineEdit::returnPressed, this, [this] { JumpToTopic(txtTopic->currentText()); });
@@ -495,6 +602,8 @@ void TfrmProject::SetUpSpelling() {
   QSettings settings(AppPaths::IniFilePath(), QSettings::IniFormat);
   FSpellChecker->SetOptions(TSpellingOptions::Load(settings));
   FSpellHighlighter = new TSpellHighlighter(txtJournal->Document(), FSpellChecker);
+  // Right-click on an underlined word offers the checker's suggestions.
+  new TSpellContextMenu(txtJournal->TextEdit(), FSpellChecker, FSpellHighlighter);
   FThesaurus = TThesaurus::System();
   if (TdmWPActions* actions = dmWPActions()) {
     actions->SetSpellChecker(FSpellChecker);
@@ -567,6 +676,28 @@ void TfrmProject::ApplyOptions() {
     actions->actViewCollections->trigger();
 }
 
+// The date box edits one section at a time; a digit typed over the whole
+// selected text (the usual way to type a date anew) would be refused. It
+// starts in the first section instead, which it then replaces, and a
+// separator typed after a section that already moved on is skipped, so a
+// whole date ("07/04/2026") can be typed straight through.
+bool TfrmProject::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtDate && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QLineEdit* line = txtDate->findChild<QLineEdit*>();
+    if (line && !key->text().isEmpty()) {
+      const QChar typed = key->text().front();
+      if (typed.isDigit() && line->hasSelectedText() && line->selectedText() == line->text())
+        txtDate->setSelectedSection(txtDate->sectionAt(0));
+      // A completed section moves on by itself; the separator typed after it
+      // must not skip the next section as well.
+      const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+      if (!typed.isLetterOrNumber() && at > 0 && line->text().at(at - 1) == typed) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TfrmProject::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (pctlMain->currentWidget() == tsJournal) txtJournal->setFocus();
@@ -584,7 +715,10 @@ void TfrmProject::SaveJournal() {
     const QString family = families.isEmpty() || families.first().isEmpty() ? defaultFont.family() : families.first();
     const qreal points = format.fontPointSize() > 0 ? format.fontPointSize() : defaultFont.pointSizeF();
     const int size = qRound(points);
-    const int color = format.hasProperty(QTextFormat::ForegroundBrush) ? OptionFromColor(format.foreground().color()) : 0;
+    // Text in no colour of its own is written in the default colour.
+    const QColor caretColor = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                               : txtJournal->DefaultColor();
+    const int color = caretColor.isValid() ? OptionFromColor(caretColor) : options->FontColor();
     // Each setter posts the options record: write only what changed.
     if (options->Font() != family) options->SetFont(family);
     if (size > 0 && options->FontSize() != size) options->SetFontSize(size);
@@ -598,12 +732,113 @@ void TfrmProject::SaveJournal() {
   if (IsEditing(user->tblCollections)) user->tblCollections.Post();
   gridTemplates->FinishEdit();
   if (IsEditing(user->tblTemplates)) user->tblTemplates.Post();
-  if (user->Modified()) {
-    udb::TUdbTable& journals = user->tblJournals;
-    journals.Edit();  // an empty (filtered) table starts a new record
-    SetMemoBytes(journals, "Text", txtJournal->Rtf());
-    journals.Post();
+  if (user->Modified()) SaveEntry();
+}
+
+// Writes the editor's text as the entry of CurrentDate. The stored entry is
+// read again first: when another process changed it since it was shown here,
+// the user decides (ResolveSaveConflict) and neither text is dropped unasked.
+// A record lock held elsewhere is retried by the engine and then raised; the
+// journals table is left browsing and the entry stays modified.
+void TfrmProject::SaveEntry() {
+  TdmUser& user = *dmUser();
+  udb::TUdbTable& journals = user.tblJournals;
+  // A post can still meet a change made between the re-read and the lock;
+  // that is a new conflict to resolve, a few times at most.
+  for (int attempt = 1;; ++attempt) {
+    user.ReReadJournal();
+    if (user.EntryChangedSinceShown() && !ResolveSaveConflict()) return;
+    try {
+      journals.Edit();  // an empty (filtered) table starts a new record
+      SetMemoBytes(journals, "Text", txtJournal->Rtf());
+      journals.Post();
+      return;
+    } catch (const udb::EUdbDatabaseError& error) {
+      if (journals.State() != udb::dsBrowse) journals.Cancel();
+      if (error.ErrorCode() != kRecordChangedCode || attempt >= 3) throw;
+    } catch (...) {
+      if (journals.State() != udb::dsBrowse) journals.Cancel();
+      throw;
+    }
   }
+}
+
+// The stored entry differs from the one shown: keep mine, take theirs, or
+// keep both (theirs below mine after a separator line). Returns whether the
+// editor's text is still to be written.
+bool TfrmProject::ResolveSaveConflict() {
+  TdmUser& user = *dmUser();
+  const std::string theirs = user.JournalRecordText();
+  const QByteArray mine = txtJournal->Rtf();
+  if (user.JournalRecordExists() && QByteArray::fromStdString(theirs) == mine) {
+    user.NoteShownEntry();
+    return true;
+  }
+  const QString text =
+      Text(kMsgSaveConflict).arg(TdmUser::ShortDateText(user.CurrentDate()));
+  const int choice = AskChoice(this, text, {QStringLiteral("Keep &Mine"), QStringLiteral("Take &Theirs"),
+                                            QStringLiteral("Keep &Both")},
+                               kKeepBoth, kKeepBoth);
+  if (choice == kTakeTheirs) {
+    {
+      TLoadingScope loading(user);
+      if (user.JournalRecordExists())
+        ShowJournalText(&theirs);
+      else
+        ShowJournalText(nullptr);
+    }
+    user.NoteShownEntry();
+    user.SetModified(false);
+    RefreshTopicList();
+    return false;
+  }
+  if (choice == kKeepBoth && !theirs.empty()) {
+    QTextDocument other;
+    TRtfReader::Read(QByteArray::fromStdString(theirs), &other);
+    if (!other.toPlainText().trimmed().isEmpty()) {
+      txtJournal->BeginUpdate();
+      QTextCursor cursor(txtJournal->Document());
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      cursor.insertText(Text(kConflictSeparator));
+      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      QTextCursor all(&other);
+      all.select(QTextCursor::Document);
+      cursor.insertFragment(all.selection());
+      txtJournal->EndUpdate();
+      RefreshTopicList();
+    }
+  }
+  user.NoteShownEntry();
+  return true;
+}
+
+bool TfrmProject::TrySaveJournal() {
+  try {
+    SaveJournal();
+    return true;
+  } catch (const std::exception& error) {
+    ReportSaveFailure(error);
+  }
+  return false;
+}
+
+void TfrmProject::ReportSaveFailure(const std::exception& error) {
+  const QString date = TdmUser::ShortDateText(dmUser()->CurrentDate());
+  if (ErrorReport::IsLockConflict(error)) {
+    ShowError(this, Text(kMsgEntryLocked).arg(date));
+    return;
+  }
+  ErrorReport::Show(this, Text(kMsgEntryNotSaved).arg(date), error);
+}
+
+bool TfrmProject::SaveBeforeClosing() {
+  if (TrySaveJournal()) return true;
+  TdmUser* user = dmUser();
+  if (!Confirm(this, Text(kMsgCloseUnsaved).arg(TdmUser::ShortDateText(user->CurrentDate())))) return false;
+  // The user chose to drop the text: nothing is left to save on the way out.
+  user->SetModified(false);
+  return true;
 }
 
 void TfrmProject::RevertJournal() {
@@ -661,8 +896,77 @@ void TfrmProject::RestartLiveSpelling() {
   FSpellHighlighter->SetLiveChecking(actions ? actions->actToolsLiveSpelling->isChecked() : true);
 }
 
-// The planner's events arrive with the calendar layer's data action.
-void TfrmProject::LoadEvents() {}
+// ---- Planner -------------------------------------------------------------------
+
+void TfrmProject::BuildPlanner() {
+  TdmUser& user = *dmUser();
+  qkDayViewControl1 = new cal::TqkDayViewControl(tsPlans);
+  qkDayViewControl1->setObjectName(QStringLiteral("qkDayViewControl1"));
+  auto* layout = new QVBoxLayout(tsPlans);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(qkDayViewControl1);
+
+  // The journal's planner resource is the view's one column.
+  cal::TqkDayViewResource* resource = qkDayViewControl1->DayViewResource(0);
+  resource->SetResourceID(user.UserResourceId);
+  resource->SetCaption(QStringLiteral("Journal"));
+
+  // qkDBDataAction1 on the per-user module's three field mappers.
+  FPlannerAction = std::make_unique<cal::TqkDBDataAction>();
+  FPlannerAction->SetValueTrue(base::TVariant(true));
+  FPlannerAction->SetValueFalse(base::TVariant(false));
+  FPlannerAction->OpenTablesOnInit = false;
+  FPlannerAction->RefreshMethod = cal::jrmDataSetRefresh;
+  FPlannerAction->AutoLoad = false;
+  FPlannerAction->FetchKind = cal::jfkOnDemand;
+  FPlannerAction->FetchPacket = 0;
+  FPlannerAction->AddLink(&user.fmEvents);
+  FPlannerAction->AddLink(&user.fmEventItems);
+  FPlannerAction->AddLink(&user.fmRecurrences);
+  FPlannerAction->DefaultResourceID = user.UserResourceId;
+  FPlannerAction->OnRequestStarted = [](cal::TqkDBDataAction&) {
+    if (TdmUser* u = dmUser()) u->BeginPlannerWork();
+  };
+  FPlannerAction->OnRequestFinished = [](cal::TqkDBDataAction&) {
+    if (TdmUser* u = dmUser()) u->EndPlannerWork();
+  };
+  FPlannerAction->SetResources(qkDayViewControl1);
+
+  FPlannerDialogs = std::make_unique<cal::TqkEditorDialogs>(qkDayViewControl1);
+  cal::TqkServices services = qkDayViewControl1->Services();
+  services.Prompt = &WorkspacePrompt();
+  services.Dialogs = FPlannerDialogs.get();
+  qkDayViewControl1->SetServices(services);
+  qkDayViewControl1->SetViewDialogs(FPlannerDialogs.get());
+
+  // The day-view options of this page: appointment shadow, a new
+  // appointment on Enter, an appointment from a cell selection, drop clues,
+  // sorted resources, resource editing from its caption; no resource names;
+  // the days' colours; off hours shown.
+  qkDayViewControl1->SetDayViewOptions(cal::dvoApptShadow | cal::dvoNewApptOnEnterKey |
+                                       cal::dvoCreateApptOnCellsSelection | cal::dvoDropClueArrow |
+                                       cal::dvoSortResources | cal::dvoEditResourceOnDblClickCaption);
+  qkDayViewControl1->SetShowResourceName(false);
+  qkDayViewControl1->SetUseDayColor(true);
+  qkDayViewControl1->SetHideOffHrs(false);
+  qkDayViewControl1->SetDataAction(FPlannerAction.get());
+  connect(qkDayViewControl1, &cal::TqkDayViewControl::ControlDateChanged, this, &TfrmProject::PlannerDateChanged);
+}
+
+void TfrmProject::PlannerDateChanged(double day) {
+  const QDate date = cal::DayToQDate(day);
+  if (!date.isValid() || date == qkMultiMonths1->FirstSelectedDate()) return;
+  FPlannerMovesCalendar = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FPlannerMovesCalendar};
+  qkMultiMonths1->SetDate(date);
+}
+
+void TfrmProject::LoadEvents() {
+  if (qkDayViewControl1) qkDayViewControl1->LoadEvents();
+}
 
 void TfrmProject::ApplyUnits() {
   const TdmOptions* options = dmOptions();
@@ -688,7 +992,9 @@ void TfrmProject::PageChanged() {
     return;
   }
   pnlWorkspace->SetCaption(Text(page == tsPlans ? kCaptionPlanner : kCaptionGoals));
-  if (FHost) FHost->ShowEditingToolbars(false);
+  // The editing toolbars stay in place, their commands disabled: hiding
+  // them would move every page up and down as the user switches.
+  if (FHost) FHost->ShowEditingToolbars(true);
   if (actions) {
     actions->AttachEditor(nullptr);
     actions->DisableEditorActions();
@@ -703,14 +1009,34 @@ void TfrmProject::ActivatePage(QWidget* page) { pctlMain->setCurrentWidget(page)
 
 void TfrmProject::CalendarDateChanged() {
   const QDate date = qkMultiMonths1->FirstSelectedDate();
-  if (!date.isValid()) return;
-  dmUser()->SetCurrentDate(date);
+  if (!date.isValid() || FRestoringDate) return;
+  try {
+    dmUser()->SetCurrentDate(date);
+  } catch (const std::exception& error) {
+    // The entry shown could not be saved (or the new day not read): the
+    // workspace stays on the day it shows, with its text in the editor.
+    ReportSaveFailure(error);
+    ShowCurrentDateInControls();
+    return;
+  }
+  if (qkDayViewControl1) qkDayViewControl1->GoToDate(cal::QDateToDay(date));
   if (txtDate->date() != date) txtDate->setDate(date);
   if (HistoryCurrentIsDay(date) || LocateHistoryDay(date))
     tlstHistory->SetFocusShown(true);
   else
     tlstHistory->SetFocusShown(false);
-  if (!FCalendarMouseSelecting) AutoSelectPage();
+  if (!FCalendarMouseSelecting && !FPlannerMovesCalendar) AutoSelectPage();
+}
+
+void TfrmProject::ShowCurrentDateInControls() {
+  const QDate current = dmUser()->CurrentDate();
+  FRestoringDate = true;
+  qkMultiMonths1->SetDate(current);
+  FRestoringDate = false;
+  if (txtDate->date() != current) {
+    const QSignalBlocker block(txtDate);
+    txtDate->setDate(current);
+  }
 }
 
 void TfrmProject::AutoSelectPage() {
@@ -908,7 +1234,8 @@ void TfrmProject::ApplyTemplate() {
   gridTemplates->FinishEdit();
   gridTemplates->SyncDataSet();
   if (!templates.Active() || templates.IsEmpty()) return;
-  if (!Confirm(this, Text(kMsgApplyTemplate))) return;
+  // Only text that is there can be overwritten.
+  if (!JournalPlainText().trimmed().isEmpty() && !Confirm(this, Text(kMsgApplyTemplate))) return;
   if (gridTemplates->HasFocusedRow()) FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
   const std::string rtf = MemoBytes(templates, "Text");
   // A user edit: the entry becomes modified through the editor's change

@@ -18,15 +18,18 @@
 // toolbars, detaches the editor from the actions, unregisters itself, closes
 // the journal file (TdmMain::CloseJournal) and switches the tray mode off.
 //
-// The planner's day view, reminder, task grid and calendar data action come
-// with the calendar layer; until then the Planner and Goals pages are empty
-// and LoadEvents does nothing.
+// The Planner page holds the day view (qkDayViewControl1) over the journal's
+// planner resource; it loads and stores through the database data action
+// (qkDBDataAction1) on TdmUser's three field mappers, and its date and the
+// workspace's date follow each other. The task grid of the Goals page comes
+// later; that page is empty for now.
 #include <QDate>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -51,6 +54,11 @@ class TRichEditor;
 class TSpellChecker;
 class TSpellHighlighter;
 class TThesaurus;
+namespace cal {
+class TqkDayViewControl;
+class TqkDBDataAction;
+class TqkEditorDialogs;
+}
 
 class TfrmProject : public QWidget, public IJournalWorkspace {
   Q_OBJECT
@@ -63,6 +71,11 @@ public:
 
   // ---- IJournalWorkspace ----------------------------------------------------
   void SaveJournal() override;
+  bool TrySaveJournal() override;
+  // Before the journal closes (File Close, Exit, another file): saves the
+  // entry; when that fails, tells the user and asks whether to close anyway,
+  // dropping the unsaved text. Returns whether closing may go on.
+  bool SaveBeforeClosing();
   void RevertJournal() override;
   void SetJournalCaption(const QString& text) override;
   void ShowJournalText(const std::string* rtf) override;
@@ -109,6 +122,7 @@ public:
   QTabWidget* pctlMain = nullptr;
   QWidget* tsJournal = nullptr;              // "&Journal"
   QWidget* tsPlans = nullptr;                // "&Planner"
+  cal::TqkDayViewControl* qkDayViewControl1 = nullptr;  // on tsPlans
   QWidget* tsGoals = nullptr;                // "&Goals"
   QWidget* pnlTaskList = nullptr;            // on tsGoals
   TCaptionPanel* pnlJournal = nullptr;       // caption: the current date
@@ -132,9 +146,16 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildDateSelector();
+  // The day view on tsPlans with the options this page gives it; its data
+  // action on TdmUser's mappers.
+  void BuildPlanner();
+  // The day view moved to another day (a click, a drop, a selected
+  // appointment): the calendar, and with it the journal, follows.
+  void PlannerDateChanged(double day);
   void BuildPages();
   QWidget* BuildCollectionsPanel();
   QWidget* BuildEditorPanel();
@@ -157,6 +178,11 @@ private:
   bool LocateHistoryDay(const QDate& date);
   bool HistoryCurrentIsDay(const QDate& date) const;
   void DestroyWorkspace();
+  void SaveEntry();
+  void ReportSaveFailure(const std::exception& error);
+  // Puts the calendar and the date box back on CurrentDate.
+  void ShowCurrentDateInControls();
+  bool ResolveSaveConflict();
 
   std::unique_ptr<IWorkspaceHost> FOwnedHost;
   IWorkspaceHost* FHost = nullptr;
@@ -166,7 +192,11 @@ private:
   TSpellChecker* FSpellChecker = nullptr;          // child of the form
   TSpellHighlighter* FSpellHighlighter = nullptr;  // child of the editor's document
   std::unique_ptr<TThesaurus> FThesaurus;
+  std::unique_ptr<cal::TqkDBDataAction> FPlannerAction;    // qkDBDataAction1
+  std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;
+  bool FRestoringDate = false;  // ShowCurrentDateInControls is moving the calendar
+  bool FPlannerMovesCalendar = false;  // the day view set the date: no page switch
 };

@@ -32,6 +32,12 @@
 #include "app/dWPActions.h"
 #include "app/richtext/RichEditor.h"
 #include "app/spelling/SpellHighlighter.h"
+#include "calendar/editors/fAppointmentEditor.h"
+#include "calendar/editors/qkEditorsTestSupport.h"
+#include "calendar/model/qkEventCollections.h"
+#include "calendar/model/qkTimeText.h"
+#include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkQtDates.h"
 
 namespace {
 
@@ -215,7 +221,7 @@ TEST_F(ProjectTest, SavedTemplateIsAppliedOnAnotherDateAndSavedThere) {
   Choose(other);
   ASSERT_EQ(EntryText(), QString());
   Form->actApplyTemplate->trigger();
-  EXPECT_EQ(Messages, QStringList{kApplyTemplate});
+  EXPECT_TRUE(Messages.isEmpty()) << "an empty day has nothing to overwrite";
   EXPECT_EQ(EntryText(), QStringLiteral("What went well today?"));
   EXPECT_TRUE(User().Modified()) << "applying a template is an edit of the entry";
 
@@ -395,7 +401,7 @@ TEST_F(ProjectTest, PanelCommandsCarryTheirCaptionsAndHints) {
   };
   const TCase cases[] = {
       {&TfrmProject::actNewCollection, "New Collection", "Create a new collection"},
-      {&TfrmProject::actNewShelf, "New Shelf", "Add a new shelf"},
+      {&TfrmProject::actNewShelf, "New Shelf", "Add a new drawer"},
       {&TfrmProject::actAddTopic, "Add selected topic", "Add the selected topic to the current drawer"},
       {&TfrmProject::actDeleteCollectionItem, "Delete", "Delete the selected collection item"},
       {&TfrmProject::actSaveTemplate, "Save Template", "Save the current journal as a template"},
@@ -516,7 +522,9 @@ TEST_F(ProjectTest, PageSwitchSetsCaptionToolbarsAndEditorCommands) {
     SCOPED_TRACE(c.Caption);
     Form->pctlMain->setCurrentWidget(Form.get()->*c.Page);
     EXPECT_EQ(Form->pnlWorkspace->Caption(), QString::fromUtf8(c.Caption));
-    EXPECT_EQ(Host.ToolbarsVisible, c.Journal);
+    // The editing toolbars stay (their commands disabled) so the pages do
+    // not jump up and down when the user switches between them.
+    EXPECT_TRUE(Host.ToolbarsVisible);
     EXPECT_EQ(Actions->Editor() == Form->txtJournal, c.Journal);
     EXPECT_EQ(Actions->EditorActionsEnabled(), c.Journal);
     EXPECT_EQ(Actions->actFormatFont->isEnabled(), c.Journal);
@@ -551,6 +559,89 @@ TEST_F(ProjectTest, DestructionSavesTheEntryAndLeavesNothingBehind) {
   ASSERT_TRUE(Journal.Main->OpenJournal(FilePath));
   Open();
   EXPECT_EQ(EntryText(), QStringLiteral("last words"));
+}
+
+// ---- Planner -----------------------------------------------------------------
+
+TEST_F(ProjectTest, PlannerAppointmentIsStoredMarkedAndDrawnAfterReopening) {
+  const QDate today = QDate::currentDate();
+  Open();
+  Form->resize(1100, 1400);
+  Form->show();
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  QApplication::processEvents();
+  cal::TqkDayViewControl* view = Form->qkDayViewControl1;
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->ShowResourceName());
+  EXPECT_EQ(view->ShownRange().First, cal::QDateToDay(today));
+  view->ScrollToTime(8 * 60);
+  cal::TqkDayViewGrid* grid = view->DrivingGrid();
+  const QRect column = grid->DayRect(0);
+  const QPoint nine(column.center().x(), grid->RowTop(36) + 4);
+
+  cal::test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    auto* editor = qobject_cast<cal::TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->edtSubject->selectAll();
+    QTest::keyClicks(editor->edtSubject, QStringLiteral("Dentist"));
+    QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+  });
+  QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, nine);
+  ASSERT_EQ(driver.Pending(), 0);
+  ASSERT_EQ(view->Appointments()->Count(), 1);
+  EXPECT_EQ(view->Appointments()->Appointment(0)->Subject(), QStringLiteral("Dentist"));
+
+  // The record is in "events", and the day is marked as a day with an
+  // appointment in the history.
+  udb::TUdbTable& events = User().tblEvents;
+  bool found = false;
+  for (events.First(); !events.Eof(); events.Next()) {
+    if (Field(events, "Subject") == QStringLiteral("Dentist")) {
+      found = true;
+      EXPECT_EQ(Field(events, "StartTime"), cal::TimeText(9 / 24.0));
+    }
+  }
+  EXPECT_TRUE(found);
+  udb::TUdbTable& history = User().tblHistory;
+  int type = 0;
+  for (history.First(); !history.Eof(); history.Next()) {
+    if (history.FieldByName("Level")->AsInteger() == 2 &&
+        cal::DayToQDate(history.FieldByName("JournalDate")->AsDateTime()) == today)
+      type = history.FieldByName("Type")->AsInteger();
+  }
+  EXPECT_TRUE(type & TdmUser::KindAppointment) << "history Type " << type;
+
+  // Closed and opened again: still drawn at 9:00.
+  Form.reset();
+  ASSERT_TRUE(Journal.Main->OpenJournal(FilePath));
+  Open();
+  Form->resize(1100, 1400);
+  Form->show();
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  QApplication::processEvents();
+  view = Form->qkDayViewControl1;
+  view->ScrollToTime(8 * 60);
+  grid = view->DrivingGrid();
+  ASSERT_EQ(view->Appointments()->Count(), 1);
+  cal::TqkAppointment* dentist = view->Appointments()->Appointment(0);
+  EXPECT_EQ(dentist->Subject(), QStringLiteral("Dentist"));
+  const auto items = grid->ItemsOf(dentist);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(grid->ScreenRect(*items.front()).top(), grid->RowTop(36) + 2);
+}
+
+TEST_F(ProjectTest, PlannerDateFollowsTheCalendarAndBack) {
+  Open();
+  const QDate day = DayOfThisMonth(12);
+  Choose(day);
+  EXPECT_EQ(Form->qkDayViewControl1->ShownRange().First, cal::QDateToDay(day));
+  // A click on a day in the planner's week view moves the journal there.
+  Form->qkDayViewControl1->SetViewKind(cal::vk7Days);
+  const QDate other = day.addDays(day.dayOfWeek() == 1 ? 1 : -1);
+  Form->qkDayViewControl1->SetControlDate(cal::QDateToDay(other));
+  EXPECT_EQ(Form->qkMultiMonths1->FirstSelectedDate(), other);
+  EXPECT_EQ(User().CurrentDate(), other);
 }
 
 // ---- Options -----------------------------------------------------------------

@@ -69,7 +69,7 @@ TfrmUserDetails::TfrmUserDetails(udb::TDataSource& source, QWidget* parent) : QD
 
   lstDetails = new TPropertyList(this);
   lstDetails->setObjectName(QStringLiteral("lstDetails"));
-  AddUserDetailProperties(*lstDetails, QStringLiteral("General"));
+  AddUserDetailProperties(*lstDetails, QString::fromLatin1(kUserNameCategory));
   lstDetails->SetDataSource(&FSource);
 
   const TDialogButtons dialogButtons = MakeDialogButtons(this);

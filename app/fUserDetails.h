@@ -25,6 +25,9 @@ QString PhoneInputMask();
 // (Street 1, Street 2, City, State, Postal Code) and "Contact" (Phone with
 // PhoneInputMask, Email).
 void AddUserDetailProperties(TPropertyList& list, const QString& nameCategory);
+// The caption of the name group, the same in the new-journal wizard and in
+// Personal Details.
+inline constexpr const char* kUserNameCategory = "Name";
 
 // The users fields in the order AddUserDetailProperties shows them.
 const QStringList& UserDetailFields();

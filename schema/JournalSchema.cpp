@@ -148,6 +148,9 @@ const std::vector<TTableLayout>& JournalTables() {
         {"EndDate", udb::ftDate},
         {"IsRecurring", udb::ftBoolean}},
        {{"ItemID", "ItemID"}, {"EventID", "EventID;ItemID"}, {"ResourceID", "ResourceID;ItemID"}}},
+      // StartDate and EndDate carry the occurrences' start and end times;
+      // Modifier holds a full day list ("SU MO TU WE TH FR SA ") and
+      // Interval the recurrence editor's largest value (99999).
       {"recur_defs",
        {{"RecurrenceID", udb::ftString, IdSize},
         {"DateEntered", udb::ftDate},
@@ -155,10 +158,10 @@ const std::vector<TTableLayout>& JournalTables() {
         {"EventID", udb::ftString, IdSize},
         {"Rule", udb::ftSmallint},
         {"RuleType", udb::ftSmallint},
-        {"Interval", udb::ftSmallint},
-        {"Modifier", udb::ftString, 10},
-        {"StartDate", udb::ftDate},
-        {"EndDate", udb::ftDate},
+        {"Interval", udb::ftInteger},
+        {"Modifier", udb::ftString, 32},
+        {"StartDate", udb::ftDateTime},
+        {"EndDate", udb::ftDateTime},
         {"Duration", udb::ftInteger},
         {"OccurSpecifier", udb::ftString, 10},
         {"StartOfWeek", udb::ftSmallint},
@@ -167,6 +170,16 @@ const std::vector<TTableLayout>& JournalTables() {
         {"ExceptDates", udb::ftMemo},
         {"RecurDates", udb::ftMemo}},
        {{"RecurrenceID", "RecurrenceID"}, {"EventID", "EventID;RecurrenceID"}}},
+      // The planner's resources (calendar columns). The journal's own
+      // resource is the first record; its ResourceID is written into every
+      // event and day entry of the journal's planner, so it must outlive
+      // the program run that made it.
+      {"resources",
+       {{"ResourceID", udb::ftString, IdSize},
+        {"DateEntered", udb::ftDate},
+        {"Version", udb::ftDateTime},
+        {"Name", udb::ftString, NameSize}},
+       {{"ResourceID", "ResourceID"}}},
   };
   return tables;
 }
@@ -254,7 +267,7 @@ void CreateJournalFile(const std::string& path, const std::string& masterKey) {
   options.MasterKey = masterKey;
   std::vector<const TTableLayout*> tables;
   for (const TTableLayout& t : JournalTables()) tables.push_back(&t);
-  CreateWithTables(path, options, tables, udb::encStrong);
+  CreateWithTables(path, options, tables, JournalTableEncryption);
 }
 
 void CreateApplicationDatabase(const std::string& path) {

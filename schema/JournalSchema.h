@@ -1,7 +1,7 @@
 // The tables of a journal file and of the application database, and the
 // builder of the two template files the program ships in "database/":
 //
-//   master.qyd   an empty journal file: the ten journal tables, security
+//   master.qyd   an empty journal file: the journal tables, security
 //                level 1 (encrypted under the journal master key), every
 //                table strongly encrypted so that no journal text, name or
 //                password hash is readable in the file.
@@ -15,14 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "udb/common/udbTypes.h"
+
 namespace udb {
 class TTableDef;
 }
 
 namespace schema {
 
-// The ten journal tables, in the order they are created.
+// The journal tables, in the order they are created: the ten of the
+// journal and planner, then "resources".
 const std::vector<std::string>& JournalTableNames();
+
+// Every journal table is strongly encrypted (no text readable in the file).
+constexpr udb::TEncryptionLevel JournalTableEncryption = udb::encStrong;
 
 // Fills `def` (a fresh definition) with the fields and indexes of journal
 // table `name`. Returns false for a name that is not a journal table.

@@ -26,9 +26,10 @@ UDB_ORDER = {
 }
 
 # Folders whose units (header and source together) must not include each other
-# in a circle: the application's data modules and forms, and the calendar
-# layer, each of which gets its dependencies from below.
-CYCLE_FREE = ("app/", "calendar/")
+# in a circle: the application's data modules and forms, each of which gets
+# its dependencies from below. (The calendar model's events, collections and
+# recurrences know each other by design, as items know their collection.)
+CYCLE_FREE = ("app/",)
 
 # Top-level layers: which project folders each may include, and whether Qt
 # (and which of its modules) is allowed.

@@ -12,7 +12,7 @@ PACKAGES=(
   libicu-dev zlib1g-dev libssl-dev libsodium-dev
   libhunspell-dev hunspell-en-us libmythes-dev mythes-en-us
   libsqlite3-dev libical-dev
-  fonts-dejavu-core poppler-utils xvfb xauth
+  fonts-dejavu-core poppler-utils xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev clang-format
 )
 

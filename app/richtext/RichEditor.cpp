@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QScopedValueRollback>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -137,7 +138,11 @@ TRichEditor::TRichEditor(QWidget* parent) : QWidget(parent), FZoomDevice(1, 1, Q
   TTextBookmarks* marks = TTextBookmarks::Of(doc);
   connect(marks, &TTextBookmarks::Changed, this, &TRichEditor::BookmarksChanged);
   connect(doc, &QTextDocument::modificationChanged, this, &TRichEditor::ModifiedChanged);
-  connect(doc, &QTextDocument::contentsChanged, this, &TRichEditor::Changed);
+  // Layout changes (view mode, zoom, wrap) touch the root frame's format;
+  // they are no change of the text.
+  connect(doc, &QTextDocument::contentsChanged, this, [this] {
+    if (!FApplyingLayout) emit Changed();
+  });
   connect(FEdit, &QTextEdit::selectionChanged, this, &TRichEditor::SelectionChanged);
   connect(FEdit, &QTextEdit::cursorPositionChanged, this, [this] {
     UpdateRulers();
@@ -178,7 +183,24 @@ bool TRichEditor::SetRtf(const QByteArray& rtf) {
 
 QByteArray TRichEditor::Rtf() const { return TRtfWriter::Write(*Document()); }
 
-void TRichEditor::Clear() { SetRtf(QByteArray()); }
+void TRichEditor::Clear() {
+  SetRtf(QByteArray());
+  // An empty text starts in the default font and colour, not in whatever
+  // the caret's format was reset to.
+  QTextCharFormat format;
+  const QFont font = DefaultFont();
+  format.setFontFamilies(QStringList{font.family()});
+  if (font.pointSizeF() > 0) format.setFontPointSize(font.pointSizeF());
+  if (FDefaultColor.isValid()) format.setForeground(FDefaultColor);
+  // The empty paragraph's own format holds it, so the caret keeps it when
+  // it moves before the first letter is typed.
+  const QScopedValueRollback<bool> applying(FApplyingLayout, true);
+  QTextDocument* doc = Document();
+  QTextCursor(doc).setBlockCharFormat(format);
+  FEdit->setCurrentCharFormat(format);
+  doc->clearUndoRedoStacks();
+  doc->setModified(false);
+}
 
 QString TRichEditor::PlainText() const { return Document()->toPlainText(); }
 bool TRichEditor::IsEmpty() const { return Document()->isEmpty(); }
@@ -195,6 +217,7 @@ void TRichEditor::EndUpdate() {
 }
 
 void TRichEditor::SetDefaultFont(const QFont& font, const QColor& color) {
+  FDefaultColor = color;
   Document()->setDefaultFont(font);
   QTextCharFormat format;
   format.setFontFamilies(QStringList{font.family()});
@@ -205,6 +228,7 @@ void TRichEditor::SetDefaultFont(const QFont& font, const QColor& color) {
 }
 
 QFont TRichEditor::DefaultFont() const { return Document()->defaultFont(); }
+QColor TRichEditor::DefaultColor() const { return FDefaultColor; }
 QTextCharFormat TRichEditor::CurrentCharFormat() const { return FEdit->currentCharFormat(); }
 
 // --- Bookmarks -----------------------------------------------------------------
@@ -296,6 +320,9 @@ void TRichEditor::SetPageSetup(const TPageSetup& page) {
   RichPage::Set(Document(), page);
   Document()->setModified(true);
   ApplyLayout();
+  // The page set-up is stored with the text: a change of it is an edit,
+  // also in the normal layout, where nothing on screen moves.
+  emit Changed();
 }
 
 int TRichEditor::PageCount() const { return FLayout == TViewLayout::Page ? std::max(1, Document()->pageCount()) : 1; }
@@ -312,6 +339,7 @@ int TRichEditor::CurrentPage() const {
 // by it), the page layout through a fixed text width, the page size and
 // per-page margins of the root frame.
 void TRichEditor::ApplyLayout() {
+  const QScopedValueRollback<bool> applying(FApplyingLayout, true);
   QTextDocument* doc = Document();
   const double scale = FZoom / 100.0;
   const int dpm = static_cast<int>(std::lround(RichUnits::kPixelsPerInch * scale / 0.0254));
@@ -910,17 +938,25 @@ void TRichEditor::PrintTo(QPrinter* printer) {
 // --- Dialogs ---------------------------------------------------------------------
 
 void TRichEditor::ShowFontDialog() {
-  bool ok = false;
-  const QFont font = QFontDialog::getFont(&ok, FEdit->currentFont(), this, QStringLiteral("Font"));
-  if (!ok) return;
+  QFontDialog dialog(FEdit->currentFont(), this);
+  dialog.setObjectName(QStringLiteral("dlgFont"));
+  dialog.setWindowTitle(QStringLiteral("Font"));
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  // What the dialog shows at first (a missing family already replaced by
+  // the one drawn instead): only what the user changes from it is applied,
+  // so a selection of mixed fonts keeps everything else it had.
+  const QFont shown = dialog.currentFont();
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QFont chosen = dialog.selectedFont();
   QTextCharFormat f;
-  f.setFontFamilies(QStringList{font.family()});
-  if (font.pointSizeF() > 0) f.setFontPointSize(font.pointSizeF());
-  f.setFontWeight(font.weight());
-  f.setFontItalic(font.italic());
-  f.setFontUnderline(font.underline());
-  f.setFontStrikeOut(font.strikeOut());
-  MergeCharFormat(f);
+  if (chosen.family() != shown.family()) f.setFontFamilies(QStringList{chosen.family()});
+  if (chosen.pointSizeF() > 0 && !qFuzzyCompare(chosen.pointSizeF(), shown.pointSizeF()))
+    f.setFontPointSize(chosen.pointSizeF());
+  if (chosen.weight() != shown.weight()) f.setFontWeight(chosen.weight());
+  if (chosen.italic() != shown.italic()) f.setFontItalic(chosen.italic());
+  if (chosen.underline() != shown.underline()) f.setFontUnderline(chosen.underline());
+  if (chosen.strikeOut() != shown.strikeOut()) f.setFontStrikeOut(chosen.strikeOut());
+  if (!f.properties().isEmpty()) MergeCharFormat(f);
 }
 
 void TRichEditor::ShowParagraphDialog() {
@@ -970,7 +1006,7 @@ void TRichEditor::ShowFindDialog() {
   bool ok = false;
   const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
                                              QLineEdit::Normal, Cursor().selectedText(), &ok);
-  if (ok) Find(text);
+  if (ok && !text.isEmpty() && !Find(text)) emit NotFound(text);
 }
 
 void TRichEditor::ShowReplaceDialog() {
@@ -988,7 +1024,9 @@ void TRichEditor::ShowReplaceDialog() {
   form->addRow(QStringLiteral("Replace with:"), with);
   form->addRow(matchCase);
   form->addRow(buttons);
-  if (dialog.exec() == QDialog::Accepted) ReplaceAll(what->text(), with->text(), matchCase->isChecked());
+  if (dialog.exec() == QDialog::Accepted && !what->text().isEmpty() &&
+      ReplaceAll(what->text(), with->text(), matchCase->isChecked()) == 0)
+    emit NotFound(what->text());
 }
 
 void TRichEditor::ShowPrintDialog() {

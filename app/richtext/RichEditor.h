@@ -26,6 +26,7 @@
 #include "app/richtext/RichTextTypes.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -76,6 +77,7 @@ public:
   // shown as plain text).
   bool SetRtf(const QByteArray& rtf);
   QByteArray Rtf() const;
+  // Empties the text; the caret then writes in the default font and colour.
   void Clear();
   QString PlainText() const;
   bool IsEmpty() const;
@@ -88,6 +90,8 @@ public:
   // The font of new text and of the document's unformatted text.
   void SetDefaultFont(const QFont& font, const QColor& color = QColor());
   QFont DefaultFont() const;
+  // The colour of new text given to SetDefaultFont (invalid: the palette's).
+  QColor DefaultColor() const;
   QTextCharFormat CurrentCharFormat() const;
 
   // --- Bookmarks ------------------------------------------------------------
@@ -236,13 +240,16 @@ signals:
   void WordWrapChanged(bool on);
   void RulerVisibilityChanged(Qt::Orientation orientation, bool visible);
   void ModifiedChanged(bool modified);
-  // Any change of the text or its formats.
+  // Any change of the text, its formats or its page set-up; not emitted
+  // for changes of the view (layout, zoom, word wrap, rulers).
   void Changed();
   void SelectionChanged();
   void CursorPositionChanged();
   // The format at the caret changed (toolbar state: bold, font, alignment...).
   void CurrentFormatChanged(const QTextCharFormat& format);
   void BookmarksChanged();
+  // The Find or Replace dialog found no `text` (the caller tells the user).
+  void NotFound(const QString& text);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -266,5 +273,7 @@ private:
   int FZoom = 100;
   TMeasureUnit FUnit = TMeasureUnit::Inches;
   int FUpdateDepth = 0;
+  bool FApplyingLayout = false;  // Changed is not emitted meanwhile
+  QColor FDefaultColor;
   QTextCursor FUpdateCursor;
 };

@@ -1,5 +1,7 @@
 #include "app/spelling/SpellChecker.h"
 
+#include "app/spelling/SuggestionRank.h"
+
 #include "app/spelling/SpellingPaths.h"
 
 #include <hunspell/hunspell.hxx>
@@ -141,10 +143,10 @@ QStringList TSpellChecker::Suggestions(const QString& word, int maxCount) const 
   if (!FHunspell || word.isEmpty() || maxCount == 0) return result;
   const std::optional<std::string> encoded = FHunspell->Encode(Normalized(word));
   if (!encoded) return result;
-  for (const std::string& suggestion : FHunspell->Speller.suggest(*encoded)) {
-    result << FHunspell->Decode(suggestion);
-    if (maxCount > 0 && result.size() >= maxCount) break;
-  }
+  for (const std::string& suggestion : FHunspell->Speller.suggest(*encoded)) result << FHunspell->Decode(suggestion);
+  // The closest edit of the typed word first (SuggestionRank.h).
+  result = SpellingRank::Ranked(word, result);
+  if (maxCount > 0 && result.size() > maxCount) result = result.mid(0, maxCount);
   return result;
 }
 

@@ -68,8 +68,9 @@ public:
   // learned or in the dictionary. Always true while unavailable; true for the
   // empty string.
   bool IsCorrect(const QString& word) const;
-  // The dictionary's suggestions for `word`, best first, at most `maxCount`
-  // (a negative count: all). Empty while unavailable.
+  // The dictionary's suggestions for `word`, the closest edit of it first
+  // (SuggestionRank.h), at most `maxCount` (a negative count: all). Empty
+  // while unavailable.
   QStringList Suggestions(const QString& word, int maxCount = -1) const;
 
   // Adds `word` to the dictionary for this checker and appends it to the

@@ -61,6 +61,9 @@ TEST_F(SystemSpellCheckerTest, ChecksKnownWordsAndSuggestsCorrections) {
   EXPECT_TRUE(checker.Suggestions("colr").contains("color"));
   EXPECT_TRUE(checker.Suggestions("recieve").contains("receive"));
   EXPECT_EQ(checker.Suggestions("colr", 2).size(), 2);
+  // The closest edit comes first.
+  EXPECT_EQ(checker.Suggestions("leter").value(0), "letter");
+  EXPECT_EQ(checker.Suggestions("leter", 1), QStringList{"letter"});
   EXPECT_TRUE(checker.Suggestions("colr", 0).isEmpty());
 }
 

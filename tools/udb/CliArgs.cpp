@@ -4,8 +4,14 @@
 #include <ctime>
 
 #include "tools/udb/UdbCli.h"
+#include "udb/common/udbCrypto.h"
 
 namespace udbcli {
+
+TGlobalOptions::~TGlobalOptions() {
+  udb::UdbWipe(Key);
+  udb::UdbWipe(Password);
+}
 
 TCommandArgs::TCommandArgs(const std::vector<std::string>& args,
                            const std::vector<std::string>& valueOptions,

@@ -19,12 +19,12 @@ void TCliDataBase::Connect(const TGlobalOptions& global, const std::string& path
   if (global.HasKey) SetMasterKey(global.Key);
   SetUserName(global.User);
   SetPassword(global.Password);
-  // Asked only when the file needs it: an encrypted file without --key, or
+  // Asked only when the file needs it: an encrypted file without a key, or
   // a file with users.
   BeforeLogin = [&global](udb::TUdbDataBase& db, std::string&, std::string&, std::string&) {
     if (db.HasUsers() && global.User.empty())
       throw EUsageError("this database has users: give --user and --password");
-    if (!db.HasUsers() && !global.HasKey) throw EUsageError("this database is encrypted: give --key");
+    if (!db.HasUsers() && !global.HasKey) throw EUsageError("this database is encrypted: give its master key (--key-file FILE, or UDB_KEY)");
   };
   Open();
 }

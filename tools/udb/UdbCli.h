@@ -15,13 +15,30 @@ constexpr int ExitOk = 0;
 constexpr int ExitEngineError = 1;
 constexpr int ExitUsage = 2;
 
+// The global options. The key and the password come from --key-file /
+// --password-file (a file, or "-" for standard input: the first line), from
+// UDB_KEY / UDB_PASSWORD in the environment, or from --key / --password on
+// the command line, which every user of the machine can read in the process
+// list (kept for old scripts, with a warning). Both are wiped when the
+// options go.
 struct TGlobalOptions {
-  std::string Key;       // --key: database master key
+  TGlobalOptions() = default;
+  TGlobalOptions(const TGlobalOptions&) = delete;
+  TGlobalOptions& operator=(const TGlobalOptions&) = delete;
+  TGlobalOptions(TGlobalOptions&&) = default;
+  TGlobalOptions& operator=(TGlobalOptions&&) = default;
+  ~TGlobalOptions();
+
+  std::string Key;       // database master key
   std::string User;      // --user
-  std::string Password;  // --password
+  std::string Password;  // that user's password
   std::string DateFormat = "yyyy-mm-dd";
   bool HasKey = false;
 };
+
+// Environment variables the key and the password may come from.
+inline constexpr const char* KeyVariable = "UDB_KEY";
+inline constexpr const char* PasswordVariable = "UDB_PASSWORD";
 
 // A usage error: the message goes to stderr with the command's synopsis, exit 2.
 class EUsageError : public std::runtime_error {

@@ -10,6 +10,7 @@
 
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
+#include "tools/udb/CliErrors.h"
 #include "udb/dataset/dbFields.h"
 
 namespace udbcli {
@@ -223,6 +224,18 @@ bool ParseDouble(std::string_view text, double& value) {
   return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
+std::string FormatCurrency(double value) {
+  // Two decimals, as money is written, unless the stored value has more
+  // (then all it has, so that a dump re-imports unchanged).
+  if (std::isfinite(value) && std::fabs(value) < 1e15) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    double back = 0;
+    if (ParseDouble(buf, back) && back == value) return buf;
+  }
+  return FormatDouble(value);
+}
+
 std::string HexOf(const TBytes& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out = "0x";
@@ -305,8 +318,8 @@ std::string FormatValue(TFieldType type, const TNativeValue& value, const TValue
     case udb::ftInteger:
     case udb::ftAutoInc: return std::to_string(ValueOf<std::int32_t>(v));
     case udb::ftBoolean: return !v.empty() && v[0] != 0 ? "true" : "false";
+    case udb::ftCurrency: return FormatCurrency(ValueOf<double>(v));
     case udb::ftFloat:
-    case udb::ftCurrency:
     case udb::ftBCD: return FormatDouble(ValueOf<double>(v));
     case udb::ftDate:
     case udb::ftTime:
@@ -331,7 +344,15 @@ TNativeValue ReadField(const udb::TField& field) {
   return data;
 }
 
+void CheckFits(const udb::TField& field, const TNativeValue& value) {
+  if (!value || field.DataType() != udb::ftString) return;
+  if (value->size() > static_cast<std::size_t>(field.Size()))
+    throw EContentError("field '" + field.FieldName() + "' holds at most " + std::to_string(field.Size()) +
+                        " bytes, the value has " + std::to_string(value->size()));
+}
+
 void WriteField(udb::TField& field, const TNativeValue& value) {
+  CheckFits(field, value);
   if (field.IsBlob()) {
     field.SetAsBytes(value ? *value : TBytes{});
     return;

@@ -5,8 +5,9 @@
 //   string, memo, fmtmemo        the text itself (UTF-8)
 //   smallint integer word        decimal integer, optional sign ("-12")
 //   autoinc
-//   float currency               C form with a point: the shortest text that
+//   float                        C form with a point: the shortest text that
 //                                reads back to the same double ("0.1", "1e+20")
+//   currency                     two decimals ("19.90"), more when the value has them
 //   boolean                      true / false
 //   date                         YYYY-MM-DD (or the --date-format)
 //   time                         HH:MM:SS, with .mmm when there are milliseconds
@@ -61,11 +62,17 @@ std::string FormatValue(udb::TFieldType type, const TNativeValue& value, const T
 
 // A field of the active record in native form.
 TNativeValue ReadField(const udb::TField& field);
-// Stores a native value into a field (the dataset must be in edit or insert state).
+// EContentError (CliErrors.h) when `value` does not fit `field`: a string
+// longer than the field holds, naming the field, its size and the value's.
+void CheckFits(const udb::TField& field, const TNativeValue& value);
+// Stores a native value into a field (the dataset must be in edit or insert
+// state), after CheckFits.
 void WriteField(udb::TField& field, const TNativeValue& value);
 
 // Number-only helpers, exposed for tests.
 std::string FormatDouble(double value);
+// A currency value: with two decimals ("19.90", "-3.00") unless it has more.
+std::string FormatCurrency(double value);
 bool ParseDouble(std::string_view text, double& value);
 std::string HexOf(const std::vector<std::uint8_t>& bytes);
 

@@ -28,9 +28,9 @@ int RunCreate(const TGlobalOptions& global, const std::vector<std::string>& args
 
   if (options.SecurityLevel > 0) {
     if (!global.HasKey || global.Key.empty())
-      throw EUsageError("level " + level + " needs --key");
+      throw EUsageError("level " + level + " needs a master key (--key-file FILE, or UDB_KEY)");
     if (global.Key.size() > udb::UdbMaxMasterKeyLength)
-      throw EUsageError("--key must have at most 56 bytes");
+      throw EUsageError("the master key must have at most 56 bytes");
     options.MasterKey = global.Key;
   }
   options.DatabaseName = a.Value("--name");

@@ -22,6 +22,29 @@ std::string Hex(std::uint32_t v) {
   return buf;
 }
 
+// The stored creator text ("NT:  2.10.0.19045 Service Pack 1", "XX:  0.6.1.0
+// Linux") in words: "Windows NT 10.0 (build 19045) Service Pack 1",
+// "Linux 6.1.0". A text of another shape is shown as stored.
+std::string ReadableCreatorOS(const std::string& stored) {
+  const std::size_t colon = stored.find(':');
+  if (colon == std::string::npos) return stored;
+  const std::string prefix = stored.substr(0, colon);
+  int platform = 0, major = 0, minor = 0, build = 0, used = 0;
+  if (std::sscanf(stored.c_str() + colon + 1, " %d.%d.%d.%d%n", &platform, &major, &minor, &build, &used) != 4)
+    return stored;
+  std::string rest = stored.substr(colon + 1 + static_cast<std::size_t>(used));
+  const std::size_t first = rest.find_first_not_of(' ');
+  rest = first == std::string::npos ? std::string() : rest.substr(first);
+  std::ostringstream out;
+  if (prefix == "NT" || prefix == "Win") {
+    out << (prefix == "NT" ? "Windows NT " : "Windows ") << major << "." << minor << " (build " << build << ")";
+    if (!rest.empty()) out << " " << rest;
+  } else {
+    out << (rest.empty() ? std::string("unknown system") : rest) << " " << major << "." << minor << "." << build;
+  }
+  return out.str();
+}
+
 }  // namespace
 
 int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args) {
@@ -44,7 +67,9 @@ int RunInfo(const TGlobalOptions& global, const std::vector<std::string>& args) 
   out << "File size: " << fileSize << " bytes (" << filePages << " pages of " << pageSize << ")\n";
   out << "Database name: " << header.DatabaseName << "\n";
   out << "Format version: " << header.FormatVersion << "\n";
-  out << "Creator OS: " << header.CreatorOS << "\n";
+  out << "Creator OS: " << ReadableCreatorOS(header.CreatorOS);
+  if (ReadableCreatorOS(header.CreatorOS) != header.CreatorOS) out << " (stored as \"" << header.CreatorOS << "\")";
+  out << "\n";
   out << "Creator user: " << header.CreatorUser << "\n";
   out << "Creation date: " << FormatDayCount(header.CreationDate) << "\n";
   out << "Default sort order: "

@@ -1,14 +1,18 @@
 // udb: the engine's command-line shell. Parses the global options, finds the
 // command in the table below and runs it; engine errors become exit 1, usage
 // errors exit 2.
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/udb/CliErrors.h"
 #include "tools/udb/UdbCli.h"
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 
 namespace udbcli {
 namespace {
@@ -16,7 +20,7 @@ namespace {
 // One line per command; add new commands here.
 const TCommand kCommands[] = {
     {"create", "create FILE [--level 0|1|2] [--sort ansi|ascii] [--name NAME]",
-     "Make a new, empty database. Level 1 and 2 need --key (level 2 also\n"
+     "Make a new, empty database. Level 1 and 2 need a master key (level 2 also\n"
      "enables users and privileges).",
      RunCreate},
     {"info", "info FILE",
@@ -94,13 +98,36 @@ const TCommand* FindCommand(const std::string& name) {
 void PrintUsage(std::ostream& out) {
   out << "usage: udb [GLOBAL OPTIONS] COMMAND FILE [ARGS...]\n\n"
          "Global options\n"
-         "  --key KEY            database master key (encrypted files)\n"
+         "  --key-file FILE      the database master key (encrypted files): the first line\n"
+         "                       of FILE, or of standard input for \"-\"; or set UDB_KEY\n"
          "  --user NAME          user name (files with users and privileges)\n"
-         "  --password PW        that user's password\n"
+         "  --password-file FILE that user's password, read the same way; or set UDB_PASSWORD\n"
+         "  --key KEY, --password PW\n"
+         "                       the same on the command line, where every user of this\n"
+         "                       machine can read them (kept for old scripts; warns)\n"
          "  --date-format FMT    short date format for filter texts and output (default yyyy-mm-dd)\n"
          "  -h, --help           help; `udb COMMAND --help` for one command\n\n"
          "Commands\n";
   for (const TCommand& c : kCommands) out << "  " << c.Synopsis << "\n";
+  out << "\nA table needs at least one index: create-table takes one or more --index.\n\n"
+         "Filters (dump, count and delete with --filter TEXT)\n"
+         "  compare         Id = 3   Amount >= 10.5   Name <> 'Ann'   Notes IS NULL\n"
+         "  combine         Id > 3 AND (Done = TRUE OR Notes IS NOT NULL)   NOT Id = 3\n"
+         "  patterns        Name LIKE 'An%'   Name NOT LIKE '_b%'   (% any text, _ one character)\n"
+         "  lists, ranges   Id IN (1, 3, 5)   Id NOT IN (2, 4)   Id BETWEEN 10 AND 20\n"
+         "  dates, times    Born = '2024-02-29'   Born BETWEEN '2024-01-01' AND '2024-06-30'\n"
+         "                  At = '12:05:07'   Stamp >= '2024-02-29 08:00:00'\n"
+         "                  (dates in the --date-format, in single quotes)\n"
+         "  arithmetic      Amount * 2 > 100   Name || ' ' || Town = 'Ann Bath'\n"
+         "  functions       UPPER(Name) = 'ANN'   SUBSTRING(Name FROM 1 FOR 2) = 'An'\n"
+         "                  TRIM(Name) = 'Ann'   EXTRACT(YEAR FROM Born) = 2024\n"
+         "  Text goes in single quotes; a quote inside is written twice: 'O''Hara'.\n"
+         "  Strings compare with regard to case, and a constant compared with a field\n"
+         "  only over the field's width; --ci compares strings without regard to case,\n"
+         "  --no-partial compares string constants whole; --explain shows which index\n"
+         "  answered which part. For example:\n"
+         "    udb dump journal.qy people --filter \"Born >= '2024-01-01' AND Name LIKE 'A%'\"\n"
+         "    udb count journal.qy people --filter \"Name = 'ann'\" --ci\n";
 }
 
 void PrintCommandHelp(const TCommand& c, std::ostream& out) {
@@ -109,16 +136,36 @@ void PrintCommandHelp(const TCommand& c, std::ostream& out) {
 
 bool IsHelp(const std::string& a) { return a == "-h" || a == "--help"; }
 
-// Takes the global options out of `args` wherever they stand.
+// The first line of `path` ("-": the next line of standard input), without
+// its line break. Usage error when it cannot be read.
+std::string ReadSecretLine(const std::string& option, const std::string& path) {
+  std::string line;
+  if (path == "-") {
+    if (!std::getline(std::cin, line)) throw EUsageError(option + " -: nothing on standard input");
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EUsageError(option + ": cannot open '" + path + "'");
+    std::getline(in, line);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Takes the global options out of `args` wherever they stand. A secret on the
+// command line wins over one from a file, which wins over the environment.
 TGlobalOptions ExtractGlobalOptions(std::vector<std::string>& args) {
   TGlobalOptions global;
   std::vector<std::string> rest;
+  std::string keyFile, passwordFile;
+  bool keyGiven = false, passwordGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string* target = nullptr;
     if (a == "--key") target = &global.Key;
     else if (a == "--user") target = &global.User;
     else if (a == "--password") target = &global.Password;
+    else if (a == "--key-file") target = &keyFile;
+    else if (a == "--password-file") target = &passwordFile;
     else if (a == "--date-format") target = &global.DateFormat;
     if (target == nullptr) {
       rest.push_back(a);
@@ -126,14 +173,45 @@ TGlobalOptions ExtractGlobalOptions(std::vector<std::string>& args) {
     }
     if (i + 1 >= args.size()) throw EUsageError("option " + a + " needs a value");
     *target = args[++i];
-    if (a == "--key") global.HasKey = true;
+    if (a == "--key" || a == "--password") {
+      udb::UdbWipe(args[i]);
+      std::cerr << "udb: warning: " << a << " shows the " << (a == "--key" ? "master key" : "password")
+                << " to every user of this machine (process list); use " << a
+                << "-file FILE (\"-\" for standard input) or " << (a == "--key" ? KeyVariable : PasswordVariable)
+                << "\n";
+    }
+    if (a == "--key") keyGiven = true;
+    if (a == "--password") passwordGiven = true;
   }
+  if (!keyGiven && !keyFile.empty()) {
+    global.Key = ReadSecretLine("--key-file", keyFile);
+    keyGiven = true;
+  }
+  if (!passwordGiven && !passwordFile.empty()) global.Password = ReadSecretLine("--password-file", passwordFile);
+  if (!keyGiven) {
+    if (const char* key = std::getenv(KeyVariable)) {
+      global.Key = key;
+      keyGiven = true;
+    }
+  }
+  if (!passwordGiven && passwordFile.empty())
+    if (const char* password = std::getenv(PasswordVariable)) global.Password = password;
+  global.HasKey = keyGiven;
   args = std::move(rest);
   return global;
 }
 
+// Blanks the values of --key and --password in the process's own argument
+// memory, which the process list shows, as soon as they are copied.
+void HideSecretArguments(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--key") == 0 || std::strcmp(argv[i], "--password") == 0)
+      udb::UdbWipeBytes(argv[i + 1], std::strlen(argv[i + 1]));
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  HideSecretArguments(argc, argv);
   const TCommand* command = nullptr;
   try {
     TGlobalOptions global = ExtractGlobalOptions(args);
@@ -162,8 +240,10 @@ int Main(int argc, char** argv) {
       std::cerr << "Try 'udb --help'.\n";
     return ExitUsage;
   } catch (const udb::EUdbDatabaseError& e) {
-    std::cerr << e.what() << "\n";
-    if (!e.Context().empty()) std::cerr << "Context: " << e.Context() << "\n";
+    std::cerr << DescribeEngineError(e);
+    return ExitEngineError;
+  } catch (const EContentError& e) {
+    std::cerr << "udb: " << e.what() << "\n";
     return ExitEngineError;
   } catch (const std::exception& e) {
     std::cerr << "udb: internal error: " << e.what() << "\n";

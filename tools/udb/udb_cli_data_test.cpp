@@ -75,10 +75,10 @@ TEST_F(CliDataTest, ImportThenDumpGivesEveryValueFormBackUnchanged) {
       "Id,S,Sm,W,B,F,C,D,T,DT,By,M,Bl,G\r\n"
       "-2147483648,tab\there,,,,1.7976931348623157e+308,1e-05,2000-02-29,00:00:00.010,"
       "0100-03-01 00:00:01,0x000000,x,0x0102030405060708090a,0x00\r\n"
-      "1,plain,-32768,65535,true,0.1,12.5,0001-01-01,00:00:00,1899-12-29 06:00:00,0x000102,memo,0x00,0xff\r\n"
+      "1,plain,-32768,65535,true,0.1,12.50,0001-01-01,00:00:00,1899-12-29 06:00:00,0x000102,memo,0x00,0xff\r\n"
       "2,\"comma, \"\"quote\"\"\",32767,0,false,1e+20,-0.01,9999-12-31,23:59:59.999,"
       "2024-02-29 13:05:00.001,0xffffff,\"two\r\nlines\nand LF\",0xdeadbeef,\r\n"
-      "3,Grüße 日本,0,1,,5e-324,100000,1899-12-30,12:00:00,1899-12-30 00:00:00,,,,\r\n"
+      "3,Grüße 日本,0,1,,5e-324,100000.00,1899-12-30,12:00:00,1899-12-30 00:00:00,,,,\r\n"
       "4,,,,,-123456.789,0.0001,1970-01-01,,,,\"\"\"quoted memo\"\"\",,\r\n";
   Write("in.csv", csv);
   TRunResult r = Run("import " + Q("db.qyd") + " t " + Q("in.csv"));
@@ -197,8 +197,9 @@ TEST_F(CliDataTest, BadInputIsRefusedWithTheRightExitStatus) {
     EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
     EXPECT_TRUE(Contains(r.Err, c.Message)) << r.Err;
   }
-  // Rows before a bad one stay imported; nothing else changed.
-  EXPECT_EQ(Ok("dump " + Q("db.qyd") + " t"), "Id,Name,B\r\n1,a,\r\n2,,true\r\n5,,\r\n");
+  // An import is all or nothing: the good rows before a bad one are not
+  // kept either; nothing changed.
+  EXPECT_EQ(Ok("dump " + Q("db.qyd") + " t"), "Id,Name,B\r\n1,a,\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string.h>  // explicit_bzero
 
 #include "udb/common/udbBlowfishTables.h"
 #include "udb/common/udbCommon.h"
@@ -154,6 +155,29 @@ void TBlowfish::DecryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) cons
 
 // ---------------------------------------------------------------------------
 // Page transforms
+
+void UdbWipeBytes(void* data, std::size_t length) noexcept {
+  if (data == nullptr || length == 0) return;
+  explicit_bzero(data, length);
+}
+
+void UdbWipe(std::string& secret) noexcept {
+  // The whole capacity: a shorter value may have replaced a longer one.
+  secret.resize(secret.capacity());
+  UdbWipeBytes(secret.data(), secret.size());
+  secret.clear();
+}
+
+void TBlowfish::Clear() noexcept {
+  UdbWipeBytes(FP.data(), sizeof(FP));
+  UdbWipeBytes(FS.data(), sizeof(FS));
+  FHasKey = false;
+}
+
+void TBlowfishPageCipher::Clear() noexcept {
+  FCipher.Clear();
+  UdbWipeBytes(FIV.data(), FIV.size());
+}
 
 bool TBlowfishPageCipher::SetKey(const void* key, std::size_t length) {
   TBlowfish next;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace udb {
@@ -31,9 +32,16 @@ constexpr std::size_t UdbMaxMasterKeyLength = BlowfishMaxKeyBytes;
 // digits of pi). Key: 1..56 bytes.
 class TBlowfish {
 public:
+  TBlowfish() = default;
+  TBlowfish(const TBlowfish&) = default;
+  TBlowfish& operator=(const TBlowfish&) = default;
+  // The key schedule is derived from the key: it is wiped, not just dropped.
+  ~TBlowfish() { Clear(); }
   // Returns false (and leaves the schedule unchanged) for a key of 0 or more than 56 bytes.
   bool SetKey(const void* key, std::size_t length);
   bool HasKey() const { return FHasKey; }
+  // Wipes the key schedule; HasKey() is false afterwards.
+  void Clear() noexcept;
   void EncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   void DecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   // 8 bytes in big-endian word order (the byte order of the published test vectors).
@@ -60,6 +68,8 @@ public:
   // Returns false (and keeps the previous key) for a key of 0 or more than 56 bytes.
   bool SetKey(const void* key, std::size_t length);
   bool HasKey() const { return FCipher.HasKey(); }
+  // Wipes the key schedule and the initial vector.
+  void Clear() noexcept;
   // In place. REQUIRES: HasKey() (an assertion failure otherwise).
   void EncryptPage(std::uint8_t* data, std::size_t length) const;
   void DecryptPage(std::uint8_t* data, std::size_t length) const;
@@ -74,6 +84,12 @@ private:
 // subtracting the key length whenever it reaches it (j stays below keyLength even
 // when the step, up to 0x65, exceeds the key length).
 // REQUIRES: keyLength > 0 (an assertion failure otherwise).
+// Overwrites `length` bytes at `data` with zeros in a way the compiler keeps
+// (secrets about to be freed).
+void UdbWipeBytes(void* data, std::size_t length) noexcept;
+// Overwrites the whole buffer of `secret` (a key, a password) and empties it.
+void UdbWipe(std::string& secret) noexcept;
+
 void XorTransform(std::uint8_t* data, std::size_t length, const std::uint8_t* key,
                   std::size_t keyLength, std::int32_t tableId);
 

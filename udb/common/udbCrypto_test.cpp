@@ -285,5 +285,23 @@ TEST(ChecksumTest, Sha1WordsAreTheDigestReadBigEndian) {
   }
 }
 
+// Secrets are overwritten before their memory is given up: the whole
+// buffer, also where a longer earlier value lay behind a shorter one.
+TEST(WipeTest, TheWholeBufferOfASecretIsOverwritten) {
+  std::string secret = "a master key long enough to live on the heap, not inside the string";
+  secret = "short now";  // the longer text still lies behind it
+  const char* buffer = secret.data();
+  const std::size_t capacity = secret.capacity();
+  UdbWipe(secret);
+  EXPECT_TRUE(secret.empty());
+  ASSERT_EQ(secret.data(), buffer) << "wiped in place, not reallocated";
+  for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+
+  TBlowfishPageCipher cipher;
+  ASSERT_TRUE(cipher.SetKey("sesame", 6));
+  cipher.Clear();
+  EXPECT_FALSE(cipher.HasKey());
+}
+
 }  // namespace
 }  // namespace udb

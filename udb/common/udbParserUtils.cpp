@@ -492,6 +492,16 @@ bool ReadTimeText(std::string_view text, const base::TFormatSettings& settings,
   return base::TryEncodeTime(hour, numbers[1], numbers[2], numbers[3], result);
 }
 
+// True when the first number of `text` is followed by a time separator:
+// the text is written as a time ("12:05", "12:05:07.250"), not as a date.
+bool StartsAsTime(std::string_view text, const base::TFormatSettings& settings) {
+  std::size_t p = 0;
+  while (p < text.size() && text[p] == ' ') ++p;
+  const std::size_t digits = p;
+  while (p < text.size() && IsDigit(text[p])) ++p;
+  return p > digits && p < text.size() && (text[p] == ':' || text[p] == settings.TimeSeparator);
+}
+
 [[noreturn]] void RaiseDateFormat(std::string_view text) {
   UdbRaise(UdbErr::InvalidDateValue, "TExprOptimizerMgr.ConvertStrToDateTime",
            UdbFormat("Value %.*s was not of the expected format %s", static_cast<int>(text.size()),
@@ -508,6 +518,11 @@ bool ReadTimeText(std::string_view text, const base::TFormatSettings& settings,
 
 base::TDateTime UdbStrToDateTime(std::string_view text, TFieldType target,
                                  const base::TFormatSettings& settings) {
+  if (target == ftTime && StartsAsTime(text, settings)) {
+    base::TDateTime time = 0;
+    if (ReadTimeText(text, settings, time)) return time;
+    RaiseTimeFormat(text, settings);
+  }
   std::size_t p = 0;
   while (p < text.size() && text[p] == ' ') ++p;
   std::vector<std::string> parts;

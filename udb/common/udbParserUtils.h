@@ -160,8 +160,10 @@ private:
 //      time: up to four numbers (hour, minute, second, millisecond)
 //      separated by non-digits; "PM" (or TimePMString) adds 12 to hours
 //      below 12, "AM" (or TimeAMString) turns hour 12 into 0.
-//   6. For ftTime targets, a text that holds no date is read as a time alone,
-//      and only the time of day is kept.
+//   6. For ftTime targets, a text whose first number is followed by the time
+//      separator (':' or settings.TimeSeparator), such as "12:05:07", is a
+//      time alone and is read as one (never as the date 2012-05-07); so is a
+//      text that holds no date. Only the time of day is kept.
 // Failures raise EUdbDatabaseError from "TExprOptimizerMgr.ConvertStrToDateTime":
 // 0x274B "Value <text> was not of the expected format yyyy-mmm-dd" for the
 // date, 0x274A with the long time format for the time.

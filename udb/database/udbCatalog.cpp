@@ -197,7 +197,7 @@ bool UdbReadTableDef(TUdbStorage& storage, std::string_view name, TTableDefPrope
   std::vector<std::uint8_t> text = session.Blobs().ReadBlob(catalogue.Field("TableDef"), rec);
   if (text.empty()) UdbRaise(UdbErr::InternalError, "TUdbDataBase.InternalGetTableDef", "Internal error - the table definition could not be read");
   bracket.End();
-  TableDefFromText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), out);
+  ReadStoredTableDef(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), out, name);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "base/StringUtils.h"
 #include "udb/database/udbCatalog.h"
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/storage/udbDisk.h"
 #include "udb/storage/udbDiskIOInterface.h"
 #include "udb/table/udbRecordBuffer.h"
@@ -171,7 +172,7 @@ void TUdbDataBase::OpenDisk(const std::string& masterKey) {
 void TUdbDataBase::CloseDisk() noexcept {
   if (FDisk) FDisk->Close();
   FDisk.reset();
-  FOpenedWithKey.clear();
+  UdbWipe(FOpenedWithKey);
 }
 
 void TUdbDataBase::ConnectFile() {
@@ -200,7 +201,7 @@ void TUdbDataBase::ConnectFile() {
       try {
         FDisk->CheckMasterKey();
       } catch (...) {
-        FMasterKey.clear();
+        UdbWipe(FMasterKey);
         throw;
       }
     }
@@ -308,7 +309,9 @@ void TUdbDataBase::DoDisconnect() {
   CloseFileStructures();
   if (FMemoryDefs) FMemoryDefs->CloseAll();
   FPrivileges = 0;
-  FMasterKey.clear();
+  // The credentials go with the connection: overwritten, not just dropped.
+  UdbWipe(FMasterKey);
+  UdbWipe(FPassword);
   ResetHeader();
   FConnected = false;
 }
@@ -378,7 +381,7 @@ void TUdbDataBase::InternalGetTableDef(const std::string& name, TTableDef& def, 
     bracket.End();
   }
   if (text.empty()) UdbRaise(UdbErr::InternalError, kContext, TableDefReadErrorText);
-  TableDefFromText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), def);
+  ReadStoredTableDef(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), def, name);
 
   const bool internal = UdbIsSystemTableName(name);
   if (!internal && HasUsers()) InternalCheckCanOpenDataObject(name);

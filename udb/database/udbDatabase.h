@@ -94,7 +94,8 @@ public:
   void SetLockRetryInterval(int value);
 
   // Credentials. A master key set before connecting is "given beforehand"
-  // and not asked for; the key is dropped at disconnection.
+  // and not asked for; the key and the password are wiped (overwritten) at
+  // disconnection and must be given again for the next connection.
   const std::string& UserName() const { return FUserName; }
   void SetUserName(const std::string& value) { FUserName = value; }
   const std::string& Password() const { return FPassword; }

@@ -4,6 +4,9 @@
 
 #include "udb/testsupport/udbDataSetTestSupport.h"
 #include "udb/storage/udbDisk.h"
+#include "udb/lock/udbUserMonitor.h"
+
+#include <sys/stat.h>
 
 namespace udb {
 namespace {
@@ -228,6 +231,52 @@ TEST(UdbDataBase, DisconnectClosesTheTablesAndMemoryTablesVanish) {
   EXPECT_FALSE(table.Active());
   db.Open();
   EXPECT_EQ(EngineErrorCode([&] { table.Open(); }), 0x2183) << "in-memory tables end with the connection";
+}
+
+}  // namespace
+}  // namespace udb
+
+namespace udb {
+namespace {
+
+// A journal is personal: the database file and its lock file are readable
+// and writable by their owner only, whatever the process's umask allows.
+TEST(UdbDataBase, NewDatabaseAndLockFilesAreOwnerOnly) {
+  const mode_t previous = ::umask(0);
+  struct TRestoreUmask {
+    mode_t Mask;
+    ~TRestoreUmask() { ::umask(Mask); }
+  } restore{previous};
+  TTempDir dir;
+  const std::string path = CreateDatabaseWith(dir, {PeopleTable()});
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  TUdbDataBase db;
+  ConnectTo(db, path);
+  const std::string lockFile = TDBUserMonitor::LockFileNameFor(path);
+  ASSERT_EQ(::stat(lockFile.c_str(), &st), 0) << lockFile;
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The credentials go with the connection: after Close neither the master
+// key nor the password is kept, and the next connection needs them again.
+TEST(UdbDataBase, DisconnectingForgetsTheKeyAndThePassword) {
+  TTempDir dir;
+  const std::string path = CreateDatabaseWith(dir, {PeopleTable()}, "key.qyd", Encrypted("sesame"));
+  TUdbDataBase db;
+  db.SetMasterKey("sesame");
+  db.SetPassword("secret");
+  ConnectTo(db, path);
+  db.Close();
+  EXPECT_TRUE(db.MasterKey().empty());
+  EXPECT_TRUE(db.Password().empty());
+  TScriptedPrompt prompt;
+  prompt.Accept = false;
+  db.SetLoginPrompt(&prompt);
+  EXPECT_NE(EngineErrorCode([&] { db.Open(); }), 0) << "the key is asked for again";
+  EXPECT_EQ(prompt.Modes.size(), 1u);
 }
 
 }  // namespace

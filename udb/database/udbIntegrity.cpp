@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kContext = "TUdbIntegrity.Check";
 constexpr std::uint32_t kPage = UdbPageSize;
 constexpr std::int64_t kMinFileSize = (UdbFixedAreaPages + 1) * static_cast<std::int64_t>(kPage);
-constexpr int kMaxBlobBlock = 1 << 20;
+constexpr int kMaxBlobBlock = static_cast<int>(MaxBlockSize);
 
 const char* UsageName(TPageUsage usage) {
   const char* name = PageUsageName(usage);
@@ -1161,6 +1161,7 @@ void TChecker::CheckTable(TTableInfo& t) {
   }
   TTableDef& def = *t.Def;
   try {
+    ValidateStoredTableDef(def);
     if (def.RecordSize == 0) def.ComputeLayout();
     def.FitKeyFieldsToIndexes();
     def.UpdateKeyFieldLayout();

@@ -670,7 +670,7 @@ TDefinitionPrivileges TSecurityManager::ApplyToDefinition(TTableDef& def) const 
   TDefinitionPrivileges bits;
   if (LoggedOn()) bits = FPrivileges.ForDefinition(def);
   else bits.Fields.assign(static_cast<std::size_t>(def.InternalFields.Count()), 0);
-  def.SetPrivileges(bits.Table);
+  def.SetPrivileges(bits.Table, bits.Fields);
   return bits;
 }
 

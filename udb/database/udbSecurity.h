@@ -246,8 +246,8 @@ public:
   // 0x2183) and the group must hold privilege 3 on it or on "ALL" (else
   // 0x2980); context "TUdbDataBase.InternalCheckCanOpenDataObject", text the name.
   void CheckCanOpenTable(const std::string& tableName);
-  // Sets def's table bits from the group's privileges and returns them with
-  // the field bits.
+  // Sets def's table and field bits from the group's privileges and returns
+  // them.
   TDefinitionPrivileges ApplyToDefinition(TTableDef& def) const;
 
   // Password lifetime in days; 0 (the default) means passwords never expire.

@@ -15,6 +15,8 @@ namespace {
 // a hostile filter text cannot exhaust the stack.
 constexpr int kMaxNesting = 200;
 
+const char* const kTooDeep = "Expression is nested too deeply";
+
 const char* const kTypesDoNotMatch = "Expression data types do not match";
 
 struct TCastTypeEntry {
@@ -92,12 +94,46 @@ TUdbExprNode* TUdbExpr::NewNode() {
 
 TUdbExprNode* TUdbExpr::CloneTree(const TUdbExprNode* node) {
   if (!node) return nullptr;
-  TUdbExprNode* copy = NewNode();
-  *copy = *node;
-  copy->Left = CloneTree(node->Left);
-  copy->Right = CloneTree(node->Right);
-  for (TUdbExprNode*& arg : copy->Args) arg = CloneTree(arg);
-  return copy;
+  // Without recursion: the tree may be a long chain (the parser clones the
+  // operand of BETWEEN before it checks the whole tree's height).
+  TUdbExprNode* root = NewNode();
+  *root = *node;
+  std::vector<TUdbExprNode*> pending{root};  // copies whose children still point at the originals
+  auto copyChild = [&](TUdbExprNode*& child) {
+    if (!child) return;
+    TUdbExprNode* copy = NewNode();
+    *copy = *child;
+    child = copy;
+    pending.push_back(copy);
+  };
+  while (!pending.empty()) {
+    TUdbExprNode* copy = pending.back();
+    pending.pop_back();
+    copyChild(copy->Left);
+    copyChild(copy->Right);
+    for (TUdbExprNode*& arg : copy->Args) copyChild(arg);
+  }
+  return root;
+}
+
+int UdbExprTreeHeight(const TUdbExprNode* root, const TUdbExprNode** deepest) {
+  if (deepest) *deepest = nullptr;
+  if (!root) return 0;
+  int height = 0;
+  std::vector<std::pair<const TUdbExprNode*, int>> pending{{root, 1}};
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    if (level > height) {
+      height = level;
+      if (deepest) *deepest = node;
+    }
+    for (const TUdbExprNode* child : {node->Left, node->Right})
+      if (child) pending.emplace_back(child, level + 1);
+    for (const TUdbExprNode* arg : node->Args)
+      if (arg) pending.emplace_back(arg, level + 1);
+  }
+  return height;
 }
 
 // ---------------------------------------------------------------------------
@@ -144,6 +180,13 @@ bool TUdbExprParser::Parse(unsigned options, const TParserTokens& tokens) {
   TUdbExprNode* root = ParseCondition();
   if (root && !Failed() && !AtEnd())
     Error(Current().Kind == tkName ? "Invalid token" : "Expression incorrectly terminated");
+  if (root && !Failed()) {
+    // Long chains ("a + b + c ...", "x = 1 OR x = 2 OR ...") are built
+    // without recursion but make deep trees, which every later pass walks
+    // recursively: their height is bounded here.
+    const TUdbExprNode* deepest = nullptr;
+    if (UdbExprTreeHeight(root, &deepest) > MaxExprTreeHeight) ErrorAt(kTooDeep, deepest->Token);
+  }
   FTokens = nullptr;
   if (Failed() || !root) {
     if (!Failed()) FErrorText = "Invalid token";  // not reached: every failure records a message

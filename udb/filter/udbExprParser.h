@@ -118,6 +118,15 @@ struct TUdbExprNode {
   bool IsNullConstant() const { return NodeClass == ncConstant && Value.IsNull(); }
 };
 
+// Levels a parsed tree may have (a single node has height 1). The evaluator,
+// the optimizer and the explain text walk trees recursively; the parser
+// refuses taller ones with "Expression is nested too deeply". An IN list of
+// any length adds one level.
+constexpr int MaxExprTreeHeight = 1000;
+// Height of the tree under `root` (0 for none), computed without recursion;
+// `deepest` (optional) receives a node on the deepest level.
+int UdbExprTreeHeight(const TUdbExprNode* root, const TUdbExprNode** deepest = nullptr);
+
 // Type groups used by typing and evaluation.
 bool IsStringFieldType(TFieldType t);    // ftString
 bool IsNumericFieldType(TFieldType t);   // small integer, integer, word, float, currency, BCD, autoinc
@@ -134,7 +143,8 @@ public:
   void SetRoot(TUdbExprNode* root) { FRoot = root; }
   // Creates a node owned by this expression.
   TUdbExprNode* NewNode();
-  // A copy of `node` and its whole subtree, owned by this expression.
+  // A copy of `node` and its whole subtree, owned by this expression (made
+  // without recursion, whatever the tree's height).
   TUdbExprNode* CloneTree(const TUdbExprNode* node);
   std::size_t NodeCount() const { return FNodes.size(); }
 
@@ -166,7 +176,9 @@ enum TUdbParserOption : unsigned {
 //
 // Errors are recorded, not raised: Parse returns false and ErrorText() gives
 // the first message with " Character %d. Token '%s'" appended (column and
-// text of the offending token). The only exceptions Parse lets through are
+// text of the offending token). Parentheses and function calls nest at most
+// 200 deep ("Invalid token"), and the tree is at most MaxExprTreeHeight
+// levels high ("Expression is nested too deeply"). The only exceptions Parse lets through are
 // the engine errors of a date literal that cannot be read (0x274A, 0x274B,
 // see UdbStrToDateTime).
 class TUdbExprParser {

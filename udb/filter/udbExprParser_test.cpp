@@ -283,6 +283,37 @@ TEST_F(ExprParserTest, ErrorIsClearedByNextParse) {
   EXPECT_NE(FParser.Root(), nullptr);
 }
 
+// A literal written as a time is a time when it meets a time field, in any
+// date order: "12:05:07" is not the date 12/05/07 (or 2012-05-07) at midnight.
+TEST_F(ExprParserTest, TimeLiteralsComparedWithTimeFieldsAreTimes) {
+  const struct {
+    const char* Literal;
+    int Hour, Minute, Second, MSec;
+  } cases[] = {
+      {"12:05:07", 12, 5, 7, 0},      {"12:05", 12, 5, 0, 0},        {"00:00:01", 0, 0, 1, 0},
+      {"23:59:59.999", 23, 59, 59, 999}, {"1:02:03 PM", 13, 2, 3, 0}, {" 07:08:09", 7, 8, 9, 0},
+      {"12:05:07 AM", 0, 5, 7, 0},
+  };
+  for (const char* dateFormat : {"M/d/yyyy", "yyyy-mm-dd", "dd.mm.yy"}) {
+    FSettings.ShortDateFormat = dateFormat;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(dateFormat) + " " + c.Literal);
+      ASSERT_TRUE(Parse(std::string("StartTime = '") + c.Literal + "'")) << FParser.ErrorText();
+      const TUdbExprNode* constant = FParser.Root()->Right;
+      ASSERT_TRUE(constant->IsConstant());
+      EXPECT_EQ(constant->DataType, ftTime);
+      EXPECT_NEAR(constant->Value.AsFloat(), base::EncodeTime(c.Hour, c.Minute, c.Second, c.MSec), 1e-9);
+    }
+  }
+  // On date-time fields the date still comes first, the time after it.
+  FSettings.ShortDateFormat = "yyyy-mm-dd";
+  ASSERT_TRUE(Parse("Stamp = '2006-12-20 12:05:07'"));
+  EXPECT_NEAR(FParser.Root()->Right->Value.AsFloat(),
+              base::EncodeDate(2006, 12, 20) + base::EncodeTime(12, 5, 7, 0), 1e-9);
+  // A time that is no time is refused as one.
+  EXPECT_THROW(Parse("StartTime = '25:61:00'"), EUdbDatabaseError);
+}
+
 TEST_F(ExprParserTest, UnreadableDateLiteralRaisesEngineError) {
   try {
     Parse("JournalDate = 'garbage'");

@@ -31,8 +31,17 @@ void TUdbBaseFilterEvaluator::Clear() {
   FResult.clear();
   FErrorText.clear();
   FExplain = TFilterExplain{};
+  FExplainNodesDue = false;
   FOptimizer.Clear();
   FCompiled = false;
+}
+
+const TFilterExplain& TUdbBaseFilterEvaluator::Explain() const {
+  if (FExplainNodesDue) {
+    FExplain.Nodes = FOptimizer.ExplainNodes();
+    FExplainNodesDue = false;
+  }
+  return FExplain;
 }
 
 bool TUdbBaseFilterEvaluator::Compile() {
@@ -47,7 +56,7 @@ bool TUdbBaseFilterEvaluator::Compile() {
     return false;
   }
   FOptimizer.Build(FParser.Root(), caseInsensitive, FNullMode);
-  FExplain.Nodes = FOptimizer.ExplainNodes();
+  FExplainNodesDue = true;
   FExplain.RootUse = FOptimizer.RootUse();
   FCompiled = true;
   return true;
@@ -101,7 +110,7 @@ bool TUdbBaseFilterEvaluator::Run() {
     }
   }
 
-  FExplain.Nodes = FOptimizer.ExplainNodes();
+  FExplainNodesDue = true;
   FExplain.RootUse = use;
   FExplain.AllRecords = static_cast<int>(all.size());
   FExplain.ResultRecords = static_cast<int>(FResult.size());
@@ -125,7 +134,7 @@ bool TUdbBaseFilterEvaluator::RunDirect() {
     std::sort(matches.begin(), matches.end(),
               [](const TUdbRecordRef& a, const TUdbRecordRef& b) { return a.Position < b.Position; });
   FResult = std::move(matches);
-  FExplain.Nodes = FOptimizer.ExplainNodes();
+  FExplainNodesDue = true;
   FExplain.RootUse = iuExact;
   FExplain.AllRecords = candidateCount;
   FExplain.ResultRecords = static_cast<int>(FResult.size());

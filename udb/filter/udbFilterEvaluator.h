@@ -90,9 +90,9 @@ public:
   const TUdbRecordRefList& Result() const { return FResult; }
 
   // What the last Compile / Run did (nodes analysed by Compile, lists and
-  // counts filled by Run).
-  const TFilterExplain& Explain() const { return FExplain; }
-  std::vector<std::string> ExplainLines() const { return FExplain.Lines(); }
+  // counts filled by Run). The node account is built when asked for.
+  const TFilterExplain& Explain() const;
+  std::vector<std::string> ExplainLines() const { return Explain().Lines(); }
 
   // Valid after a successful Compile until the next one.
   const TUdbExprNode* Root() const { return FParser.Root(); }
@@ -118,7 +118,10 @@ private:
   bool FCompiled = false;
 
   TUdbRecordRefList FResult;
-  TFilterExplain FExplain;
+  // Counts are kept as the run goes; Nodes is filled from the optimizer by
+  // Explain() when FExplainNodesDue.
+  mutable TFilterExplain FExplain;
+  mutable bool FExplainNodesDue = false;
 };
 
 }  // namespace udb

@@ -52,6 +52,8 @@ int KeyCoreDataSize(TFieldType type) {
   return size;
 }
 
+bool IsKeyFieldType(TFieldType type) { return CoreSizeOf(type) > 0; }
+
 void ComputeKeySizes(const TKeyFields& fields, int& keyDataOffset, int& maximumKeySize) {
   keyDataOffset = static_cast<int>(fields.size()) / 8 + 1;
   int size = EntryKeyOffset + keyDataOffset;

@@ -102,6 +102,8 @@ struct TCollectedRecord {
 // ftTime, ftDateTime. Other types raise EUdbException "Error in setting
 // CoreDataSize - field type not found: <type name>".
 int KeyCoreDataSize(TFieldType type);
+// True for the types a key field may have (those KeyCoreDataSize knows).
+bool IsKeyFieldType(TFieldType type);
 // KeyDataOffset = field count div 8 + 1; MaximumKeySize = 10 + KeyDataOffset +
 // sum of core sizes + the field size of each string field.
 void ComputeKeySizes(const TKeyFields& fields, int& keyDataOffset, int& maximumKeySize);

@@ -140,7 +140,8 @@ void TDBUserMonitor::CreateLockFileIfMissing() {
   struct stat st {};
   if (::stat(FLockFileName.c_str(), &st) == 0) return;
   TakeParentLock();
-  int fd = ::open(FLockFileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Owner only, like the database file it serves.
+  int fd = ::open(FLockFileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     int error = errno;
     UdbUnlockFileBytes(FDatabaseHandle, ParentLockOffset, 1);

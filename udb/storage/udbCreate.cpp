@@ -64,7 +64,8 @@ void CreateEmptyDatabase(const std::string& path, const TCreateDatabaseOptions& 
 
   std::vector<std::uint8_t> image = BuildImage(options);
 
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Owner only: a journal file is personal.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) UdbRaise(UdbErr::FileExists, kContext, path);
     UdbRaise(UdbErr::CannotOpenFile, kContext,

@@ -38,6 +38,9 @@ struct TLayout {
   int RecordSize = 0;
   TUdbAddress MemoRecord = 0;    // a record with a memo
   TInternalFieldItem Notes;
+  TUdbAddress OtherHeader = 0;   // table header block of "other"
+  TUdbAddress OtherRecord = 0;   // a record of "other"
+  TUdbAddress OtherRoot = 0;     // the root node of "other"'s index
 };
 
 // "people": Id (integer, index ixId) and Notes (memo, on every tenth record).
@@ -79,6 +82,28 @@ TLayout BuildDatabase(const std::string& path) {
   layout.Notes = t.F("Notes");
   const auto root = testing::ReadBytes(path, layout.Root, NodeHeaderSize + EntryAddressOffset + 4);
   layout.FirstLeaf = static_cast<TUdbAddress>(GetLE32(root.data() + NodeHeaderSize + EntryAddressOffset));
+
+  // "other": a second table whose pages damaged addresses of "people" point into.
+  TTableDef otherDef;
+  otherDef.TableName = "other";
+  otherDef.InternalFields.Add("Code", ftInteger);
+  TInternalIndexDef otherIndex;
+  otherIndex.IndexName = "ixCode";
+  otherDef.InternalIndexDefs.push_back(otherIndex);
+  TKeyFieldItem otherKey;
+  otherKey.FieldName = "Code";
+  otherKey.IndexName = "ixCode";
+  otherDef.KeyFields.push_back(otherKey);
+  UdbAddTable(storage, otherDef);
+  TOpenTable o(storage, "other");
+  for (int code = 1; code <= 3; ++code) {
+    auto buf = o.NewBuffer();
+    TRecordBuffer(buf.data(), o.Session.RecordSize()).SetInt32(o.F("Code"), code);
+    layout.OtherRecord = o.Session.InsertRecord(buf.data());
+  }
+  layout.OtherHeader = storage.UserDefs().HeaderMgr()->HeaderAddressOf(o.Def.TableID);
+  o.Def.TableHeader()->ReadHeader();
+  layout.OtherRoot = o.Def.TableHeader()->IndexRoot(0);
   return layout;
 }
 
@@ -202,6 +227,81 @@ TEST_F(DamagedFile, DamageThatBreaksReadingIsAnEngineError) {
       EXPECT_EQ(e.Context(), c.Context);
       EXPECT_EQ(e.CustomText(), c.Text);
     }
+  }
+}
+
+// Addresses read from the file name the block a write goes to. One that
+// leads outside the table's own pages (into the fixed area, a map page or
+// another table) is refused before anything is written there.
+TEST_F(DamagedFile, AddressesOutsideTheTablesPagesAreRefusedBeforeAnyWrite) {
+  const TLayout& l = Layout;
+  constexpr TUdbAddress kMapPage = 20480;
+  // One write of each kind on "people".
+  auto insert = [](TOpenTable& t) {
+    auto buf = t.NewBuffer();
+    TRecordBuffer rec(buf.data(), t.Session.RecordSize());
+    rec.SetInt32(t.F("Id"), 5000);
+    t.Session.Blobs().SetPendingValue(t.F("Notes").FieldIndex, std::vector<std::uint8_t>(100, 'x'));
+    t.Session.InsertRecord(buf.data());
+  };
+  auto rewriteMemo = [&l](TOpenTable& t) {
+    auto buf = t.NewBuffer();
+    ASSERT_TRUE(t.Session.ReadRecord(l.MemoRecord, buf.data()));
+    const std::vector<std::uint8_t> image = buf;
+    t.Session.Blobs().SetPendingValue(t.F("Notes").FieldIndex, std::vector<std::uint8_t>(700, 'm'));
+    t.Session.UpdateRecord(l.MemoRecord, image.data(), buf.data());
+  };
+  auto deleteMemoRecord = [&l](TOpenTable& t) {
+    auto buf = t.NewBuffer();
+    ASSERT_TRUE(t.Session.ReadRecord(l.MemoRecord, buf.data()));
+    t.Session.DeleteRecord(l.MemoRecord, buf.data());
+  };
+  auto setMemoHead = [&l](TUdbAddress head) {
+    return [head, &l](const std::string& p) {
+      ChangeRecord(p, l.MemoRecord, [&](TRecordBuffer& r) { r.SetBlobSlot(l.Notes, head, r.BlobLength(l.Notes)); });
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Damage;
+    std::function<void(TOpenTable&)> Write;
+    TUdbAddress Target;  // the bytes that must stay as they are
+    std::uint32_t TargetSize;
+  } cases[] = {
+      {"record free list into the global header", [&](const std::string& p) { Put32(p, l.Header + 12, 1024); },
+       insert, 1024, 128},
+      {"record free list into another table's record",
+       [&](const std::string& p) { Put32(p, l.Header + 12, static_cast<std::uint32_t>(l.OtherRecord)); }, insert,
+       l.OtherRecord, 16},
+      {"blob free list into the first map page", [&](const std::string& p) { Put32(p, l.Header + 24, kMapPage); },
+       insert, kMapPage, 4096},
+      {"blob free list into another table's header",
+       [&](const std::string& p) { Put32(p, l.Header + 24, static_cast<std::uint32_t>(l.OtherHeader)); }, insert,
+       l.OtherHeader, 256},
+      {"memo chain in the user table directory", setMemoHead(12288), rewriteMemo, 12288, 4096},
+      {"memo chain in another table's index root", setMemoHead(l.OtherRoot), rewriteMemo, l.OtherRoot, 4096},
+      {"memo chain released into the map", setMemoHead(kMapPage), deleteMemoRecord, kMapPage, 4096},
+      {"index root in another table's index", [&](const std::string& p) { Put32(p, l.Header + 48, static_cast<std::uint32_t>(l.OtherRoot)); },
+       insert, l.OtherRoot, 4096},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Copy("address" + std::to_string(++n) + ".qyd");
+    c.Damage(path);
+    const auto target = testing::ReadBytes(path, c.Target, c.TargetSize);
+    try {
+      TUdbStorage storage;
+      storage.Open(path, {});
+      TOpenTable t(storage, "people");
+      c.Write(t);
+      ADD_FAILURE() << "no error";
+    } catch (const EUdbDatabaseError& e) {
+      // Refused by the ownership check, or by an earlier check of the
+      // structure read there (a chain or node that is no chain or node).
+      EXPECT_EQ(e.ErrorCode(), UdbErr::InternalError) << e.what();
+    }
+    EXPECT_EQ(testing::ReadBytes(path, c.Target, c.TargetSize), target) << "the target was written to";
   }
 }
 

@@ -7,12 +7,19 @@
 #include <cstring>
 
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 #include "udb/storage/udbDbHeader.h"
+#include "udb/storage/udbIOInterface.h"
 #include "udb/common/udbEndian.h"
 
 #define UDB_UNIT "udbDisk"
 
 namespace udb {
+
+namespace {
+// Pages CheckOwnedBlock remembers at most (one entry per page).
+constexpr std::size_t kMaxKnownOwners = 65536;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TGlobalHdr
@@ -277,7 +284,10 @@ std::vector<TUdbAddress> TMapPageMgr::ReleaseOwnerEntries(TTableId table, TPageU
 
 TDiskMgr::TDiskMgr(TUdbLockHooks* hooks) : FMap(FFile, FHeader), FExternalHooks(hooks) {}
 
-TDiskMgr::~TDiskMgr() { Close(); }
+TDiskMgr::~TDiskMgr() {
+  Close();
+  UdbWipe(FMasterKey);
+}
 
 TUdbLockHooks& TDiskMgr::LockHooks() {
   if (FActiveHooks != nullptr) return *FActiveHooks;
@@ -287,6 +297,7 @@ TUdbLockHooks& TDiskMgr::LockHooks() {
 
 void TDiskMgr::SetMasterKey(std::string key) {
   if (IsOpen()) UdbRaise(UdbErr::InternalError, "TUdbFile.SetBlowKeyBuf", "Cannot set Crypt key on an opened file");
+  UdbWipe(FMasterKey);
   FMasterKey = std::move(key);
 }
 
@@ -366,6 +377,7 @@ void TDiskMgr::Close() {
   FHeaderWriteLocked = false;
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
+  FKnownOwners.clear();
   FFile.Close();
 }
 
@@ -509,7 +521,14 @@ void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::u
   FFile.Cache().WriteByRef(table, length, address, flags);
 }
 
-void TDiskMgr::DropTableFromCache(TTableId table) { FFile.Cache().DropTable(table); }
+void TDiskMgr::DropTableFromCache(TTableId table) {
+  FFile.Cache().DropTable(table);
+  ForgetOwners(table);
+}
+
+void TDiskMgr::ForgetOwners(TTableId table) {
+  std::erase_if(FKnownOwners, [table](const auto& entry) { return (entry.second >> 4) == table; });
+}
 
 // --- pages ---
 
@@ -546,6 +565,8 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
   }
   for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
   FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);
+  for (int i = 0; i < count; ++i)
+    FKnownOwners[address / static_cast<TUdbAddress>(FPageSize) + i] = UdbOwnerCode(owner, usage);
   lock.Release();
   return address;
 }
@@ -574,13 +595,16 @@ void TDiskMgr::ReleasePages(TUdbAddress address, int count) {
     UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.ReleasePages", "Page address %d is invalid", address);
   THeaderLock lock(*this, true);
   FMap.SetMapEntryFlags(0, address, count, true);
-  for (int i = 0; i < count; ++i) ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  for (int i = 0; i < count; ++i) {
+    FKnownOwners.erase(address / static_cast<TUdbAddress>(FPageSize) + i);
+    ZeroFillPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  }
   lock.Release();
 }
 
 void TDiskMgr::ReleaseOwnerPages(TTableId table, TPageUsage usage, bool allUsages) {
   THeaderLock lock(*this, true);
-  FFile.Cache().DropTable(table);
+  DropTableFromCache(table);
   std::vector<TUdbAddress> freed = FMap.ReleaseOwnerEntries(table, usage, allUsages);
   for (TUdbAddress a : freed) ZeroFillPage(a);
   lock.Release();
@@ -588,11 +612,17 @@ void TDiskMgr::ReleaseOwnerPages(TTableId table, TPageUsage usage, bool allUsage
 
 std::uint32_t TDiskMgr::GetBestPageRequestSize(std::uint32_t request, std::uint32_t pageSize) {
   if (request == 0 || pageSize == 0) return pageSize;
-  std::uint64_t c = static_cast<std::uint64_t>(pageSize) * ((request + pageSize - 1) / pageSize);
-  if (pageSize >= request && c % request <= pageSize / 4) return static_cast<std::uint32_t>(c);
+  // Blocks are at most MaxBlockSize, so the best request (at most ten times
+  // the block rounded up to pages) fits 32 bits; anything larger is refused
+  // before it can wrap around.
+  if (request > MaxBlockSize)
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskMgr.GetBestPageRequestSize", "Block size %u is out of range", request);
+  const std::uint64_t page = pageSize;
+  const std::uint64_t c = page * ((std::uint64_t{request} + page - 1) / page);
+  if (page >= request && c % request <= page / 4) return static_cast<std::uint32_t>(c);
   std::uint64_t best = c;
   std::uint64_t bestRemainder = c % request;
-  for (std::uint64_t m = c; m < 10 * c; m += pageSize) {
+  for (std::uint64_t m = c; m < 10 * c; m += page) {
     if (m % request < bestRemainder) {
       best = m;
       bestRemainder = m % request;
@@ -616,12 +646,55 @@ void TDiskMgr::CheckMasterKey() {
   try {
     header = ReadSecurityHeader();
   } catch (...) {
-    FMasterKey.clear();
+    UdbWipe(FMasterKey);
     throw;
   }
   if (header.MasterKeyDigest != MasterKeyDigest(FMasterKey)) {
-    FMasterKey.clear();
+    UdbWipe(FMasterKey);
     UdbRaise(UdbErr::DataCorruption, "TDiskMgr.ReadSecurityHeader", "The MasterKey is incorrect");
+  }
+}
+
+// --- ownership ---
+
+void TDiskMgr::CheckOwnedBlock(TUdbAddress address, std::uint32_t length, std::uint16_t ownerCode,
+                               const char* context) {
+  const std::int64_t first = address;
+  const std::int64_t end = first + std::max<std::uint32_t>(length, 1);
+  const std::int64_t fixedEnd = std::int64_t{UdbFixedAreaPages} * FPageSize;
+  auto refuse = [&](std::int64_t pageNo, const char* what, unsigned found) {
+    UdbRaiseFmt(UdbErr::InternalError, context, "Address %d lies outside the pages of table %u (usage %u): page %lld %s %u",
+                address, static_cast<unsigned>(ownerCode >> 4), static_cast<unsigned>(ownerCode & 15),
+                static_cast<long long>(pageNo), what, found);
+  };
+  if (first < fixedEnd) refuse(first / FPageSize, "is in the fixed area at", static_cast<unsigned>(first));
+  if (end > FFile.FileSize()) refuse(first / FPageSize, "runs past the end of the file of", static_cast<unsigned>(FFile.FileSize()));
+  const std::int64_t lastPage = (end - 1) / FPageSize;
+  std::int64_t pageNo = first / FPageSize;
+  while (pageNo <= lastPage) {
+    auto known = FKnownOwners.find(pageNo);
+    if (known != FKnownOwners.end() && known->second == ownerCode) {
+      ++pageNo;
+      continue;
+    }
+    // The rest of the block's pages from the map, under one header read lock.
+    THeaderLock lock(*this, false);
+    const std::uint32_t mapCount = FHeader.GetItem(ghMapPageCount);
+    std::vector<std::uint8_t> page(FPageSize);
+    std::int64_t loaded = -1;
+    for (; pageNo <= lastPage; ++pageNo) {
+      const std::int64_t k = pageNo / TMapPageMgr::EntriesPerMap;
+      if (k >= mapCount) refuse(pageNo, "has no map entry; map pages:", mapCount);
+      if (k != loaded) {
+        FMap.ReadMapPage(FMap.SearchMapsForMapPage(static_cast<int>(k)), static_cast<int>(k), page.data());
+        loaded = k;
+      }
+      const std::uint16_t entry = TMapPageMgr::Entry(page.data(), static_cast<int>(pageNo % TMapPageMgr::EntriesPerMap));
+      if (entry != ownerCode) refuse(pageNo, "has the map entry", entry);
+      if (FKnownOwners.size() >= kMaxKnownOwners) FKnownOwners.clear();
+      FKnownOwners[pageNo] = ownerCode;
+    }
+    lock.Release();
   }
 }
 

@@ -50,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "udb/storage/udbFile.h"
@@ -188,7 +189,14 @@ public:
   // managers need the open file); they live until Close.
   using TLockHooksFactory = std::function<std::unique_ptr<TUdbLockHooks>(TDiskMgr&)>;
 
-  static constexpr std::int64_t MarkerLockOffset = 0x0FF10000;
+  // The marker an open file holds (exclusive, result unchecked): 1000 bytes
+  // beyond every region the lock managers use (table locks end below
+  // 0x1800000, record locks at 0x2000000 + address below 0x82000000) and
+  // beside the share-mode byte (TUdbFile::ShareLockOffset). At 0x0FF10000 it
+  // would cover the record locks of addresses 0x0DF10000-0x0DF103E7. Only a
+  // lock, never stored data: files of builds that placed it elsewhere open
+  // as they are.
+  static constexpr std::int64_t MarkerLockOffset = TUdbFile::ShareLockOffset + 0x1000;
   static constexpr std::int64_t MarkerLockSize = 1000;
 
   // `hooks` (not owned) take the header lock; nullptr = no locking unless a
@@ -250,6 +258,7 @@ public:
   // Writes out the whole cached page at `address` (length = page size).
   void WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
                        TTableId table);
+  // Also forgets which of the table's pages CheckOwnedBlock found owned.
   void DropTableFromCache(TTableId table);
 
   // --- pages (each under the header write lock) ---
@@ -298,6 +307,18 @@ public:
   // raises 0x2103 "The MasterKey is incorrect" and forgets the master key.
   void CheckMasterKey();
 
+  // --- ownership ---
+  // Addresses read from the file (free-list heads and links, table-header
+  // addresses, record addresses, blob chains, index nodes) are checked here
+  // before anything is written to them: every page of [address, address +
+  // length) must lie past the fixed area and inside the file and be owned by
+  // `ownerCode` (table << 4 | usage) in the map. Otherwise raises 0x2185
+  // (`context`, "Address %d lies outside the pages of table %d (%s): page %lld
+  // is ..."). Pages found owned are remembered until the owner's cached pages
+  // are dropped (another process changed its table) or pages are freed, so
+  // the map is read once per page, not once per write.
+  void CheckOwnedBlock(TUdbAddress address, std::uint32_t length, std::uint16_t ownerCode, const char* context);
+
   // --- inspection ---
   std::int64_t FileSize() const { return FFile.FileSize(); }
   // The map entry of the page holding `address` (under the header read lock);
@@ -336,6 +357,9 @@ private:
   int FHeaderLockDepth = 0;
   bool FHeaderWriteLocked = false;
   std::vector<std::uint8_t> FPageBuf;  // one page, straight transfers
+  // Page number -> owner code, as CheckOwnedBlock found them in the map.
+  std::unordered_map<std::int64_t, std::uint16_t> FKnownOwners;
+  void ForgetOwners(TTableId table);
 };
 
 // Holds the header lock for a scope; the destructor unlocks and swallows

@@ -50,6 +50,9 @@ void TDiskIOInterface::Open() {
     UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Usage is not set");
   if (FBlockSize == 0)
     UdbRaise(UdbErr::InternalError, "TDiskIOInterface.Open", "Unable to open Disk IOInterface - Block size is 0");
+  if (FBlockSize < MinBlockSize || FBlockSize > MaxBlockSize)
+    UdbRaiseFmt(UdbErr::InternalError, "TDiskIOInterface.Open",
+                "Unable to open Disk IOInterface - Block size %u is out of range", FBlockSize);
   if (!FWork.empty())
     TDBLogger::Instance().Log("DiskInterface", UdbFormat("Open- BlockSize %u FirstEmpty %d",
                                                          FBlockSize, FFirstFree));
@@ -68,6 +71,7 @@ void TDiskIOInterface::CheckBlockAddress(TUdbAddress address, const char* contex
   if (address <= 0 ||
       static_cast<std::int64_t>(address) + FBlockSize > FDiskMgr->FileSize())
     UdbRaiseFmt(UdbErr::InternalError, context, "Free block address %d is invalid", address);
+  FDiskMgr->CheckOwnedBlock(address, FBlockSize, static_cast<std::uint16_t>(FOwnerCode), context);
 }
 
 void TDiskIOInterface::Empty(bool allUsages) {
@@ -294,6 +298,7 @@ void TDiskIOInterface::ReleaseBlock(TUdbAddress address, std::uint32_t size) {
   BeginFreeListChange("TDiskIOInterface.ReleaseBlock");
 
   if (size >= ps && address % static_cast<TUdbAddress>(ps) == 0 && size % ps == 0) {
+    FDiskMgr->CheckOwnedBlock(address, size, static_cast<std::uint16_t>(FOwnerCode), "TDiskIOInterface.ReleaseBlock");
     FDiskMgr->ReleasePages(address, static_cast<int>(size / ps));
   } else {
     std::uint32_t k = std::max<std::uint32_t>(1, (size + b - 1) / b);
@@ -312,6 +317,7 @@ void TDiskIOInterface::ReleaseBlock(TUdbAddress address, std::uint32_t size) {
 }
 
 void TDiskIOInterface::WriteBlock(TUdbAddress address, std::uint32_t length, const void* data) {
+  FDiskMgr->CheckOwnedBlock(address, length, static_cast<std::uint16_t>(FOwnerCode), "TDiskIOInterface.WriteBlock");
   FDiskMgr->WriteBlock(address, length, FTransferFlags, FOwnerTable, data);
 }
 
@@ -324,6 +330,7 @@ std::uint8_t* TDiskIOInterface::ReadBlockByRef(TUdbAddress address, std::uint32_
 }
 
 void TDiskIOInterface::WriteBlockByRef(TUdbAddress address, std::uint32_t length) {
+  FDiskMgr->CheckOwnedBlock(address, length, static_cast<std::uint16_t>(FOwnerCode), "TDiskIOInterface.WriteBlockByRef");
   FDiskMgr->WriteBlockByRef(address, length, FTransferFlags, FOwnerTable);
 }
 

@@ -7,6 +7,12 @@
 // (records, blobs) keep it in their table header: the table's access bracket
 // loads it with SetFirstFree + SetValidated(true) and stores it back; they
 // refuse to allocate or release outside that bracket.
+//
+// Every address a store writes to, and every free-list head it takes, may
+// have been read from a damaged file: before a write the disk manager checks
+// that the block's pages belong to the store's owner in the map
+// (TDiskMgr::CheckOwnedBlock), so a bad address is an engine error, never a
+// write into another table, a map page or the fixed area.
 #pragma once
 
 #include <vector>

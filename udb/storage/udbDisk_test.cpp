@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "udb/storage/udbDbHeader.h"
+#include "udb/lock/udbLockMgrUnit.h"
+#include "udb/storage/udbIOInterface.h"
 #include "udb/testsupport/udbDiskTestUtil.h"
 #include "udb/common/udbEndian.h"
 
@@ -329,6 +332,39 @@ TEST(BestPageRequestSize, Cases) {
     SCOPED_TRACE(c.Request);
     EXPECT_EQ(TDiskMgr::GetBestPageRequestSize(c.Request, 4096), c.Expected);
   }
+  // The largest block: a whole number of pages, asked for as they are.
+  EXPECT_EQ(TDiskMgr::GetBestPageRequestSize(MaxBlockSize, 4096), MaxBlockSize);
+  // Larger blocks would overflow 32 bits on the way (rounding up to pages,
+  // trying multiples): refused instead of wrapping to a small request.
+  for (std::uint32_t request : {MaxBlockSize + 1, 0x80000000u, 0xFFFFF001u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(CatchEngineError([&] { TDiskMgr::GetBestPageRequestSize(request, 4096); }).ErrorCode(),
+              UdbErr::InternalError);
+  }
+}
+
+// The marker an open file holds must leave every record and table lock
+// free: records at 0x0DF10000 .. 0x0DF103E7 once shared their lock bytes
+// with it, so no other connection could edit them.
+TEST(DiskOpen, TheOpenFileMarkerLeavesEveryRecordAndTableLockFree) {
+  TTempDir dir;
+  const std::string path = NewDatabase(dir);
+  TDiskMgr disk(&TUdbNoLockHooks::Instance());
+  disk.Open(path);
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(UdbLockFileBytes(fd, TDiskMgr::MarkerLockOffset, 1)) << "the marker is held";
+  auto records = CreateRecordLockMgr(fd, 1, 1);
+  for (std::int64_t address : {std::int64_t{0x0DF10000}, std::int64_t{0x0DF101F4}, std::int64_t{0x0DF103E7},
+                               std::int64_t{1}, std::int64_t{0x7FFFFFFF}}) {
+    SCOPED_TRACE(address);
+    EXPECT_TRUE(records->SetWriteLock(address));
+  }
+  auto tables = CreateTableLockMgr(fd, 1, 1);
+  for (std::int64_t table : {0, 1, 1000, 1024, 2023}) EXPECT_TRUE(tables->SetWriteLock(table)) << table;
+  records.reset();
+  tables.reset();
+  ::close(fd);
 }
 
 TEST(DiskOpen, ErrorsBeforeTheFileIsTouched) {

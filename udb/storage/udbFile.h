@@ -4,7 +4,8 @@
 // Share modes on Linux. Exclusive and shared opens are emulated with an
 // open-file-description lock (fcntl F_OFD_SETLK) on one byte at
 // ShareLockOffset, far beyond every byte the engine reads, writes or locks
-// (the highest lock region ends below 0x82000000): an exclusive open takes a
+// (the highest lock region ends below 0x82000000; the open-file marker of
+// TDiskMgr lies just after this byte): an exclusive open takes a
 // write lock on it, a shared open a read lock. So an exclusive open fails
 // while any other open exists and a shared open fails while an exclusive one
 // exists, in this process or any other. A read-only exclusive open can only

@@ -27,6 +27,13 @@ class TDiskMgr;
 
 enum TIOInterfaceKind : int { ikMemory = 1, ikDisk = 2 };
 
+// Block sizes a store accepts. A free run's header fills the first 16 bytes
+// of its first block, so a smaller block would spill into its neighbour; a
+// block (a record, a blob block) is at most 1 MiB, which keeps every size and
+// offset sum of a block far from 32-bit overflow.
+constexpr std::uint32_t MinBlockSize = 16;
+constexpr std::uint32_t MaxBlockSize = 1u << 20;
+
 // Free-run header in the first block of a free run (layout above).
 constexpr int FreeRunNextOffset = 8;
 constexpr int FreeRunCountOffset = 12;

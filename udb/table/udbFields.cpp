@@ -112,6 +112,15 @@ void TInternalFields::SetDefaultOffsets() {
       UdbRaise(UdbErr::InvalidFieldLength, "TInternalFields.SetDefaultOffsets", item.FieldName);
   }
 
+  // The whole layout in 64 bits first: a few large fields must not wrap
+  // around into a small record size with negative offsets.
+  std::int64_t size = RecHeaderSize + count;
+  for (const TInternalFieldItem& item : FItems) size += (item.IsVariable ? 2 : 0) + std::int64_t{item.FieldSize};
+  if (size > MaxRecordSize)
+    UdbRaiseFmt(UdbErr::RecordTooBig, "TInternalFields.SetDefaultOffsets",
+                "The fields need %lld bytes; a record holds at most %d", static_cast<long long>(size),
+                MaxRecordSize);
+
   FAutoIncFieldIndex = -1;
   int position = RecHeaderSize + count;
   for (int i = 0; i < count; ++i) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "udb/common/udbTypes.h"
+#include "udb/storage/udbIOInterface.h"
 
 namespace udb {
 
@@ -42,6 +43,8 @@ constexpr int RecHeaderSize = 14;
 // record image; they are never stored.
 constexpr int RecBufferExtra = 12;
 constexpr int MaxFieldCount = 255;
+// A record is one block of the record store.
+constexpr int MaxRecordSize = static_cast<int>(MaxBlockSize);
 
 // Owner check stored at record offset 2 for table `id`.
 constexpr std::uint32_t RecordOwnerCheck(TTableId id) {
@@ -119,7 +122,10 @@ public:
 
   // Computes null flags, size markers, data offsets, the record size and the
   // auto-increment field, and checks the FieldIndex numbering (assertions
-  // "Field indexes degenerate", "Invalid field index").
+  // "Field indexes degenerate", "Invalid field index"). A field size of 0 or
+  // less (or above 65535 for a string) raises 0x2586; a record larger than
+  // MaxRecordSize raises 0x2505 ("TInternalFields.SetDefaultOffsets"), and
+  // nothing is changed then.
   void SetDefaultOffsets();
   // Position after the last slot (valid after SetDefaultOffsets).
   int RecordSize() const { return FRecordSize; }

@@ -136,6 +136,37 @@ TEST(InternalFields, EmptyOrOversizedSlotIsRefused) {
   EXPECT_THROW(fields.SetDefaultOffsets(), EUdbDatabaseError);
 }
 
+// Sizes that would wrap a 32-bit record size into a small positive one with
+// negative offsets (three fields of 1431655765 bytes sum to 2^32 + 1).
+TEST(InternalFields, RecordsBeyondTheLimitAreRefusedWhole) {
+  const struct {
+    const char* Name;
+    std::vector<int> ByteFields;
+  } cases[] = {
+      {"three fields wrapping 32 bits", {1431655765, 1431655765, 1431655765}},
+      {"one field of 2^31 - 1 bytes", {2147483647}},
+      {"one byte beyond the limit", {MaxRecordSize - RecHeaderSize - 1 + 1}},
+      {"two halves of the limit", {MaxRecordSize / 2, MaxRecordSize / 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TInternalFields fields;
+    for (int size : c.ByteFields) fields.Add("B" + std::to_string(fields.Count()), ftBytes, size);
+    try {
+      fields.SetDefaultOffsets();
+      ADD_FAILURE() << "record size " << fields.RecordSize();
+    } catch (const EUdbDatabaseError& e) {
+      EXPECT_EQ(e.ErrorCode(), UdbErr::RecordTooBig);
+    }
+    EXPECT_EQ(fields.RecordSize(), 0) << "nothing is laid out";
+    for (const TInternalFieldItem& f : fields) EXPECT_EQ(f.DataOffset, 0);
+  }
+  TInternalFields largest;
+  largest.Add("B", ftBytes, MaxRecordSize - RecHeaderSize - 1);
+  largest.SetDefaultOffsets();
+  EXPECT_EQ(largest.RecordSize(), MaxRecordSize);
+}
+
 TEST(InternalFields, GeneratorIdsAreInRange) {
   for (int i = 0; i < 200; ++i) {
     std::int32_t id = NewFieldGeneratorID();

@@ -59,11 +59,12 @@ bool TRecordBuffer::IsLiveRecordOf(TTableId id) const {
 // --- checks ----------------------------------------------------------------
 
 void TRecordBuffer::CheckSlot(const TInternalFieldItem& field) const {
+  // Sums in 64 bits: offsets come from stored definitions.
   bool ok = field.NullFlagOffset >= RecHeaderSize && field.NullFlagOffset < FSize &&
             field.DataOffset >= RecHeaderSize && field.FieldSize >= 0 &&
-            field.DataOffset + field.FieldSize <= FSize;
+            std::int64_t{field.DataOffset} + field.FieldSize <= FSize;
   if (ok && field.IsVariable && field.SizeMarkerOffset != 0)
-    ok = field.SizeMarkerOffset >= RecHeaderSize && field.SizeMarkerOffset + 2 <= FSize;
+    ok = field.SizeMarkerOffset >= RecHeaderSize && std::int64_t{field.SizeMarkerOffset} + 2 <= FSize;
   UDB_ASSERT(ok, "Field slot outside the record buffer");
 }
 

@@ -49,15 +49,40 @@ TUdbAddress TRecordMgr::AddRecord(std::uint8_t* buffer) {
   record.SetStatus(1);
   record.SetVersion(0);
 
+  // The blobs go first so that the record holds their heads. Should the
+  // record then not be stored (a damaged free list is refused), the chains
+  // just written are released again instead of being left to nobody.
+  const std::vector<std::uint8_t> unwritten(buffer, buffer + FRecordSize);
   if (FBlobs) FBlobs->WriteChangedBlobs(record);
 
-  TUdbAddress address = FStore->AllocateNewAddress(static_cast<std::uint32_t>(FRecordSize), buffer);
+  TUdbAddress address = 0;
+  try {
+    address = FStore->AllocateNewAddress(static_cast<std::uint32_t>(FRecordSize), buffer);
+  } catch (...) {
+    if (FBlobs && FFields) ReleaseNewChains(TRecordBuffer(const_cast<std::uint8_t*>(unwritten.data()), FRecordSize), record);
+    std::memcpy(buffer, unwritten.data(), unwritten.size());
+    throw;
+  }
   UDB_ASSERT(address != 0, "Add record. RecAddr = 0");
 
   if (autoInc >= 0) FHeader->SetItemDWord(TTableHeader::hiLastAutoInc, nextAutoInc);
   FHeader->SetItemDWord(TTableHeader::hiLastSequence, sequence);
   std::memcpy(FBeforeImage.data(), buffer, static_cast<std::size_t>(FRecordSize));
   return address;
+}
+
+void TRecordMgr::ReleaseNewChains(const TRecordBuffer& before, const TRecordBuffer& after) noexcept {
+  TBlobInterface* io = FBlobs->BlobInterface();
+  if (io == nullptr) return;
+  for (const TInternalFieldItem& field : *FFields) {
+    if (!field.IsBlob()) continue;
+    try {
+      const bool had = !before.IsNull(field) && before.BlobHead(field) != 0;
+      if (!had && !after.IsNull(field) && after.BlobHead(field) != 0) io->Release(after.BlobHead(field));
+    } catch (...) {
+      // Best effort: the record was refused already.
+    }
+  }
 }
 
 bool TRecordMgr::ReadRecord(TUdbAddress address, std::uint8_t* buffer, bool keepCopy) {

@@ -62,6 +62,8 @@ public:
 
 private:
   void CheckOpen(const char* context) const;
+  // Releases the chains `after` has where `before` had none.
+  void ReleaseNewChains(const TRecordBuffer& before, const TRecordBuffer& after) noexcept;
 
   int FRecordSize = 0;
   std::uint32_t FOwnerCheck = 0;

@@ -68,6 +68,7 @@ void TTableDef::Clear() {
   FUseCount = 0;
   FStoresOpen = false;
   FPrivileges = 0;
+  FFieldPrivileges.clear();
   FManager = nullptr;
 }
 
@@ -121,9 +122,15 @@ TKeyFields TTableDef::KeyFieldsOf(std::string_view indexName) const {
 void TTableDef::ComputeIndexKeySizes(std::string_view context) {
   FitKeyFieldsToIndexes();
   for (TInternalIndexDef& index : InternalIndexDefs) {
+    const TKeyFields keys = KeyFieldsOf(index.IndexName);
+    if (keys.size() > static_cast<std::size_t>(MaxIndexKeyFields))
+      UdbRaiseFmt(UdbErr::TooManyIndexFields, context, "Index %s has %d key fields; at most %d",
+                  index.IndexName.c_str(), static_cast<int>(keys.size()), MaxIndexKeyFields);
+    for (const TKeyFieldItem& key : keys)
+      if (!IsKeyFieldType(key.DataType)) UdbRaise(UdbErr::FieldNotIndexable, context, key.FieldName);
     int keyDataOffset = 0;
     int maximumKeySize = 0;
-    ComputeKeySizes(KeyFieldsOf(index.IndexName), keyDataOffset, maximumKeySize);
+    ComputeKeySizes(keys, keyDataOffset, maximumKeySize);
     if (maximumKeySize > MaxKeySizeLimit)
       UdbRaiseFmt(UdbErr::KeyTooLarge, context, "%s has not been set or is out of range",
                   index.IndexName.c_str());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "udb/table/udbFields.h"
@@ -101,8 +102,10 @@ public:
   // The key fields naming index `indexName` (ignoring case), in collection order.
   TKeyFields KeyFieldsOf(std::string_view indexName) const;
   // Sets KeyDataOffset and MaximumKeySize of every index from its key
-  // fields. A maximum key size above 500 raises 0x2582 with `context` and
-  // "<index name> has not been set or is out of range".
+  // fields (whose layout UpdateKeyFieldLayout has set). A maximum key size
+  // above 500 raises 0x2582 with `context` and "<index name> has not been set
+  // or is out of range"; more than 32 key fields in one index 0x2583; a key
+  // field of a type that cannot be indexed 0x2785 with its name.
   void ComputeIndexKeySizes(std::string_view context);
 
   // AltName check of an encrypted table: ScrambleTableName(AltName) must give
@@ -118,7 +121,18 @@ public:
   int UseCount() const { return FUseCount; }
   bool StoresOpen() const { return FStoresOpen; }
   TTablePrivileges Privileges() const { return FPrivileges; }
-  void SetPrivileges(TTablePrivileges p) { FPrivileges = p; }
+  // The table's bits and, when the grants name fields, each field's bits by
+  // FieldIndex (empty: every field has the table's bits).
+  void SetPrivileges(TTablePrivileges table, std::vector<TTablePrivileges> fields = {}) {
+    FPrivileges = table;
+    FFieldPrivileges = std::move(fields);
+  }
+  // The bits granted on field `fieldIndex` (0 for an index the grants do not know).
+  TTablePrivileges FieldPrivileges(int fieldIndex) const {
+    if (FFieldPrivileges.empty()) return FPrivileges;
+    if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FFieldPrivileges.size()) return 0;
+    return FFieldPrivileges[static_cast<std::size_t>(fieldIndex)];
+  }
   // The manager this definition is bound to (a dataset's definition after
   // opening its connection, or the manager's shared copy); nullptr when free.
   TBaseTableDefMgr* Manager() const { return FManager; }
@@ -139,6 +153,7 @@ private:
   int FUseCount = 0;
   bool FStoresOpen = false;
   TTablePrivileges FPrivileges = 0;
+  std::vector<TTablePrivileges> FFieldPrivileges;
   TBaseTableDefMgr* FManager = nullptr;
   bool FOwnedByManager = false;
 };

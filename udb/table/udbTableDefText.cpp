@@ -8,6 +8,8 @@
 
 #include "base/StringUtils.h"
 #include "udb/common/udbCommon.h"
+#include "udb/index/udbBTree.h"
+#include "udb/table/udbTableHeader.h"
 
 namespace udb {
 
@@ -707,6 +709,150 @@ void TableDefFromText(std::string_view text, TTableDefProperties& def) {
     }
   }
   def = std::move(result);
+}
+
+// ===========================================================================
+// Validation of stored definitions
+// ===========================================================================
+
+namespace {
+
+constexpr const char* kValidateContext = "TTableDef.Validate";
+constexpr int kMaxStringFieldSize = 0xFFFF;  // what a 2-byte size marker can count
+
+[[noreturn]] void Invalid(const std::string& why) {
+  UdbRaise(UdbErr::InternalError, kValidateContext, std::string(TableDefReadErrorText) + " (" + why + ")");
+}
+
+std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+void ValidateIdentity(const TTableDefProperties& def, std::string_view catalogueName) {
+  if (!catalogueName.empty() && !base::SameText(def.TableName, catalogueName))
+    Invalid("the catalogue record of " + Quoted(catalogueName) + " holds the definition of " +
+            Quoted(def.TableName));
+  const bool system = !def.TableName.empty() && def.TableName.front() == '$';
+  const TTableId base = system ? TTableHeaderMgr::SystemIdentifierBase : TTableHeaderMgr::UserIdentifierBase;
+  if (def.TableID < base || def.TableID >= base + TTableHeaderMgr::SlotCount)
+    Invalid(UdbFormat("table identifier %d is not one of a %s table", def.TableID, system ? "system" : "user"));
+  if (def.InternalTable != system)
+    Invalid(system ? "a system table not marked internal" : "a user table marked internal");
+  if (def.Memory) Invalid("an in-memory table in a catalogue");
+}
+
+void ValidateFields(TTableDefProperties& def) {
+  TInternalFields& fields = def.InternalFields;
+  if (fields.Empty()) Invalid("no fields");
+  for (const TInternalFieldItem& f : fields) {
+    const TFieldType type = f.DataType();
+    if (!IsStorableFieldType(type)) Invalid("field " + Quoted(f.FieldName) + " has no type a record can hold");
+    bool sizeOk;
+    if (type == ftString)
+      sizeOk = f.FieldSize >= 1 && f.FieldSize <= kMaxStringFieldSize;
+    else if (type == ftBytes)
+      sizeOk = f.FieldSize >= 1;
+    else
+      sizeOk = f.FieldSize == StoredFieldSize(type);
+    if (!sizeOk) Invalid(UdbFormat("field %s has the invalid size %d", Quoted(f.FieldName).c_str(), f.FieldSize));
+    if (f.IsVariable != (type == ftString))
+      Invalid("field " + Quoted(f.FieldName) + (f.IsVariable ? " is variable" : " is not variable"));
+  }
+
+  TInternalFields layout = fields;
+  try {
+    layout.SetDefaultOffsets();
+  } catch (const EUdbDatabaseError& e) {
+    Invalid(e.CustomText().empty() ? e.what() : e.CustomText());
+  }
+  const int size = layout.RecordSize();
+  if (def.RecordSize == 0) {
+    // A definition without a record size has always taken its fields' layout.
+    fields = layout;
+    def.RecordSize = size;
+    return;
+  }
+  if (def.RecordSize != size) Invalid(UdbFormat("record size %d, its fields give %d", def.RecordSize, size));
+
+  // The stored offsets are the ones the records were written with: each must
+  // lie inside the record, behind the header and the null flags.
+  const std::int64_t slotsStart = RecHeaderSize + fields.Count();
+  for (int i = 0; i < fields.Count(); ++i) {
+    TInternalFieldItem& f = fields.Items(i);
+    const bool inside =
+        f.NullFlagOffset >= RecHeaderSize && f.NullFlagOffset < slotsStart && f.DataOffset >= slotsStart &&
+        std::int64_t{f.DataOffset} + f.FieldSize <= size &&
+        (!f.IsVariable ||
+         (f.SizeMarkerOffset >= slotsStart && std::int64_t{f.SizeMarkerOffset} + 2 <= f.DataOffset));
+    if (!inside)
+      Invalid(UdbFormat("field %s lies outside the record of %d bytes (null flag %d, size marker %d, data %d)",
+                        Quoted(f.FieldName).c_str(), size, f.NullFlagOffset, f.SizeMarkerOffset, f.DataOffset));
+    if (!f.IsVariable) f.SizeMarkerOffset = 0;
+    f.FieldNo = i;
+  }
+}
+
+void ValidateIndexes(TTableDefProperties& def) {
+  const auto count = def.InternalIndexDefs.size();
+  if (count == 0) Invalid("no index");
+  if (count > static_cast<std::size_t>(TTableHeader::MaxIndexEntries))
+    Invalid(UdbFormat("%d indexes, at most %d fit a table header", static_cast<int>(count),
+                      TTableHeader::MaxIndexEntries));
+
+  // Key fields take their layout from their fields, as a session opening the
+  // table does.
+  for (TKeyFieldItem& key : def.KeyFields) {
+    const TInternalFieldItem* field = def.InternalFields.FindField(key.FieldName);
+    if (field == nullptr) Invalid("key field " + Quoted(key.FieldName) + " names no field");
+    if (!IsKeyFieldType(field->DataType()))
+      Invalid("key field " + Quoted(key.FieldName) + " is of a type that cannot be indexed");
+    key.DataType = field->DataType();
+    key.FieldSize = field->FieldSize;
+    key.IsVariable = field->IsVariable;
+    key.RecBufOffset = field->DataOffset;
+    key.NullFlagOffset = field->NullFlagOffset;
+    key.SizeMarkerOffset = field->SizeMarkerOffset;
+    key.PhysicalFieldNo = field->FieldNo;
+  }
+
+  // Which key fields each index gets once orphans are fitted (as on open).
+  TTableDef fitted;
+  fitted.KeyFields = def.KeyFields;
+  fitted.InternalIndexDefs = def.InternalIndexDefs;
+  fitted.FitKeyFieldsToIndexes();
+  for (TInternalIndexDef& index : def.InternalIndexDefs) {
+    if (index.IndexPageSize != DefaultIndexPageSize)
+      Invalid(UdbFormat("index %s has the node size %d", Quoted(index.IndexName).c_str(), index.IndexPageSize));
+    const TKeyFields keys = fitted.KeyFieldsOf(index.IndexName);
+    if (keys.size() > static_cast<std::size_t>(MaxIndexKeyFields))
+      Invalid(UdbFormat("index %s has %d key fields", Quoted(index.IndexName).c_str(), static_cast<int>(keys.size())));
+    int keyDataOffset = 0;
+    int maximumKeySize = 0;
+    ComputeKeySizes(keys, keyDataOffset, maximumKeySize);
+    if (maximumKeySize > MaxKeySizeLimit)
+      Invalid(UdbFormat("index %s has keys of %d bytes", Quoted(index.IndexName).c_str(), maximumKeySize));
+    index.KeyDataOffset = keyDataOffset;
+    index.MaximumKeySize = maximumKeySize;
+  }
+}
+
+void ValidateBlobStore(const TTableDefProperties& def) {
+  if (!def.InternalFields.HasBlobs() && !def.UsesBlobs) return;
+  if (!def.UsesBlobs) Invalid("blob fields without UsesBlobs");
+  if (def.DefaultBlobSize < static_cast<int>(MinBlockSize) || def.DefaultBlobSize > static_cast<int>(MaxBlockSize))
+    Invalid(UdbFormat("blob block size %d", def.DefaultBlobSize));
+}
+
+}  // namespace
+
+void ValidateStoredTableDef(TTableDefProperties& def, std::string_view catalogueName) {
+  ValidateIdentity(def, catalogueName);
+  ValidateFields(def);
+  ValidateIndexes(def);
+  ValidateBlobStore(def);
+}
+
+void ReadStoredTableDef(std::string_view text, TTableDefProperties& def, std::string_view catalogueName) {
+  TableDefFromText(text, def);
+  ValidateStoredTableDef(def, catalogueName);
 }
 
 }  // namespace udb

@@ -44,4 +44,32 @@ std::string TableDefToText(const TTableDefProperties& def);
 // Resets `def`'s stored properties and reads them from `text`.
 void TableDefFromText(std::string_view text, TTableDefProperties& def);
 
+// Checks a definition read from a catalogue before anything relies on it:
+// the engine trusts a definition's layout everywhere (record buffers, key
+// building, block stores), so a text that parses but carries wrong values
+// must stop here. Raises 0x2185 ("TTableDef.Validate", TableDefReadErrorText
+// followed by the reason in parentheses) unless:
+//  - the name matches `catalogueName` (when given, ignoring case), a name
+//    beginning with "$" goes with InternalTable and a system identifier
+//    (1024..2023), any other name with a user identifier (1..1000), and the
+//    table is not an in-memory one;
+//  - there are 1..255 fields, each of a type a record can hold, with the
+//    field size of its type (strings 1..65535, bytes at least 1), and
+//    variable exactly when it is a string;
+//  - the record size equals the layout the fields give (a size of 0 takes
+//    that layout), which is at most MaxRecordSize, and every null flag, size
+//    marker and data slot lies inside the record;
+//  - there are 1..34 indexes of node size 4096, every key field names a
+//    field of an indexable type, an index has at most 32 key fields and its
+//    entries at most MaxKeySizeLimit bytes;
+//  - with blob fields, UsesBlobs is set and DefaultBlobSize lies in
+//    MinBlockSize..MaxBlockSize.
+// Completes what derives from the fields: field numbers, the key fields'
+// layout and the indexes' key sizes.
+void ValidateStoredTableDef(TTableDefProperties& def, std::string_view catalogueName = {});
+
+// TableDefFromText followed by ValidateStoredTableDef: how every reader of a
+// catalogue record gets its definition.
+void ReadStoredTableDef(std::string_view text, TTableDefProperties& def, std::string_view catalogueName = {});
+
 }  // namespace udb

@@ -7,6 +7,7 @@
 #include "base/ScopeGuard.h"
 #include "udb/common/udbCommon.h"
 #include "udb/common/udbEndian.h"
+#include "udb/database/udbDatabase.h"
 
 #define UDB_UNIT "udbDatabase"
 
@@ -154,6 +155,32 @@ std::string TUdbDataSet::CurrentIndexName() const {
 void TUdbDataSet::CheckPrivilegePresent(TTablePrivileges bits) const {
   if (FDef.InternalTable) return;
   if ((FDef.Privileges() & bits) != bits) UdbRaise(UdbErr::NoPrivilege, "TUdbDataSet.CheckPrivilegePresent");
+}
+
+void TUdbDataSet::CheckFieldPrivilegePresent(const TInternalFieldItem& field, TTablePrivileges bits) const {
+  if (FDef.InternalTable) return;
+  if ((FDef.FieldPrivileges(field.FieldIndex) & bits) != bits)
+    UdbRaise(UdbErr::NoPrivilege, "TUdbDataSet.CheckPrivilegePresent", "Field " + field.FieldName);
+}
+
+void TUdbDataSet::CheckFieldPrivilegesForPost(const std::uint8_t* record, const std::uint8_t* editImage) const {
+  if (FDef.InternalTable) return;
+  const int autoInc = FDef.InternalFields.AutoIncFieldIndex();
+  for (const TInternalFieldItem& f : FDef.InternalFields) {
+    if (f.IsBlob()) continue;
+    if (editImage == nullptr) {
+      if (f.FieldIndex == autoInc || record[f.NullFlagOffset] == 0) continue;
+      CheckFieldPrivilegePresent(f, UdbPrivInsert);
+      continue;
+    }
+    const auto same = [&](int offset, int length) {
+      return offset <= 0 || std::memcmp(record + offset, editImage + offset, static_cast<std::size_t>(length)) == 0;
+    };
+    if (same(f.NullFlagOffset, 1) && same(f.DataOffset, f.FieldSize) &&
+        (!f.IsVariable || same(f.SizeMarkerOffset, 2)))
+      continue;
+    CheckFieldPrivilegePresent(f, UdbPrivUpdate);
+  }
 }
 
 void TUdbDataSet::TableChanged() {

@@ -170,6 +170,14 @@ protected:
   // 0x2980 ("TUdbDataSet.CheckPrivilegePresent") unless the definition holds
   // every bit of `bits`; internal tables are never checked.
   void CheckPrivilegePresent(TTablePrivileges bits) const;
+  // The same for the bits granted on one field (grants may name fields);
+  // the text names the field.
+  void CheckFieldPrivilegePresent(const TInternalFieldItem& field, TTablePrivileges bits) const;
+  // Every field a post stores needs its own bit: on insert (`editImage`
+  // null) each field given a value other than the auto-increment one needs
+  // the insert bit; on an edit each field whose stored bytes change needs
+  // the update bit. Blob values are checked when they are stored (CommitBlob).
+  void CheckFieldPrivilegesForPost(const std::uint8_t* record, const std::uint8_t* editImage) const;
   // The record field behind a framework field; 0x2185 for an unbound one.
   const TInternalFieldItem& InternalField(const TField& field) const;
   const TInternalFieldItem* InternalFieldByName(const std::string& name) const;

@@ -24,6 +24,7 @@ void TUdbDataSet::InternalInsert() {
 
 void TUdbDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
   CheckPrivilegePresent(UdbPrivInsert);
+  CheckFieldPrivilegesForPost(buffer, nullptr);
   if (FReadOnlyTable) DatabaseError(msg::DataSetReadOnly);
   {
     TAccess access(*this, true);
@@ -46,6 +47,7 @@ void TUdbDataSet::InternalPost() {
   const TUdbAddress address = BufferAddress(buffer);
   if (address == 0) UdbRaise(UdbErr::RecordNotFound, "TUdbDataSet.UpdateRecord");
   UDB_ASSERT(static_cast<int>(FEditImage.size()) == FRecordSize, "Edit image missing at post");
+  CheckFieldPrivilegesForPost(buffer, FEditImage.data());
   {
     TAccess access(*this, true);
     FSession.UpdateRecord(address, FEditImage.data(), buffer);
@@ -150,6 +152,7 @@ void TUdbDataSet::CommitBlob(TField& field, const std::vector<std::uint8_t>& val
   const TInternalFieldItem& item = InternalField(field);
   if (!item.IsBlob()) UdbRaise(UdbErr::NotABlob, "TUdbDataSet.SetBlobData", field.FieldName());
   CheckPrivilegePresent(UdbPrivInsert);
+  CheckFieldPrivilegePresent(item, UdbPrivInsert);
   FSession.SetPendingBlob(item.FieldIndex, value);
   // Called from the framework's own field write (SetFieldData) it sends the
   // field change itself; a stream commit sends it here.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/FormatSettings.h"
+#include "udb/filter/udbExprParser.h"
 #include "udb/tables/udbDataSet.h"
 #include "udb/testsupport/udbDataSetTestSupport.h"
 
@@ -191,6 +193,66 @@ TEST_F(UdbDataSetFilterTest, DatesInFilterTextsUseTheShortDateFormat) {
   Filter("Born = '2006-12-20'");
   EXPECT_EQ(Column(People, "Id"), (Names{"2"}));
   base::SetFormatSettings(saved);
+}
+
+}  // namespace
+}  // namespace udb
+
+namespace udb {
+namespace {
+
+std::string Repeat(const std::string& first, const std::string& each, int count) {
+  std::string text = first;
+  for (int i = 1; i < count; ++i) text += each;
+  return text;
+}
+
+// Chains and nestings of every construct: within the height limit a filter
+// runs through the parser, the optimizer (with an index on Id), the
+// evaluator and the explain text; beyond it the text is refused as a filter
+// that does not compile, never with the stack exhausted.
+TEST_F(UdbDataSetFilterTest, DeepAndLongFiltersAreBoundedNotRecursedIntoTheStack) {
+  const int h = MaxExprTreeHeight;
+  const struct {
+    const char* Name;
+    std::function<std::string(int)> Text;  // a text whose tree is about n levels high
+    int Expected;                          // records accepted when it compiles
+  } shapes[] = {
+      {"Id + Id + ...", [](int n) { return Repeat("Id", " + Id", n) + " > 0"; }, 8},
+      {"Id = 1 OR Id = 1 OR ...", [](int n) { return Repeat("Id = 1", " OR Id = 1", n); }, 1},
+      {"Id > 0 AND Id > 0 AND ...", [](int n) { return Repeat("Id > 0", " AND Id > 0", n); }, 8},
+      {"Name || Name || ...", [](int n) { return Repeat("Name", " || Name", n) + " LIKE 'A%'"; }, 2},
+      {"Id * 1 * 1 ...", [](int n) { return Repeat("Id", " * 1", n) + " = 3"; }, 1},
+      {"Id - 0 - 0 ... BETWEEN", [](int n) { return Repeat("Id", " - 0", n) + " BETWEEN 2 AND 3"; }, 2},
+      {"UPPER(UPPER(...))",
+       [](int n) { return Repeat("UPPER(", "UPPER(", std::min(n, 150)) + "Name" + std::string(std::min(n, 150), ')') + " = 'BOB'"; },
+       1},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.Name);
+    for (int n : {h / 2, 25000}) {
+      SCOPED_TRACE(n);
+      const std::string text = shape.Text(n);
+      std::string message;
+      const int code = EngineErrorCode([&] { Filter(text); }, &message);
+      if (n == 25000 && std::string(shape.Name).rfind("UPPER", 0) != 0) {
+        EXPECT_EQ(code, 0x2743);
+        EXPECT_NE(message.find("Expression is nested too deeply"), std::string::npos) << message;
+        continue;
+      }
+      ASSERT_EQ(code, 0) << message;
+      EXPECT_EQ(People.RecordCount(), shape.Expected);
+      EXPECT_FALSE(People.FilterExplainLines().empty());
+    }
+    People.SetFiltered(false);
+  }
+  // Parentheses and function calls nest at most 200 deep.
+  std::string message;
+  EXPECT_EQ(EngineErrorCode([&] { Filter(std::string(25000, '(') + "Id = 1" + std::string(25000, ')')); }, &message),
+            0x2743);
+  // A long IN list is one level, whatever its length.
+  EXPECT_EQ(EngineErrorCode([&] { Filter("Id IN (" + Repeat("1", ", 2", 25000) + ")"); }, &message), 0) << message;
+  EXPECT_EQ(People.RecordCount(), 2);
 }
 
 }  // namespace

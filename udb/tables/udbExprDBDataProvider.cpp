@@ -104,7 +104,6 @@ void TUdbDataSetFilter::Drop() noexcept {
   FProvider.reset();
   FResult.clear();
   FMembers.clear();
-  FExplainLines.clear();
 }
 
 bool TUdbDataSetFilter::Apply(TUdbFilterSource& source, const std::string& tableName, const std::string& text,
@@ -113,7 +112,6 @@ bool TUdbDataSetFilter::Apply(TUdbFilterSource& source, const std::string& table
   FText = text;
   FOptions = options;
   FErrorText.clear();
-  FExplainLines.clear();
   FProvider = std::make_unique<TUdbExprDBDataProvider>(&source);
   FProvider->CaseInsensitive = (options & foCaseInsensitive) != 0;
   FProvider->NoPartialCompare = (options & foNoPartialCompare) != 0;
@@ -151,13 +149,15 @@ void TUdbDataSetFilter::Run() {
     // The text compiled before; a failure now is the parser's (a date text
     // read under other settings): keep no result.
     FErrorText = FEvaluator->ErrorText();
-    FExplainLines = FEvaluator->ExplainLines();
     return;
   }
   FResult = FEvaluator->Result();
   FMembers.reserve(FResult.size());
   for (const TUdbRecordRef& r : FResult) FMembers.insert(r.Address);
-  FExplainLines = FEvaluator->ExplainLines();
+}
+
+std::vector<std::string> TUdbDataSetFilter::ExplainLines() const {
+  return FEvaluator ? FEvaluator->ExplainLines() : std::vector<std::string>{};
 }
 
 }  // namespace udb

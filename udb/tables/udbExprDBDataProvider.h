@@ -122,8 +122,9 @@ public:
   // The result (index order) and membership by record address.
   const TUdbRecordRefList& Result() const { return FResult; }
   bool Contains(TUdbAddress address) const { return FMembers.count(address) != 0; }
-  // The optimizer's account of the last compile and run, one line per node.
-  std::vector<std::string> ExplainLines() const { return FExplainLines; }
+  // The optimizer's account of the last compile and run, one line per node
+  // (built when asked for, not at every run).
+  std::vector<std::string> ExplainLines() const;
 
 private:
   void Run();
@@ -137,7 +138,6 @@ private:
   bool FStale = false;
   TUdbRecordRefList FResult;
   std::unordered_set<TUdbAddress> FMembers;
-  std::vector<std::string> FExplainLines;
 };
 
 }  // namespace udb

@@ -1,0 +1,206 @@
+#include "app/JournalFileMenu.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "app/AppSettings.h"
+#include "app/JournalBackups.h"
+#include "app/JournalEntries.h"
+#include "app/JournalExport.h"
+#include "app/MessageBoxes.h"
+#include "app/dMain.h"
+#include "udb/database/udbDatabase.h"
+
+namespace {
+
+QString ErrorText(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
+
+}  // namespace
+
+TJournalFileMenu::TJournalFileMenu(THost host, TdmMain& main, QMenu* fileMenu, QAction* before,
+                                   const QString& iniFilePath, QObject* parent)
+    : QObject(parent), FMain(&main), FHost(std::move(host)), FIniFilePath(iniFilePath),
+      FBackupsRoot(JournalBackups::DefaultRoot()) {
+  setObjectName(QStringLiteral("JournalFileMenu"));
+  FRestore = new QAction(QStringLiteral("Restore from &Backup..."), this);
+  FRestore->setObjectName(QStringLiteral("actFileRestoreBackup"));
+  FRestore->setStatusTip(QStringLiteral("Replace the journal with one of its backups"));
+  FExport = new QAction(QStringLiteral("&Export Journal..."), this);
+  FExport->setObjectName(QStringLiteral("actFileExportJournal"));
+  FExport->setStatusTip(QStringLiteral("Write the journal's entries to a Markdown, HTML or PDF file"));
+  if (fileMenu) {
+    fileMenu->insertAction(before, FExport);
+    fileMenu->insertAction(before, FRestore);
+  }
+  connect(FRestore, &QAction::triggered, this, &TJournalFileMenu::RunRestoreDialog);
+  connect(FExport, &QAction::triggered, this, &TJournalFileMenu::RunExportDialog);
+  main.dbMain.AfterDisconnect = [this](udb::TCustomConnection&) {
+    if (FMain) BackupClosedJournal(QString::fromStdString(FMain->dbMain.FileName()));
+  };
+  SetJournalOpen(false);
+}
+
+TJournalFileMenu::~TJournalFileMenu() {
+  if (FMain) FMain->dbMain.AfterDisconnect = nullptr;
+}
+
+void TJournalFileMenu::SetJournalOpen(bool open) {
+  FRestore->setEnabled(open);
+  FExport->setEnabled(open);
+}
+
+void TJournalFileMenu::BackupClosedJournal(const QString& fileName) {
+  FLastBackup.clear();
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return;
+  try {
+    FLastBackup = JournalBackups::Take(fileName, JournalBackups::FolderFor(fileName, FBackupsRoot),
+                                       JournalBackups::KeepSetting(FIniFilePath), QDateTime::currentDateTime());
+  } catch (const std::exception& e) {
+    // The journal is closed either way; the next close tries again.
+    qWarning("Quillory: no backup of %s: %s", qPrintable(fileName), e.what());
+  }
+}
+
+bool TJournalFileMenu::RestoreBackup(const QString& backupPath) {
+  const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
+  if (journal.isEmpty()) return false;
+  if (FHost.CloseJournal) FHost.CloseJournal();
+  QString aside;
+  try {
+    aside = JournalBackups::Restore(journal, backupPath, QDateTime::currentDateTime());
+  } catch (const std::exception& e) {
+    ShowError(FHost.Window, QStringLiteral("The backup could not be restored: %1").arg(ErrorText(e)));
+    if (FHost.OpenJournal) FHost.OpenJournal(journal);
+    return false;
+  }
+  if (FHost.OpenJournal) FHost.OpenJournal(journal);
+  return true;
+}
+
+void TJournalFileMenu::RunRestoreDialog() {
+  const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
+  if (journal.isEmpty()) return;
+  const QList<JournalBackups::TBackup> backups =
+      JournalBackups::List(journal, JournalBackups::FolderFor(journal, FBackupsRoot));
+  if (backups.isEmpty()) {
+    ShowInformation(FHost.Window, QStringLiteral("There are no backups of this journal yet"));
+    return;
+  }
+  QDialog dialog(FHost.Window);
+  dialog.setWindowTitle(QStringLiteral("Restore from Backup"));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QStringLiteral("Backups of %1:").arg(QFileInfo(journal).fileName()), &dialog));
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName(QStringLiteral("lstBackups"));
+  for (const JournalBackups::TBackup& b : backups) {
+    auto* item = new QListWidgetItem(QLocale().toString(b.Taken, QLocale::LongFormat), list);
+    item->setData(Qt::UserRole, b.Path);
+  }
+  list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Restore"));
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return;
+  const QString chosen = list->currentItem()->data(Qt::UserRole).toString();
+  if (!Confirm(FHost.Window, QStringLiteral("Replace the journal with the backup of %1? The journal as it is now "
+                                            "is kept beside it.")
+                                 .arg(list->currentItem()->text())))
+    return;
+  RestoreBackup(chosen);
+}
+
+void TJournalFileMenu::RunExportDialog() {
+  const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
+  if (journal.isEmpty()) return;
+  QDialog dialog(FHost.Window);
+  dialog.setWindowTitle(QStringLiteral("Export Journal"));
+  auto* form = new QFormLayout(&dialog);
+  const QDate today = QDate::currentDate();
+  auto* from = new QDateEdit(QDate(today.year(), 1, 1), &dialog);
+  from->setObjectName(QStringLiteral("dtFrom"));
+  from->setCalendarPopup(true);
+  auto* to = new QDateEdit(today, &dialog);
+  to->setObjectName(QStringLiteral("dtTo"));
+  to->setCalendarPopup(true);
+  auto* format = new QComboBox(&dialog);
+  format->setObjectName(QStringLiteral("cboFormat"));
+  format->addItem(QStringLiteral("Markdown (*.md)"), static_cast<int>(JournalExport::TFormat::Markdown));
+  format->addItem(QStringLiteral("HTML page (*.html)"), static_cast<int>(JournalExport::TFormat::Html));
+  format->addItem(QStringLiteral("PDF document (*.pdf)"), static_cast<int>(JournalExport::TFormat::Pdf));
+  auto* file = new QLineEdit(&dialog);
+  file->setObjectName(QStringLiteral("txtFile"));
+  auto* browse = new QPushButton(QStringLiteral("&Browse..."), &dialog);
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(file);
+  fileRow->addWidget(browse);
+  form->addRow(QStringLiteral("&From:"), from);
+  form->addRow(QStringLiteral("&To:"), to);
+  form->addRow(QStringLiteral("F&ormat:"), format);
+  form->addRow(QStringLiteral("F&ile:"), fileRow);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
+  form->addRow(buttons);
+
+  const auto currentFormat = [format] { return static_cast<JournalExport::TFormat>(format->currentData().toInt()); };
+  const auto suggest = [&] {
+    const QFileInfo j(journal);
+    const QString base = file->text().isEmpty() ? j.dir().filePath(j.completeBaseName()) : QFileInfo(file->text()).dir().filePath(QFileInfo(file->text()).completeBaseName());
+    file->setText(base + QLatin1Char('.') + JournalExport::Suffix(currentFormat()));
+  };
+  suggest();
+  connect(format, &QComboBox::currentIndexChanged, &dialog, [&] { suggest(); });
+  connect(browse, &QPushButton::clicked, &dialog, [&] {
+    const QString chosen =
+        QFileDialog::getSaveFileName(&dialog, QStringLiteral("Export Journal"), file->text(), format->currentText());
+    if (!chosen.isEmpty()) file->setText(chosen);
+  });
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    if (to->date() < from->date()) {
+      ShowError(&dialog, QStringLiteral("The end of the range lies before its start"));
+      return;
+    }
+    if (file->text().trimmed().isEmpty()) {
+      ShowError(&dialog, QStringLiteral("Please choose the file to export to"));
+      return;
+    }
+    dialog.accept();
+  });
+  if (dialog.exec() != QDialog::Accepted) return;
+
+  QString error;
+  try {
+    const QList<TJournalEntry> entries =
+        JournalEntries::Read(journal, AppSettings::JournalMasterKey(), from->date(), to->date());
+    if (!JournalExport::Write(entries, currentFormat(), file->text().trimmed(), QFileInfo(journal).completeBaseName(),
+                              &error)) {
+      ShowError(FHost.Window, QStringLiteral("The journal could not be exported: %1").arg(error));
+      return;
+    }
+    ShowInformation(FHost.Window, QStringLiteral("%1 entries exported to %2").arg(entries.size()).arg(file->text().trimmed()));
+  } catch (const std::exception& e) {
+    ShowError(FHost.Window, QStringLiteral("The journal could not be exported: %1").arg(ErrorText(e)));
+  }
+}

@@ -1,0 +1,64 @@
+// Test support for the editors: drives modal dialogs as they open. Each
+// queued step runs once, on the next modal widget that appears (an editor,
+// a message box), and may click, type or close it; steps that open further
+// modal widgets hand over to the next queued step.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace cal::test {
+
+class TModalDriver {
+public:
+  using TStep = std::function<void(QWidget* modal)>;
+
+  TModalDriver() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start(10);
+  }
+  void Then(TStep step) { FSteps.push_back(std::move(step)); }
+  int Pending() const { return static_cast<int>(FSteps.size()); }
+  // Texts of the message boxes answered so far.
+  QStringList Messages;
+
+  // Steps for message boxes: record the text, press the button.
+  void ThenAnswer(QMessageBox::StandardButton button) {
+    Then([this, button](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return;
+      Messages << box->text();
+      if (QAbstractButton* b = box->button(button)) QTest::mouseClick(b, Qt::LeftButton);
+      else box->done(button);
+    });
+  }
+
+private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || FSteps.empty()) return;
+    // A widget is handled once; destroyed ones drop out (their address may
+    // come back for a new dialog).
+    std::erase_if(FHandled, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const auto& w : FHandled) {
+      if (w == modal) return;
+    }
+    FHandled.emplace_back(modal);
+    TStep step = std::move(FSteps.front());
+    FSteps.pop_front();
+    step(modal);
+  }
+
+  QTimer FTimer;
+  std::deque<TStep> FSteps;
+  std::vector<QPointer<QWidget>> FHandled;
+};
+
+}  // namespace cal::test

@@ -1,0 +1,7 @@
+// Test support for the views: readable QString output in test failures.
+#pragma once
+
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
