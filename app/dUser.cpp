@@ -9,6 +9,7 @@
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
+#include "base/ScopeGuard.h"
 #include "schema/JournalUpgrade.h"
 
 #include <QAction>
@@ -240,20 +241,15 @@ void TdmUser::SetCurrentDate(const QDate& date) {
   if (!FWorkspace) return;
   FWorkspace->SetJournalCaption(ShortDateText(date));
   FLoading = true;
-  try {
-    if (!tblJournals.Active() || tblJournals.IsEmpty()) {
-      FWorkspace->ShowJournalText(nullptr);
-    } else {
-      const std::string rtf = tblJournals.FieldByName("Text")->AsString();
-      FWorkspace->ShowJournalText(&rtf);
-    }
-    FWorkspace->RefreshTopicList();
-    FWorkspace->RestartLiveSpelling();
-  } catch (...) {
-    FLoading = false;
-    throw;
+  base::TScopeExit loaded([this] { FLoading = false; });
+  if (!tblJournals.Active() || tblJournals.IsEmpty()) {
+    FWorkspace->ShowJournalText(nullptr);
+  } else {
+    const std::string rtf = tblJournals.FieldByName("Text")->AsString();
+    FWorkspace->ShowJournalText(&rtf);
   }
-  FLoading = false;
+  FWorkspace->RefreshTopicList();
+  FWorkspace->RestartLiveSpelling();
 }
 
 void TdmUser::ReReadJournal() {

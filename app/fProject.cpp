@@ -29,6 +29,7 @@
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkWidgetPrompt.h"
 #include "udb/common/udbCommon.h"
+#include "udb/dataset/dbPendingPost.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -749,16 +750,14 @@ void TfrmProject::SaveEntry() {
     user.ReReadJournal();
     if (user.EntryChangedSinceShown() && !ResolveSaveConflict()) return;
     try {
+      // Cancels whatever edit a failure leaves (also one of a failed Edit).
+      udb::TPendingPost pending(journals);
       journals.Edit();  // an empty (filtered) table starts a new record
       SetMemoBytes(journals, "Text", txtJournal->Rtf());
-      journals.Post();
+      pending.Post();
       return;
     } catch (const udb::EUdbDatabaseError& error) {
-      if (journals.State() != udb::dsBrowse) journals.Cancel();
       if (error.ErrorCode() != kRecordChangedCode || attempt >= 3) throw;
-    } catch (...) {
-      if (journals.State() != udb::dsBrowse) journals.Cancel();
-      throw;
     }
   }
 }
@@ -1103,14 +1102,12 @@ QModelIndex TfrmProject::FocusedCollectionNode() {
 void TfrmProject::AppendCollectionNode(const QString& name, int level, const QString& bookmark) {
   udb::TUdbTable& collections = dmUser()->tblCollections;
   collections.Append();
-  try {
+  {
+    udb::TPendingPost pending(collections);
     SetFieldText(*collections.FieldByName("Name"), name);
     if (!bookmark.isEmpty()) SetFieldText(*collections.FieldByName("Bookmark"), bookmark);
     collections.FieldByName("Level")->SetAsInteger(level);
-    collections.Post();
-  } catch (...) {
-    collections.Cancel();
-    throw;
+    pending.Post();
   }
   StartEditingNewCollectionNode();
 }
@@ -1202,24 +1199,18 @@ void TfrmProject::SaveTemplate() {
   if (gridTemplates->HasFocusedRow() && Confirm(this, Text(kMsgReplaceTemplate))) {
     FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
     if (templates.State() == udb::dsBrowse) templates.Edit();
-    try {
-      SetMemoBytes(templates, "Text", txtJournal->Rtf());
-      templates.Post();
-    } catch (...) {
-      templates.Cancel();
-      throw;
-    }
+    udb::TPendingPost pending(templates);
+    SetMemoBytes(templates, "Text", txtJournal->Rtf());
+    pending.Post();
     return;
   }
   if (JournalPlainText().isEmpty()) return;
   templates.Append();
-  try {
+  {
+    udb::TPendingPost pending(templates);
     SetFieldText(*templates.FieldByName("Name"), QStringLiteral("New Template"));
     SetMemoBytes(templates, "Text", txtJournal->Rtf());
-    templates.Post();
-  } catch (...) {
-    templates.Cancel();
-    throw;
+    pending.Post();
   }
   const int row = FTemplatesModel->CurrentRow();
   if (row < 0) return;
