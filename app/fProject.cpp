@@ -211,8 +211,8 @@ QStringList SubtreeKeys(const TDataSetTreeModel& model, const QModelIndex& index
 
 // ---- Creation and destruction ------------------------------------------------
 
-TfrmProject::TfrmProject(TfrmMain* mainWindow, QWidget* parent)
-    : QWidget(parent), FOwnedHost(MainWindowHost(mainWindow)), FHost(FOwnedHost.get()) {
+TfrmProject::TfrmProject(std::unique_ptr<IWorkspaceHost> host, QWidget* parent)
+    : QWidget(parent), FOwnedHost(std::move(host)), FHost(FOwnedHost.get()) {
   CreateWorkspace();
 }
 

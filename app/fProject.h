@@ -48,7 +48,6 @@ class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
-class TfrmMain;
 class TMonthCalendar;
 class TRichEditor;
 class TSpellChecker;
@@ -63,8 +62,9 @@ class TqkEditorDialogs;
 class TfrmProject : public QWidget, public IJournalWorkspace {
   Q_OBJECT
 public:
-  // The workspace of `mainWindow` (its toolbars and tray mode).
-  explicit TfrmProject(TfrmMain* mainWindow, QWidget* parent = nullptr);
+  // The workspace of the window `host` stands for (its toolbars and tray
+  // mode); the workspace owns `host`.
+  explicit TfrmProject(std::unique_ptr<IWorkspaceHost> host, QWidget* parent = nullptr);
   // `host` is not owned and may be null; it must outlive the workspace.
   TfrmProject(IWorkspaceHost* host, QWidget* parent);
   ~TfrmProject() override;
