@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/DateTime.h"
+#include "udb/dataset/dbDataSet.h"
 #include "udb/dataset/dbFields.h"
 
 double ToDayCount(const QDate& date) {
@@ -24,3 +25,21 @@ QDate FromDayCount(double dayCount) {
 QString FieldText(const udb::TField& field) { return QString::fromStdString(field.AsString()); }
 
 void SetFieldText(udb::TField& field, const QString& text) { field.SetAsString(text.toStdString()); }
+
+QDate DateField(const udb::TDataSet& dataSet, const char* name) {
+  const udb::TField* field = dataSet.FieldByName(name);
+  return field->IsNull() ? QDate() : FromDayCount(field->AsDateTime());
+}
+
+int IntField(const udb::TDataSet& dataSet, const char* name) {
+  const udb::TField* field = dataSet.FieldByName(name);
+  return field->IsNull() ? 0 : field->AsInteger();
+}
+
+QString TextField(const udb::TDataSet& dataSet, const char* name) { return FieldText(*dataSet.FieldByName(name)); }
+
+std::string MemoBytes(const udb::TDataSet& dataSet, const char* name) { return dataSet.FieldByName(name)->AsString(); }
+
+void SetMemoBytes(udb::TDataSet& dataSet, const char* name, const QByteArray& bytes) {
+  dataSet.FieldByName(name)->SetAsString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}

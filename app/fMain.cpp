@@ -5,6 +5,7 @@
 #include "app/AppIcons.h"
 #include "app/AppPaths.h"
 #include "app/JournalModules.h"
+#include "app/WidgetFactory.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
 #include "app/dOptions.h"
@@ -56,14 +57,6 @@ namespace {
 const QString kPlacementGroup = QStringLiteral("frmMain");
 const QString kGeometryKey = QStringLiteral("geometry");
 const QString kStateKey = QStringLiteral("state");
-
-QAction* NewAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& icon) {
-  auto* action = new QAction(icon, QString::fromUtf8(caption), owner);
-  action->setObjectName(QLatin1String(name));
-  action->setStatusTip(QString::fromUtf8(hint));
-  action->setToolTip(QString::fromUtf8(hint));
-  return action;
-}
 
 // Adds the named actions of the rich-text module to `target` (a menu or a
 // toolbar); "-" adds a separator.
