@@ -42,7 +42,8 @@ QStringList SubtreeKeys(const TDataSetTreeModel& model, const QModelIndex& index
     const QModelIndex node = pending.back();
     pending.pop_back();
     keys << model.KeyAt(node);
-    for (int row = 0; row < model.rowCount(node); ++row) pending.push_back(model.index(row, 0, node));
+    for (int row = 0; row < model.rowCount(node); ++row)
+      pending.push_back(model.index(row, 0, node));
   }
   return keys;
 }
@@ -53,22 +54,28 @@ TCollectionsPanel::TCollectionsPanel(TdmUser& user, TRichEditor& editor, QWidget
     : QWidget(parent), FUser(user), FEditor(editor) {
   setObjectName(QStringLiteral("tsCollections"));
   tbrCollections = NewPanelToolBar(this, "tbrCollections");
-  actNewCollection = NewAction(this, "actNewCollection", "New Collection", "Create a new collection",
-                               AppIcons::TreeIcon(TTreeImage::Collection));
+  actNewCollection =
+      NewAction(this, "actNewCollection", "New Collection", "Create a new collection",
+                AppIcons::TreeIcon(TTreeImage::Collection));
   // The command adds a drawer; its tool tip and status text say the same.
-  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new drawer", AppIcons::TreeIcon(TTreeImage::Drawer));
-  actAddTopic = NewAction(this, "actAddTopic", "Add selected topic", "Add the selected topic to the current drawer",
+  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new drawer",
+                          AppIcons::TreeIcon(TTreeImage::Drawer));
+  actAddTopic = NewAction(this, "actAddTopic", "Add selected topic",
+                          "Add the selected topic to the current drawer",
                           AppIcons::TreeIcon(TTreeImage::Marker));
-  actDeleteCollectionItem = NewAction(this, "actDeleteCollectionItem", "Delete", "Delete the selected collection item",
-                                      AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
+  actDeleteCollectionItem =
+      NewAction(this, "actDeleteCollectionItem", "Delete", "Delete the selected collection item",
+                AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
   for (QAction* action : {actNewCollection, actNewShelf, actAddTopic, actDeleteCollectionItem})
     tbrCollections->addAction(action);
   // The shelf's tool button speaks of drawers, as the tree shows them.
-  if (QWidget* button = tbrCollections->widgetForAction(actNewShelf)) button->setToolTip(QStringLiteral("Add a new drawer"));
+  if (QWidget* button = tbrCollections->widgetForAction(actNewShelf))
+    button->setToolTip(QStringLiteral("Add a new drawer"));
 
   tlstCollections = new TDataTreeView(this);
   tlstCollections->setObjectName(QStringLiteral("tlstCollections"));
-  tlstCollections->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  tlstCollections->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                   QAbstractItemView::EditKeyPressed);
   FModel = new TDataSetTreeModel(FUser.dsCollections, "Id", "ParentId",
                                  {{QStringLiteral("Collection"), "Name", true, false},
                                   {QStringLiteral("Level"), "Level", false, true}},
@@ -113,7 +120,8 @@ QModelIndex TCollectionsPanel::FocusedCollectionNode() {
   return tlstCollections->currentIndex().siblingAtColumn(0);
 }
 
-void TCollectionsPanel::AppendCollectionNode(const QString& name, int level, const QString& bookmark) {
+void TCollectionsPanel::AppendCollectionNode(const QString& name, int level,
+                                             const QString& bookmark) {
   udb::TUdbTable& collections = FUser.tblCollections;
   collections.Append();
   {
@@ -143,7 +151,8 @@ void TCollectionsPanel::NewShelf() {
     return;
   }
   // A drawer focused: the new drawer becomes its sibling.
-  FUser.PendingCollectionParentId = TextField(collections, level == kCollectionLevel ? "Id" : "ParentId");
+  FUser.PendingCollectionParentId =
+      TextField(collections, level == kCollectionLevel ? "Id" : "ParentId");
   AppendCollectionNode(QStringLiteral("New Drawer"), kDrawerLevel);
 }
 
@@ -163,9 +172,11 @@ void TCollectionsPanel::AddSelectedTopic() {
     return;
   }
   // A marker focused: the new marker goes into the same drawer.
-  FUser.PendingCollectionParentId = TextField(collections, level == kDrawerLevel ? "Id" : "ParentId");
-  AppendCollectionNode(bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(FUser.CurrentDate()), kMarkerLevel,
-                       bookmark);
+  FUser.PendingCollectionParentId =
+      TextField(collections, level == kDrawerLevel ? "Id" : "ParentId");
+  AppendCollectionNode(
+      bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(FUser.CurrentDate()), kMarkerLevel,
+      bookmark);
 }
 
 void TCollectionsPanel::StartEditingNewCollectionNode() {

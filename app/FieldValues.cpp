@@ -8,7 +8,8 @@
 
 double ToDayCount(const QDate& date) {
   base::TDateTime result = 0;
-  if (!date.isValid() || !base::TryEncodeDate(date.year(), date.month(), date.day(), result)) return 0;
+  if (!date.isValid() || !base::TryEncodeDate(date.year(), date.month(), date.day(), result))
+    return 0;
   return result;
 }
 
@@ -24,7 +25,9 @@ QDate FromDayCount(double dayCount) {
 
 QString FieldText(const udb::TField& field) { return QString::fromStdString(field.AsString()); }
 
-void SetFieldText(udb::TField& field, const QString& text) { field.SetAsString(text.toStdString()); }
+void SetFieldText(udb::TField& field, const QString& text) {
+  field.SetAsString(text.toStdString());
+}
 
 QDate DateField(const udb::TDataSet& dataSet, const char* name) {
   const udb::TField* field = dataSet.FieldByName(name);
@@ -36,10 +39,15 @@ int IntField(const udb::TDataSet& dataSet, const char* name) {
   return field->IsNull() ? 0 : field->AsInteger();
 }
 
-QString TextField(const udb::TDataSet& dataSet, const char* name) { return FieldText(*dataSet.FieldByName(name)); }
+QString TextField(const udb::TDataSet& dataSet, const char* name) {
+  return FieldText(*dataSet.FieldByName(name));
+}
 
-std::string MemoBytes(const udb::TDataSet& dataSet, const char* name) { return dataSet.FieldByName(name)->AsString(); }
+std::string MemoBytes(const udb::TDataSet& dataSet, const char* name) {
+  return dataSet.FieldByName(name)->AsString();
+}
 
 void SetMemoBytes(udb::TDataSet& dataSet, const char* name, const QByteArray& bytes) {
-  dataSet.FieldByName(name)->SetAsString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  dataSet.FieldByName(name)->SetAsString(
+      std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

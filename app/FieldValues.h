@@ -10,7 +10,7 @@
 namespace udb {
 class TDataSet;
 class TField;
-}
+}  // namespace udb
 
 // `date` as the engine's day count; 0 for an invalid date.
 double ToDayCount(const QDate& date);

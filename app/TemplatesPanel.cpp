@@ -20,9 +20,11 @@
 namespace {
 
 const char* const kMsgReplaceTemplate =
-    "An existing template is currently highlighted. Would you like to replace it with the new one (Clicking "
+    "An existing template is currently highlighted. Would you like to replace it with the new one "
+    "(Clicking "
     "\"No\" will create a new template)?";
-const char* const kMsgApplyTemplate = "This will overwrite any existing information. Are you sure you want to continue?";
+const char* const kMsgApplyTemplate =
+    "This will overwrite any existing information. Are you sure you want to continue?";
 const char* const kMsgDeleteTemplate = "Really delete the selected template?";
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
@@ -33,18 +35,24 @@ TTemplatesPanel::TTemplatesPanel(TdmUser& user, TRichEditor& editor, QWidget* pa
     : QWidget(parent), FUser(user), FEditor(editor) {
   setObjectName(QStringLiteral("tsTemplates"));
   tbrTemplates = NewPanelToolBar(this, "tbrTemplates");
-  actSaveTemplate = NewAction(this, "actSaveTemplate", "Save Template", "Save the current journal as a template",
-                              AppIcons::ThemeIcon(QStringLiteral("document-save")));
-  actApplyTemplate = NewAction(this, "actApplyTemplate", "Apply Template", "Apply the selected template",
-                               AppIcons::ThemeIcon(QStringLiteral("document-open")));
-  actDeleteTemplate = NewAction(this, "actDeleteTemplate", "Delete Template", "Delete the selected template",
-                                AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
-  for (QAction* action : {actSaveTemplate, actApplyTemplate, actDeleteTemplate}) tbrTemplates->addAction(action);
+  actSaveTemplate =
+      NewAction(this, "actSaveTemplate", "Save Template", "Save the current journal as a template",
+                AppIcons::ThemeIcon(QStringLiteral("document-save")));
+  actApplyTemplate =
+      NewAction(this, "actApplyTemplate", "Apply Template", "Apply the selected template",
+                AppIcons::ThemeIcon(QStringLiteral("document-open")));
+  actDeleteTemplate =
+      NewAction(this, "actDeleteTemplate", "Delete Template", "Delete the selected template",
+                AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
+  for (QAction* action : {actSaveTemplate, actApplyTemplate, actDeleteTemplate})
+    tbrTemplates->addAction(action);
 
   gridTemplates = new TDataGridView(this);
   gridTemplates->setObjectName(QStringLiteral("gridTemplates"));
-  gridTemplates->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  FModel = new TDataSetTableModel(FUser.dsTemplates, {{QStringLiteral("Template"), "Name", true, false}}, this);
+  gridTemplates->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed);
+  FModel = new TDataSetTableModel(FUser.dsTemplates,
+                                  {{QStringLiteral("Template"), "Name", true, false}}, this);
   gridTemplates->SetDataModel(FModel);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
