@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
 
 using AppIcons::TTreeImage;
@@ -140,40 +141,36 @@ void TCollectionsPanel::NewCollection() {
   AppendCollectionNode(QStringLiteral("New Collection"), kCollectionLevel);
 }
 
-void TCollectionsPanel::NewShelf() {
+std::optional<QString> TCollectionsPanel::ParentForNewNode(int parentLevel, const char* refusal) {
   const QModelIndex focused = FocusedCollectionNode();
-  if (!focused.isValid()) return;
+  if (!focused.isValid()) return std::nullopt;
   FModel->MakeCurrent(focused);
-  udb::TUdbTable& collections = FUser.tblCollections;
+  const udb::TUdbTable& collections = FUser.tblCollections;
   const int level = IntField(collections, "Level");
-  if (level != kCollectionLevel && level != kDrawerLevel) {
-    ShowError(this, Text(kMsgSelectCollection));
-    return;
+  if (level != parentLevel && level != parentLevel + 1) {
+    ShowError(this, Text(refusal));
+    return std::nullopt;
   }
-  // A drawer focused: the new drawer becomes its sibling.
-  FUser.PendingCollectionParentId =
-      TextField(collections, level == kCollectionLevel ? "Id" : "ParentId");
+  // A node of the new node's level focused: the new node becomes its sibling.
+  return TextField(collections, level == parentLevel ? "Id" : "ParentId");
+}
+
+void TCollectionsPanel::NewShelf() {
+  const std::optional<QString> parent = ParentForNewNode(kCollectionLevel, kMsgSelectCollection);
+  if (!parent) return;
+  FUser.PendingCollectionParentId = *parent;
   AppendCollectionNode(QStringLiteral("New Drawer"), kDrawerLevel);
 }
 
 void TCollectionsPanel::AddSelectedTopic() {
-  const QModelIndex focused = FocusedCollectionNode();
-  if (!focused.isValid()) return;
-  FModel->MakeCurrent(focused);
-  udb::TUdbTable& collections = FUser.tblCollections;
-  const int level = IntField(collections, "Level");
-  if (level != kDrawerLevel && level != kMarkerLevel) {
-    ShowError(this, Text(kMsgSelectDrawer));
-    return;
-  }
+  const std::optional<QString> parent = ParentForNewNode(kDrawerLevel, kMsgSelectDrawer);
+  if (!parent) return;
   const QString bookmark = FEditor.BookmarkAtCaret().trimmed();
   if (bookmark.isEmpty()) {
     ShowError(this, Text(kMsgPlaceCursor));
     return;
   }
-  // A marker focused: the new marker goes into the same drawer.
-  FUser.PendingCollectionParentId =
-      TextField(collections, level == kDrawerLevel ? "Id" : "ParentId");
+  FUser.PendingCollectionParentId = *parent;
   AppendCollectionNode(
       bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(FUser.CurrentDate()), kMarkerLevel,
       bookmark);

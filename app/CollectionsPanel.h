@@ -19,6 +19,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QToolBar;
 class TDataSetTreeModel;
@@ -55,6 +57,11 @@ private:
   // The focused node (column 0; invalid when none), after a pending name edit
   // was posted and the dataset caught up with the user's choice.
   QModelIndex FocusedCollectionNode();
+  // Where a node of the level below `parentLevel` goes: into the focused
+  // node at `parentLevel`, or beside a focused node of the new level (its
+  // parent's Id). Nothing when no node is focused, or, after telling
+  // `refusal`, when the focused node has another level.
+  std::optional<QString> ParentForNewNode(int parentLevel, const char* refusal);
   // Appends a node under PendingCollectionParentId (a failed post leaves no
   // pending insert behind) and starts editing its name.
   void AppendCollectionNode(const QString& name, int level, const QString& bookmark = QString());
