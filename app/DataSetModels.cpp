@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/DateTime.h"
+#include "base/ScopeGuard.h"
 #include "udb/dataset/dbFields.h"
 
 namespace {
@@ -237,7 +238,8 @@ void TDataSetTableModel::Reload() {
   std::vector<TRow> rows;
   udb::TDataSet* dataSet = FSource.DataSet();
   bool scanned = true;
-  try {
+  {
+    base::TScopeExit reloaded([this] { FReloading = false; });
     if (dataSet && dataSet->Active())
       scanned = ScanDataSet(*dataSet, [&](udb::TDataSet& ds) {
         TRow row;
@@ -248,11 +250,7 @@ void TDataSetTableModel::Reload() {
         }
         rows.push_back(std::move(row));
       });
-  } catch (...) {
-    FReloading = false;
-    throw;
   }
-  FReloading = false;
   if (!scanned) return;  // editing: keep the snapshot until the post
   // Moving the dataset (a locate, a bookmark) announces a data-set change
   // too; when nothing changed, views keep their state and only follow the
@@ -469,7 +467,8 @@ void TDataSetTreeModel::Reload() {
   std::vector<std::unique_ptr<TNode>> flat;
   udb::TDataSet* dataSet = FSource.DataSet();
   bool scanned = true;
-  try {
+  {
+    base::TScopeExit reloaded([this] { FReloading = false; });
     if (dataSet && dataSet->Active())
       scanned = ScanDataSet(*dataSet, [&](udb::TDataSet& ds) {
         auto node = std::make_unique<TNode>();
@@ -482,11 +481,7 @@ void TDataSetTreeModel::Reload() {
         }
         flat.push_back(std::move(node));
       });
-  } catch (...) {
-    FReloading = false;
-    throw;
   }
-  FReloading = false;
   if (!scanned) return;
   if (SameNodes(flat, FLastFlat)) {
     emit CurrentIndexChanged(CurrentIndex());

@@ -28,6 +28,8 @@
 #include "app/dMain.h"
 #include "app/dUser.h"
 #include "app/dWPActions.h"
+#include "app/CollectionsPanel.h"
+#include "app/TemplatesPanel.h"
 #include "app/fMain.h"
 #include "app/fNewUser.h"
 #include "app/fProject.h"
@@ -147,7 +149,7 @@ TEST_F(EndToEndTest, AJournalFromCreationToReopening) {
   Project()->tlstHistory->ExpandAllNodes();
 
   // The entry becomes a template, applied on another day.
-  Project()->SaveTemplate();
+  Project()->Templates()->SaveTemplate();
   ASSERT_EQ(dmUser()->tblTemplates.RecordCount(), 1);
   // Another day of the same month (so both sit under one month node).
   const QDate later = today.day() <= 25 ? today.addDays(3) : today.addDays(-3);
@@ -155,7 +157,7 @@ TEST_F(EndToEndTest, AJournalFromCreationToReopening) {
   EXPECT_TRUE(Editor()->PlainText().trimmed().isEmpty());
   Project()->gridTemplates->setFocus();
   Project()->gridTemplates->selectRow(0);
-  Project()->ApplyTemplate();
+  Project()->Templates()->ApplyTemplate();
   EXPECT_TRUE(Editor()->PlainText().contains("A walk by the river."));
   // Days are listed in calendar order under their month.
   GoTo(today);
@@ -169,19 +171,19 @@ TEST_F(EndToEndTest, AJournalFromCreationToReopening) {
   // A collection with a drawer and a marker on today's topic; clicking the
   // marker from another day jumps back to the entry and the topic.
   GoTo(today);
-  Project()->NewCollection();
+  Project()->Collections()->NewCollection();
   Project()->tlstCollections->FinishEdit();
   TDataTreeView* tree = Project()->tlstCollections;
   const TDataSetTreeModel* collections = tree->DataModel();
   ASSERT_EQ(collections->rowCount(), 1);
   tree->setCurrentIndex(collections->index(0, 0));
-  Project()->NewShelf();
+  Project()->Collections()->NewShelf();
   tree->FinishEdit();
   const QModelIndex drawer = collections->index(0, 0, collections->index(0, 0));
   ASSERT_TRUE(drawer.isValid());
   tree->setCurrentIndex(drawer);
   Editor()->GotoBookmark("Gratitude");
-  Project()->AddSelectedTopic();
+  Project()->Collections()->AddSelectedTopic();
   tree->FinishEdit();
   tree->ExpandAllNodes();
   const QModelIndex marker = collections->index(0, 0, collections->index(0, 0, collections->index(0, 0)));

@@ -28,7 +28,7 @@ public:
   TJournalFixture() {
     Main = std::make_unique<TdmMain>(QCoreApplication::applicationDirPath());
     Options = std::make_unique<TdmOptions>();
-    User = std::make_unique<TdmUser>();
+    User = std::make_unique<TdmUser>(*Main, *Options);
   }
   ~TJournalFixture() {
     if (Main->IsJournalOpen()) Main->CloseJournal();

@@ -1,32 +1,28 @@
 #include "app/WorkspaceHost.h"
 
-#include "app/fMain.h"
-
-#include <QPointer>
-#include <QToolBar>
-
 namespace {
 
-class TMainWindowHost : public IWorkspaceHost {
+class TFunctionHost : public IWorkspaceHost {
 public:
-  explicit TMainWindowHost(TfrmMain* window) : FWindow(window) {}
+  TFunctionHost(std::function<void(bool)> showEditingToolbars, std::function<void(bool)> setTrayMode)
+      : FShowEditingToolbars(std::move(showEditingToolbars)), FSetTrayMode(std::move(setTrayMode)) {}
 
   void ShowEditingToolbars(bool visible) override {
-    if (!FWindow) return;
-    for (QToolBar* bar : {FWindow->tbrInsert, FWindow->tbrStyles, FWindow->tbrTables})
-      if (bar) bar->setVisible(visible);
+    if (FShowEditingToolbars) FShowEditingToolbars(visible);
   }
 
   void SetTrayMode(bool on) override {
-    if (FWindow) FWindow->SetTrayMode(on);
+    if (FSetTrayMode) FSetTrayMode(on);
   }
 
 private:
-  QPointer<TfrmMain> FWindow;
+  std::function<void(bool)> FShowEditingToolbars;
+  std::function<void(bool)> FSetTrayMode;
 };
 
 } // namespace
 
-std::unique_ptr<IWorkspaceHost> MainWindowHost(TfrmMain* window) {
-  return std::make_unique<TMainWindowHost>(window);
+std::unique_ptr<IWorkspaceHost> WorkspaceHost(std::function<void(bool visible)> showEditingToolbars,
+                                              std::function<void(bool on)> setTrayMode) {
+  return std::make_unique<TFunctionHost>(std::move(showEditingToolbars), std::move(setTrayMode));
 }

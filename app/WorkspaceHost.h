@@ -1,10 +1,10 @@
 #pragma once
 // IWorkspaceHost: what the journal workspace (TfrmProject) asks of the window
-// it lives in. The main window is the host in the program (MainWindowHost);
-// tests give the workspace a recording host or none at all.
+// it lives in. The main window gives the workspace a host made of its own
+// functions (WorkspaceHost); tests give the workspace a recording host or none
+// at all. The workspace knows nothing of the window above it.
+#include <functional>
 #include <memory>
-
-class TfrmMain;
 
 class IWorkspaceHost {
 public:
@@ -17,7 +17,8 @@ public:
   virtual void SetTrayMode(bool on) = 0;
 };
 
-// The main window as host: its toolbars tbrInsert, tbrStyles and tbrTables
-// and its SetTrayMode. `window` is not owned; calls made after it was
-// destroyed do nothing.
-std::unique_ptr<IWorkspaceHost> MainWindowHost(TfrmMain* window);
+// A host that forwards each call to the given function (an empty function:
+// the call does nothing). The main window passes functions that do nothing
+// once it is destroyed.
+std::unique_ptr<IWorkspaceHost> WorkspaceHost(std::function<void(bool visible)> showEditingToolbars,
+                                              std::function<void(bool on)> setTrayMode);

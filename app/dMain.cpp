@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "app/ModuleLifecycle.h"
-#include "app/dUser.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -69,7 +68,7 @@ bool TdmMain::OpenJournal(const QString& fileName) {
   dbMain.Open();
   if (!dbMain.Connected()) return false;
   try {
-    if (TdmUser* user = dmUser()) user->OpenTables();
+    if (FTables) FTables->OpenTables();
   } catch (...) {
     // A journal is either fully open (connected with every table) or closed.
     dbMain.Close();
@@ -81,7 +80,7 @@ bool TdmMain::OpenJournal(const QString& fileName) {
 
 void TdmMain::CloseJournal() {
   if (!IsJournalOpen()) return;
-  if (TdmUser* user = dmUser()) user->CloseTables();
+  if (FTables) FTables->CloseTables();
   dbMain.Close();
 }
 

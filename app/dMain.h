@@ -1,7 +1,9 @@
 #pragma once
 // TdmMain: the application data module that owns the connection to the one
-// open journal file. A process-wide singleton reachable through dmMain() while
-// it exists; the main window creates it first and frees it last.
+// open journal file. The lowest of the data modules: it knows the per-user
+// tables only through IJournalTables, which TdmUser registers. A process-wide
+// singleton (reachable through dmMain() while it exists, for code not given
+// it); TJournalModules creates it first and frees it last.
 //
 // The engine connection `dbMain` (a TUdbDataBase: not exclusive, not
 // read-only, ANSI sort order, 10 lock retries 200 ms apart) gets the journal
@@ -22,6 +24,16 @@ struct TOpenDialogSettings {
   QString DefaultSuffix;  // appended to a typed name without extension
 };
 
+// The tables that open and close with a journal file (TdmUser).
+class IJournalTables {
+public:
+  virtual ~IJournalTables() = default;
+  // Opens every table on the connection; all or none. May throw.
+  virtual void OpenTables() = 0;
+  // Closes every table.
+  virtual void CloseTables() = 0;
+};
+
 class TdmMain : public QObject {
   Q_OBJECT
 public:
@@ -40,7 +52,7 @@ public:
   bool IsJournalOpen() const;
 
   // Connects to the journal file `fileName` (closing an open one first), opens
-  // the per-user tables (dmUser()->OpenTables) and announces the file
+  // the journal tables (JournalTables()->OpenTables) and announces the file
   // (JournalOpened, which the main window adds to the recent list); returns
   // whether the connection stands. Engine failures propagate as the engine's
   // exception, with nothing left open.
@@ -54,7 +66,12 @@ public:
   void SetMasterKey(const QString& key) { FMasterKey = key; }
   const QString& MasterKey() const { return FMasterKey; }
 
-  // If connected: closes the per-user tables, then disconnects. No-op
+  // The tables opened and closed with the journal file; nullptr: none.
+  // TdmUser registers itself for its lifetime.
+  IJournalTables* JournalTables() const { return FTables; }
+  void SetJournalTables(IJournalTables* tables) { FTables = tables; }
+
+  // If connected: closes the journal tables, then disconnects. No-op
   // otherwise.
   void CloseJournal();
 
@@ -78,6 +95,7 @@ signals:
 private:
   QString FAppDir;
   QString FMasterKey;
+  IJournalTables* FTables = nullptr;
 };
 
 // The live TdmMain, or nullptr before the main window created it / after it

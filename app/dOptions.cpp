@@ -1,7 +1,7 @@
 #include "app/dOptions.h"
 
+#include "app/FieldValues.h"
 #include "app/ModuleLifecycle.h"
-#include "app/dUser.h"
 
 #include "udb/tables/udbDataSet.h"
 
@@ -24,9 +24,7 @@ TdmOptions::~TdmOptions() {
 }
 
 udb::TUdbTable* TdmOptions::Table() const {
-  if (FTableSet) return FTable;
-  TdmUser* user = dmUser();
-  return user ? &user->tblOptions : nullptr;
+  return FTableSet ? FTable : FDefaultTable;
 }
 
 bool TdmOptions::HasRecord() const {

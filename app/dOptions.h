@@ -1,7 +1,9 @@
 #pragma once
 // TdmOptions: one getter and one setter per option of the journal file's
-// "options" table (one record). A process-wide singleton reachable through
-// dmOptions() while it exists; created second by the main window, freed third.
+// "options" table (one record). Knows no other data module: TdmUser lends it
+// its options table. A process-wide singleton (reachable through dmOptions()
+// while it exists, for code not given it); created second by
+// TJournalModules, freed third.
 //
 // Getters: without an options record (no journal open, or the record not yet
 // written) each answers its "empty table" value; otherwise the field, where a
@@ -38,8 +40,11 @@ public:
   explicit TdmOptions(QObject* parent = nullptr);
   ~TdmOptions() override;
 
-  // The table the accessors work on; by default dmUser()->tblOptions. Tests
-  // may point it elsewhere. nullptr: no table (the getters answer defaults).
+  // The table the accessors work on unless SetTable chose another: TdmUser's
+  // tblOptions while that module exists (it sets and clears this itself).
+  void SetDefaultTable(udb::TUdbTable* table) { FDefaultTable = table; }
+  // The table the accessors work on instead of the default one. Tests may
+  // point it elsewhere. nullptr: no table (the getters answer defaults).
   void SetTable(udb::TUdbTable* table) { FTable = table; FTableSet = true; }
 
   bool AutoSelectTab() const;
@@ -89,6 +94,7 @@ private:
   void WriteInt(const char* field, int value);
   void WriteString(const char* field, const QString& value);
 
+  udb::TUdbTable* FDefaultTable = nullptr;
   udb::TUdbTable* FTable = nullptr;
   bool FTableSet = false;
 };

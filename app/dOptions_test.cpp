@@ -141,3 +141,20 @@ TEST(DmOptionsTest, SetTableRedirectsTheAccessors) {
 }
 
 }  // namespace
+
+// TdmUser lends its options table (and opens with the journal) only for its
+// own lifetime; a user module made later takes its place.
+TEST(DmOptionsTest, TheOptionsFollowTheUserModuleThatExists) {
+  TJournalFixture f;
+  f.User.reset();
+  const QString path = f.OpenNewJournal();
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_EQ(Read(*f.Options), kEmptyTable);
+  f.Main->CloseJournal();
+
+  f.User = std::make_unique<TdmUser>(*f.Main, *f.Options);
+  ASSERT_TRUE(f.Main->OpenJournal(path));
+  EXPECT_TRUE(f.User->TablesOpen());
+  f.Options->SetFontSize(14);
+  EXPECT_EQ(f.Options->FontSize(), 14);
+}

@@ -4,11 +4,11 @@
 #include "app/JournalWorkspace.h"
 #include "app/ModuleLifecycle.h"
 #include "app/PasswordHash.h"
-#include "app/dMain.h"
-#include "app/dWPActions.h"
+#include "app/dOptions.h"
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
+#include "base/ScopeGuard.h"
 #include "schema/JournalUpgrade.h"
 
 #include <QAction>
@@ -41,30 +41,13 @@ QDate FieldDate(const udb::TField& field) {
 
 TdmUser* dmUser() { return gDmUser; }
 
-double ToDayCount(const QDate& date) {
-  base::TDateTime result = 0;
-  if (!date.isValid() || !base::TryEncodeDate(date.year(), date.month(), date.day(), result)) return 0;
-  return result;
-}
-
-QDate FromDayCount(double dayCount) {
-  try {
-    int year = 0, month = 0, day = 0;
-    base::DecodeDate(dayCount, year, month, day);
-    return QDate(year, month, day);
-  } catch (const std::exception&) {
-    return QDate();
-  }
-}
-
-QString FieldText(const udb::TField& field) { return QString::fromStdString(field.AsString()); }
-
-void SetFieldText(udb::TField& field, const QString& text) { field.SetAsString(text.toStdString()); }
-
-TdmUser::TdmUser(QObject* parent) : QObject(parent), FCurrentDate(QDate::currentDate()) {
+TdmUser::TdmUser(TdmMain& main, TdmOptions& options, QObject* parent)
+    : QObject(parent), FMain(main), FOptions(options), FCurrentDate(QDate::currentDate()) {
   Q_ASSERT_X(gDmUser == nullptr, "dUser", "only one TdmUser may exist");
   setObjectName(QStringLiteral("dmUser"));
   WireTables();
+  FMain.SetJournalTables(this);
+  FOptions.SetDefaultTable(&tblOptions);
   gDmUser = this;
   ModuleLifecycle::NoteCreated("TdmUser");
 }
@@ -85,6 +68,8 @@ TdmUser::~TdmUser() {
   } catch (...) {
     // Closing releases locks and handles only; nothing is left to report to.
   }
+  FOptions.SetDefaultTable(nullptr);
+  FMain.SetJournalTables(nullptr);
   gDmUser = nullptr;
   ModuleLifecycle::NoteDestroyed("TdmUser");
 }
@@ -138,18 +123,17 @@ void TdmUser::WireTables() {
 }
 
 void TdmUser::UpgradeOpenJournal() {
-  udb::TUdbDataBase& db = dmMain()->dbMain;
+  udb::TUdbDataBase& db = FMain.dbMain;
   if (!schema::CheckJournalLayout(db).Upgradable()) return;
   // The upgrade needs the file to itself: this connection goes while it
   // runs and comes back on the upgraded file.
   const std::string path = db.FileName();
   db.Close();
-  schema::UpgradeJournalFile(path, dmMain()->MasterKey().toStdString());
+  schema::UpgradeJournalFile(path, FMain.MasterKey().toStdString());
   db.Open();
 }
 
 void TdmUser::OpenTables() {
-  Q_ASSERT_X(dmMain() != nullptr, "dUser", "OpenTables needs TdmMain");
   UpgradeOpenJournal();
   udb::TUdbTable* const order[] = {&tblOptions,  &tblUsers,   &tblEvents, &tblEventItems,  &tblRecurDefs,
                                    &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates,
@@ -157,7 +141,7 @@ void TdmUser::OpenTables() {
   std::vector<udb::TUdbTable*> opened;
   try {
     for (udb::TUdbTable* table : order) {
-      table->SetDataBase(&dmMain()->dbMain);
+      table->SetDataBase(&FMain.dbMain);
       table->Open();
       opened.push_back(table);
     }
@@ -240,20 +224,15 @@ void TdmUser::SetCurrentDate(const QDate& date) {
   if (!FWorkspace) return;
   FWorkspace->SetJournalCaption(ShortDateText(date));
   FLoading = true;
-  try {
-    if (!tblJournals.Active() || tblJournals.IsEmpty()) {
-      FWorkspace->ShowJournalText(nullptr);
-    } else {
-      const std::string rtf = tblJournals.FieldByName("Text")->AsString();
-      FWorkspace->ShowJournalText(&rtf);
-    }
-    FWorkspace->RefreshTopicList();
-    FWorkspace->RestartLiveSpelling();
-  } catch (...) {
-    FLoading = false;
-    throw;
+  base::TScopeExit loaded([this] { FLoading = false; });
+  if (!tblJournals.Active() || tblJournals.IsEmpty()) {
+    FWorkspace->ShowJournalText(nullptr);
+  } else {
+    const std::string rtf = tblJournals.FieldByName("Text")->AsString();
+    FWorkspace->ShowJournalText(&rtf);
   }
-  FLoading = false;
+  FWorkspace->RefreshTopicList();
+  FWorkspace->RestartLiveSpelling();
 }
 
 void TdmUser::ReReadJournal() {
@@ -283,7 +262,7 @@ bool TdmUser::EntryChangedSinceShown() const {
 
 void TdmUser::SetModified(bool value) {
   FModified = value;
-  if (TdmWPActions* actions = dmWPActions()) actions->SetEntryActionsEnabled(value);
+  emit EntryEditingChanged(value);
   emit ModifiedChanged(value);
 }
 
@@ -535,14 +514,12 @@ void TdmUser::JournalsAfterPost() {
 }
 
 void TdmUser::JournalsAfterScroll() {
-  TdmWPActions* actions = dmWPActions();
-  if (FWorkspace && actions && actions->Editor()) FWorkspace->RefreshTopicList();
+  emit JournalScrolled();
 }
 
 void TdmUser::JournalsStateChanged() {
   const udb::TDataSetState state = tblJournals.State();
-  if (TdmWPActions* actions = dmWPActions())
-    actions->SetEntryActionsEnabled(state == udb::dsEdit || state == udb::dsInsert);
+  emit EntryEditingChanged(state == udb::dsEdit || state == udb::dsInsert);
 }
 
 void TdmUser::EventsBeforeEdit() {

@@ -1,10 +1,14 @@
 #pragma once
 // TdmUser: the tables of the open journal file and the rules that keep them
-// consistent. A process-wide singleton reachable through dmUser() while it
-// exists; created third by the main window, freed second.
+// consistent. Works on the TdmMain and TdmOptions given to it: registers
+// itself as TdmMain's journal tables and lends TdmOptions its options table.
+// What the modules above follow is signalled (ModifiedChanged,
+// EntryEditingChanged, JournalScrolled). A process-wide singleton (reachable
+// through dmUser() while it exists, for code not given it); created third by
+// TJournalModules, freed second.
 //
-// Tables (all on dmMain()->dbMain, opened by OpenTables while a journal file
-// is connected): "users", "journals", "history", "topics", "collections",
+// Tables (all on the TdmMain's dbMain, opened by OpenTables while a journal
+// file is connected): "users", "journals", "history", "topics", "collections",
 // "templates", "options", "events", "event_items", "recur_defs",
 // "resources". A journal file made by an earlier build is upgraded to the
 // current table layouts before its tables open (schema/JournalUpgrade.h).
@@ -41,22 +45,25 @@
 #include <memory>
 #include <string>
 
+#include "app/FieldValues.h"
+#include "app/dMain.h"
 #include "calendar/persistence/qkFieldMapper.h"
 #include "udb/dataset/dbDataSource.h"
 #include "udb/tables/udbDataSet.h"
 
 class IJournalWorkspace;
+class TdmOptions;
 
-class TdmUser : public QObject {
+class TdmUser : public QObject, public IJournalTables {
   Q_OBJECT
 public:
   // Kinds of a history day node's Type bits.
   static constexpr int KindAppointment = 1;
   static constexpr int KindJournal = 2;
 
-  // REQUIRES: no other TdmUser exists. The tables are bound to dmMain()'s
-  // database when they are opened.
-  explicit TdmUser(QObject* parent = nullptr);
+  // REQUIRES: no other TdmUser exists; `main` and `options` outlive it. The
+  // tables are bound to main's database when they are opened.
+  TdmUser(TdmMain& main, TdmOptions& options, QObject* parent = nullptr);
   // Closes the tables; when a workspace still exists, runs the main window's
   // Close command first.
   ~TdmUser() override;
@@ -73,11 +80,11 @@ public:
   // opens, in this order: options, users, events, event_items, recur_defs,
   // journals, history, topics, collections, templates, resources; then
   // UserResourceId = EnsureJournalResource().
-  // REQUIRES: dmMain()->dbMain is connected.
-  void OpenTables();
+  // REQUIRES: the TdmMain's dbMain is connected.
+  void OpenTables() override;
   // Closes, in this order: resources, topics, history, journals, recur_defs,
   // event_items, events, users, options, collections, templates.
-  void CloseTables();
+  void CloseTables() override;
   bool TablesOpen() const { return tblUsers.Active(); }
 
   // Whether `text` is the owner's password. The users record stores a salted
@@ -101,8 +108,8 @@ public:
   bool Loading() const { return FLoading; }
   void SetLoading(bool value) { FLoading = value; }
   bool Modified() const { return FModified; }
-  // Stores the flag and enables or disables the journal Save and Cancel
-  // commands accordingly. Emits ModifiedChanged.
+  // Stores the flag; emits EntryEditingChanged (the journal Save and Cancel
+  // commands follow it), then ModifiedChanged.
   void SetModified(bool value);
   // The journal editor's change notification: a change while neither
   // loading nor already modified marks the entry modified.
@@ -179,6 +186,11 @@ public:
 
 signals:
   void ModifiedChanged(bool modified);
+  // The entry became editable (modified, or its journals record put into
+  // edit) or stopped being so; the journal Save and Cancel commands follow.
+  void EntryEditingChanged(bool editing);
+  // The journals table moved to another record (the topic list follows).
+  void JournalScrolled();
 
 private:
   void WireTables();
@@ -197,6 +209,8 @@ private:
   void SetJournalFilterTo(const QDate& date);
   bool LocateDayNode(const QDate& date);
 
+  TdmMain& FMain;
+  TdmOptions& FOptions;
   QDate FCurrentDate;
   bool FShownExists = false;
   std::string FShownText;
@@ -218,10 +232,3 @@ private:
 
 // The live TdmUser, or nullptr outside the main window's lifetime.
 TdmUser* dmUser();
-
-// Conversions between Qt dates and the engine's day counts.
-double ToDayCount(const QDate& date);
-QDate FromDayCount(double dayCount);
-// Field text as QString (fields hold UTF-8) and back.
-QString FieldText(const udb::TField& field);
-void SetFieldText(udb::TField& field, const QString& text);

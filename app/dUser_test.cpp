@@ -425,7 +425,7 @@ TEST_F(DmUserTest, NewRecordsGetKeysAndStampsAndPostsGetVersions) {
 }
 
 TEST_F(DmUserTest, SaveAndCancelFollowTheEntrysEditStateAndModifiedFlag) {
-  TdmWPActions actions;
+  TdmWPActions actions(&User(), F.Options.get());
   SaveEntry(Rtf("Entry"));
   EXPECT_FALSE(actions.actFileSave->isEnabled());
 

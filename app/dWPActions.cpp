@@ -296,7 +296,8 @@ const char* const TdmWPActions::kTopicExistsText = "That topic already exists in
 
 TdmWPActions* dmWPActions() { return gDmWPActions; }
 
-TdmWPActions::TdmWPActions(QObject* parent) : QObject(parent) {
+TdmWPActions::TdmWPActions(TdmUser* user, TdmOptions* options, QObject* parent)
+    : QObject(parent), FUser(user), FOptions(options) {
   Q_ASSERT_X(gDmWPActions == nullptr, "dWPActions", "only one TdmWPActions may exist");
   setObjectName(QStringLiteral("dmWPActions"));
   AppIcons::EnsureIconTheme();
@@ -316,6 +317,13 @@ TdmWPActions::TdmWPActions(QObject* parent) : QObject(parent) {
     if (def.Member) this->*def.Member = action;
   }
   BindCommands();
+  if (FUser) {
+    connect(FUser, &TdmUser::EntryEditingChanged, this, &TdmWPActions::SetEntryActionsEnabled);
+    // The topic list follows the journal record while an editor is attached.
+    connect(FUser, &TdmUser::JournalScrolled, this, [this] {
+      if (FUser->Workspace() && Editor()) FUser->Workspace()->RefreshTopicList();
+    });
+  }
   SetEntryActionsEnabled(false);
   UpdateEnabled();
   gDmWPActions = this;
@@ -575,7 +583,7 @@ void TdmWPActions::ResetViewActions() {
 
 void TdmWPActions::ViewNormal() {
   if (!FEditor) return;
-  if (TdmOptions* options = dmOptions()) options->SetViewType(QStringLiteral("Normal"));
+  if (TdmOptions* options = FOptions) options->SetViewType(QStringLiteral("Normal"));
   if (!actViewNormal->isChecked()) {
     actViewNormal->setChecked(true);
     actViewPrintLayout->setChecked(false);
@@ -585,7 +593,7 @@ void TdmWPActions::ViewNormal() {
 
 void TdmWPActions::ViewPrintLayout() {
   if (!FEditor) return;
-  if (TdmOptions* options = dmOptions()) options->SetViewType(QStringLiteral("Print Layout"));
+  if (TdmOptions* options = FOptions) options->SetViewType(QStringLiteral("Print Layout"));
   if (actViewWordwrap->isChecked()) ToggleWordWrap();
   if (!actViewPrintLayout->isChecked()) {
     actViewNormal->setChecked(false);
@@ -598,7 +606,7 @@ void TdmWPActions::ToggleWordWrap() {
   if (!FEditor) return;
   const bool on = !actViewWordwrap->isChecked();
   actViewWordwrap->setChecked(on);
-  if (TdmOptions* options = dmOptions()) options->SetWordWrap(on);
+  if (TdmOptions* options = FOptions) options->SetWordWrap(on);
   FEditor->SetWordWrap(on);
   if (!on) return;
   if (actViewPrintLayout->isChecked()) ViewNormal();
@@ -609,14 +617,14 @@ void TdmWPActions::ToggleWordWrap() {
 void TdmWPActions::ToggleHorizontalRuler() {
   const bool on = !actViewRuler->isChecked();
   actViewRuler->setChecked(on);
-  if (TdmOptions* options = dmOptions()) options->SetHorizontalRuler(on);
+  if (TdmOptions* options = FOptions) options->SetHorizontalRuler(on);
   if (FEditor) FEditor->SetHorizontalRulerVisible(on);
 }
 
 void TdmWPActions::ToggleVerticalRuler() {
   const bool on = !actViewVertRuler->isChecked();
   actViewVertRuler->setChecked(on);
-  if (TdmOptions* options = dmOptions()) options->SetVerticalRuler(on);
+  if (TdmOptions* options = FOptions) options->SetVerticalRuler(on);
   if (FEditor) FEditor->SetVerticalRulerVisible(on);
 }
 
@@ -627,7 +635,7 @@ void TdmWPActions::SetZoom(int percent) {
 void TdmWPActions::ToggleCollections() {
   const bool on = !actViewCollections->isChecked();
   actViewCollections->setChecked(on);
-  if (TdmOptions* options = dmOptions()) options->SetShowCollections(on);
+  if (TdmOptions* options = FOptions) options->SetShowCollections(on);
   emit CollectionsPanelToggled(on);
 }
 
@@ -636,7 +644,7 @@ void TdmWPActions::ToggleCollections() {
 void TdmWPActions::ToggleLiveSpelling() {
   const bool on = !actToolsLiveSpelling->isChecked();
   actToolsLiveSpelling->setChecked(on);
-  TdmOptions* options = dmOptions();
+  TdmOptions* options = FOptions;
   if (options) options->SetLiveSpelling(on);
   const bool stored = options ? options->LiveSpelling() : on;
   if (stored && FSpellChecker && !FSpellChecker->Options().LiveChecking) {
@@ -658,7 +666,7 @@ void TdmWPActions::ShowThesaurus() {
 }
 
 void TdmWPActions::ShowSpellingOptions() {
-  TdmUser* user = dmUser();
+  TdmUser* user = FUser;
   if (!user || !user->Workspace() || !FSpellChecker) return;
   TfrmSpellingOptions dialog(FSpellChecker->Options(), DialogParent());
   if (dialog.exec() != QDialog::Accepted) return;
@@ -708,7 +716,7 @@ bool TdmWPActions::InsertTopic(const QString& name, const QString& question) {
   // A topic exists in the entry while its bookmark holds text: a bookmark
   // whose text was deleted (or whose insertion was undone) is only a
   // collapsed leftover and may be replaced.
-  IJournalWorkspace* workspace = dmUser() ? dmUser()->Workspace() : nullptr;
+  IJournalWorkspace* workspace = FUser ? FUser->Workspace() : nullptr;
   const QStringList names = workspace ? workspace->TopicNames() : FEditor->BookmarkNames();
   if (names.contains(name)) {
     const auto mark = FEditor->Bookmarks()->Get(name);
@@ -750,7 +758,7 @@ bool TdmWPActions::InsertTopic(const QString& name, const QString& question) {
 }
 
 void TdmWPActions::ShowTopicsDialog() {
-  TdmUser* user = dmUser();
+  TdmUser* user = FUser;
   if (!FEditor || !user || !user->tblTopics.Active()) return;
   TfrmTopics dialog(user->tblTopics, user->dsTopics,
                     [this](const QString& name, const QString& question) { return InsertTopic(name, question); },
@@ -762,7 +770,7 @@ void TdmWPActions::ShowTopicsDialog() {
 
 // The printed entry's heading and footer: its day, in the locale's long form.
 QString TdmWPActions::PrintTitle() const {
-  const TdmUser* user = dmUser();
+  const TdmUser* user = FUser;
   return user ? QLocale().toString(user->CurrentDate(), QLocale::LongFormat) : QString();
 }
 
@@ -783,11 +791,11 @@ int TdmWPActions::PrintEditor(QPrinter& printer) {
 }
 
 void TdmWPActions::SaveJournal() {
-  if (TdmUser* user = dmUser())
+  if (TdmUser* user = FUser)
     if (IJournalWorkspace* workspace = user->Workspace()) workspace->TrySaveJournal();
 }
 
 void TdmWPActions::RevertJournal() {
-  if (TdmUser* user = dmUser())
+  if (TdmUser* user = FUser)
     if (IJournalWorkspace* workspace = user->Workspace()) workspace->RevertJournal();
 }

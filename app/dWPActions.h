@@ -23,11 +23,12 @@
 // state. Every other handler that needs the editor does nothing without one.
 //
 // Options: the view commands store ViewType, WordWrap, HorizontalRuler,
-// VerticalRuler, LiveSpelling and ShowCollections through dmOptions() when it
-// exists. Save/Cancel reach the workspace through dmUser()->Workspace().
+// VerticalRuler, LiveSpelling and ShowCollections through the TdmOptions given
+// to it, if any. Save/Cancel reach the workspace through the given TdmUser's
+// Workspace(), and follow its EntryEditingChanged.
 //
-// A process-wide singleton reachable through dmWPActions() while it exists;
-// created fourth by the main window, freed first. Owns its actions; menus and
+// A process-wide singleton (reachable through dmWPActions() while it exists,
+// for code not given it); created fourth by TJournalModules, freed first. Owns its actions; menus and
 // toolbars only show them. Starts with no editor, the editor-bound group
 // disabled, and Save/Cancel disabled.
 #include <QList>
@@ -43,13 +44,17 @@ class QAction;
 class QPrinter;
 class QWidget;
 class TSpellHighlighter;
+class TdmOptions;
+class TdmUser;
 class TThesaurus;
 
 class TdmWPActions : public QObject {
   Q_OBJECT
 public:
-  // REQUIRES: no other TdmWPActions exists.
-  explicit TdmWPActions(QObject* parent = nullptr);
+  // `user` and `options` may be nullptr (the editor commands alone: nothing
+  // is stored, Save and Cancel reach no workspace).
+  // REQUIRES: no other TdmWPActions exists; `user` and `options` outlive it.
+  TdmWPActions(TdmUser* user, TdmOptions* options, QObject* parent = nullptr);
   // Drops the spell checker and thesaurus and detaches the editor.
   ~TdmWPActions() override;
 
@@ -139,7 +144,7 @@ public:
   // Collection and Templates: toggles, stores ShowCollections, emits
   // CollectionsPanelToggled with the new state.
   void ToggleCollections();
-  // The Topics dialog over dmUser()'s topics (needs an editor and open
+  // The Topics dialog over the TdmUser's topics (needs an editor and open
   // tables).
   void ShowTopicsDialog();
   // Print: with an editor attached (the Journal page), the print dialog for
@@ -231,6 +236,8 @@ private:
   QList<QAction*> FNeedsEditor;     // usable only with an editor attached
   QList<QAction*> FUnsupported;     // never usable: the editor has no such function
   QList<QAction*> FEditorGroup;     // switched by Enable/DisableEditorActions
+  TdmUser* FUser = nullptr;
+  TdmOptions* FOptions = nullptr;
   QList<QPointer<QAction>> FExternalGroup;  // group members owned elsewhere
   QPointer<QWidget> FEditorWidget;
   QPointer<TRichEditor> FEditor;    // FEditorWidget when it is a TRichEditor

@@ -26,7 +26,7 @@ namespace {
 
 class WPActionsTest : public ::testing::Test {
 protected:
-  void SetUp() override { FActions = std::make_unique<TdmWPActions>(); }
+  void SetUp() override { FActions = std::make_unique<TdmWPActions>(nullptr, nullptr); }
 
   QAction* Act(const char* name) const {
     QAction* action = FActions->Action(QLatin1String(name));
@@ -218,7 +218,7 @@ protected:
   }
 
   testsupport::TJournalFixture FJournal;
-  TdmWPActions FActions;
+  TdmWPActions FActions{FJournal.User.get(), FJournal.Options.get()};
   TRichEditor FEditor;
   QStringList FMessages;
 };

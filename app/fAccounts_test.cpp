@@ -303,7 +303,7 @@ protected:
     FDocuments = FProgram.filePath(QStringLiteral("Documents"));
     FMain = std::make_unique<TdmMain>(FProgram.path());
     FOptions = std::make_unique<TdmOptions>();
-    FUser = std::make_unique<TdmUser>();
+    FUser = std::make_unique<TdmUser>(*FMain, *FOptions);
     FWizard = std::make_unique<TfrmNewUser>(nullptr, FDocuments);
     FWizard->show();
   }

@@ -19,18 +19,8 @@
 #include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
 #include "app/PasswordHash.h"
+#include "app/WidgetFactory.h"
 #include "app/dUser.h"
-
-namespace {
-
-QLineEdit* NewPasswordBox(QWidget* parent, const char* name) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setEchoMode(QLineEdit::Password);
-  return edit;
-}
-
-}  // namespace
 
 TfrmChangePassword::TfrmChangePassword(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmChangePassword"));

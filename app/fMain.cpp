@@ -4,6 +4,9 @@
 
 #include "app/AppIcons.h"
 #include "app/AppPaths.h"
+#include "app/JournalModules.h"
+#include "app/WidgetFactory.h"
+#include "app/WorkspaceHost.h"
 #include "app/dMain.h"
 #include "app/dOptions.h"
 #include "app/dUser.h"
@@ -33,6 +36,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -53,14 +57,6 @@ namespace {
 const QString kPlacementGroup = QStringLiteral("frmMain");
 const QString kGeometryKey = QStringLiteral("geometry");
 const QString kStateKey = QStringLiteral("state");
-
-QAction* NewAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& icon) {
-  auto* action = new QAction(icon, QString::fromUtf8(caption), owner);
-  action->setObjectName(QLatin1String(name));
-  action->setStatusTip(QString::fromUtf8(hint));
-  action->setToolTip(QString::fromUtf8(hint));
-  return action;
-}
 
 // Adds the named actions of the rich-text module to `target` (a menu or a
 // toolbar); "-" adds a separator.
@@ -107,14 +103,11 @@ TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, Q
   // 3. The data modules, in this order; the menus and toolbars then show the
   //    rich-text module's actions.
   const QString appDir = AppPaths::DataDir();
-  FdmMain = std::make_unique<TdmMain>(appDir);
-  FdmOptions = std::make_unique<TdmOptions>();
-  FdmUser = std::make_unique<TdmUser>();
-  FdmWPActions = std::make_unique<TdmWPActions>();
-  FdmWPActions->AddEditorBoundAction(actToolsOptions);
-  connect(FdmMain.get(), &TdmMain::JournalOpened, this, &TfrmMain::AddRecentFile);
+  FModules = std::make_unique<TJournalModules>(appDir);
+  FModules->WPActions().AddEditorBoundAction(actToolsOptions);
+  connect(&FModules->Main(), &TdmMain::JournalOpened, this, &TfrmMain::AddRecentFile);
   // The tray mode follows the option while a workspace exists.
-  connect(FdmOptions.get(), &TdmOptions::MinToTrayChanged, this, [this](bool on) {
+  connect(&FModules->Options(), &TdmOptions::MinToTrayChanged, this, [this](bool on) {
     if (FWorkspace) SetTrayMode(on);
   });
   CreateMenus();
@@ -127,7 +120,7 @@ TfrmMain::TfrmMain(const QString& iniFilePath, const QString& appDatabasePath, Q
   tbrStyles->hide();
   tbrTables->hide();
   tbrInsert->hide();
-  FdmWPActions->DisableEditorActions();
+  FModules->WPActions().DisableEditorActions();
   // 6. Tray icon picture; recent list.
   ticonMain->setIcon(windowIcon());
   RefreshRecentList();
@@ -145,10 +138,7 @@ TfrmMain::~TfrmMain() {
   if (dmMain() && dmMain()->IsJournalOpen()) dmMain()->CloseJournal();
   // The menus and toolbars hold the rich-text actions only by reference;
   // freeing the module removes them there.
-  FdmWPActions.reset();
-  FdmUser.reset();
-  FdmOptions.reset();
-  FdmMain.reset();
+  FModules.reset();
   if (tblRecent_Files) tblRecent_Files->Close();
   if (dbApplication) dbApplication->Close();
 }
@@ -252,7 +242,7 @@ void TfrmMain::CreateMenus() {
       {this, [] { return dmMain()->IsJournalOpen() ? QString::fromStdString(dmMain()->dbMain.FileName()) : QString(); },
        [this] { actFileClose->trigger(); },
        [this](const QString& path) { return OpenFile(false, path) ? (SetOpenState(), true) : false; }},
-      *FdmMain, mnuFile, actFileChangePassword, AppPaths::IniFilePath(), this);
+      FModules->Main(), mnuFile, actFileChangePassword, AppPaths::IniFilePath(), this);
 
   AddWPActions(mnuEdit, {"actWPUndo", "actWPRedo", "-", "actWPCut", "actWPCopy", "actWPPaste", "actWPDeleteText", "-",
                          "actWPSelectAll", "actWPHideSelection", "-", "actWPFind", "actWPReplace"});
@@ -437,7 +427,19 @@ void TfrmMain::ShowOptions() { TfrmOptions::Execute(this); }
 // today's entry and applies the journal's options (tray mode included).
 void TfrmMain::ShowWorkspace() {
   if (FWorkspace) return;
-  auto* project = new TfrmProject(this, FClient);
+  // The workspace reaches the window through its host: the editing
+  // toolbars and the tray mode, nothing once the window is gone.
+  const QPointer<TfrmMain> window(this);
+  auto* project = new TfrmProject(WorkspaceHost(
+                                      [window](bool visible) {
+                                        if (!window) return;
+                                        for (QToolBar* bar : {window->tbrInsert, window->tbrStyles, window->tbrTables})
+                                          if (bar) bar->setVisible(visible);
+                                      },
+                                      [window](bool on) {
+                                        if (window) window->SetTrayMode(on);
+                                      }),
+                                  FClient);
   FClient->addWidget(project);
   FClient->setCurrentWidget(project);
   FWorkspace = project;

@@ -1,7 +1,8 @@
 #pragma once
 // TfrmMain: the program's main window. It owns the four process-wide data
-// modules (TdmMain, TdmOptions, TdmUser, TdmWPActions: created in that order,
-// freed in the reverse order), the main menu and the toolbars, the recent-file
+// modules (a TJournalModules: TdmMain, TdmOptions, TdmUser, TdmWPActions,
+// created in that order, freed in the reverse order) and runs the open
+// sequence of a journal file over them, the main menu and the toolbars, the recent-file
 // list of the Reopen submenu, the tray icon, and the journal workspace while
 // a journal file is open.
 //
@@ -25,11 +26,8 @@ class QMenu;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QToolBar;
-class TdmMain;
-class TdmOptions;
-class TdmUser;
-class TdmWPActions;
 class TJournalFileMenu;
+class TJournalModules;
 namespace udb {
 class TUdbDataBase;
 class TUdbTable;
@@ -181,8 +179,5 @@ private:
   QWidget* FWorkspace = nullptr;
   TJournalFileMenu* FJournalFileMenu = nullptr;  // Restore from Backup, Export Journal, backups on close
 
-  std::unique_ptr<TdmMain> FdmMain;
-  std::unique_ptr<TdmOptions> FdmOptions;
-  std::unique_ptr<TdmUser> FdmUser;
-  std::unique_ptr<TdmWPActions> FdmWPActions;
+  std::unique_ptr<TJournalModules> FModules;
 };

@@ -21,6 +21,7 @@
 #include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
 #include "app/PropertyList.h"
+#include "app/WidgetFactory.h"
 #include "app/dMain.h"
 #include "app/dUser.h"
 #include "app/fUserDetails.h"
@@ -48,13 +49,6 @@ QLabel* NewHeading(QWidget* parent, const char* name, const QString& text) {
 // The template new journals are copied from.
 QString TemplatePath() {
   return (dmMain() ? dmMain()->AppDir() : AppPaths::ProgramDir()) + QStringLiteral("database/master.qyd");
-}
-
-QLineEdit* NewPasswordBox(QWidget* parent, const char* name) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setEchoMode(QLineEdit::Password);
-  return edit;
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include "app/AppIcons.h"
 #include "app/AppPaths.h"
 #include "app/CaptionPanel.h"
+#include "app/CollectionsPanel.h"
 #include "app/DataSetModels.h"
 #include "app/DataSetScopes.h"
 #include "app/DataViews.h"
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
+#include "app/FieldValues.h"
 #include "app/MessageBoxes.h"
+#include "app/TemplatesPanel.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
 #include "app/dOptions.h"
@@ -29,6 +32,7 @@
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkWidgetPrompt.h"
 #include "udb/common/udbCommon.h"
+#include "udb/dataset/dbPendingPost.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,10 +63,7 @@ using AppIcons::TTreeImage;
 
 namespace {
 
-// Levels of the collections tree and of the history tree.
-constexpr int kCollectionLevel = 0;
-constexpr int kDrawerLevel = 1;
-constexpr int kMarkerLevel = 2;
+// Level of a day node of the history tree.
 constexpr int kHistoryDayLevel = 2;
 // Type bits of a history day node.
 constexpr int kTypeAppointment = 1;
@@ -94,15 +95,6 @@ TWorkspacePrompt& WorkspacePrompt() {
   return prompt;
 }
 
-const char* const kMsgSelectCollection = "Please first select the collection to add the drawer to";
-const char* const kMsgSelectDrawer = "Please first select the drawer to put the marker into";
-const char* const kMsgPlaceCursor = "Please first place the cursor onto the topic you wish to add";
-const char* const kMsgDeleteItem = "Really delete the selected item?";
-const char* const kMsgReplaceTemplate =
-    "An existing template is currently highlighted. Would you like to replace it with the new one (Clicking "
-    "\"No\" will create a new template)?";
-const char* const kMsgApplyTemplate = "This will overwrite any existing information. Are you sure you want to continue?";
-const char* const kMsgDeleteTemplate = "Really delete the selected template?";
 const char* const kMsgSaveConflict =
     "The entry of %1 was changed in another Quillory window after it was shown here.\n\n"
     "Keep your text, take the text of the other window, or keep both (the other window's text goes "
@@ -142,38 +134,9 @@ bool IsEditing(const udb::TDataSet& dataSet) {
   return dataSet.State() == udb::dsEdit || dataSet.State() == udb::dsInsert;
 }
 
-QDate DateField(const udb::TDataSet& dataSet, const char* name) {
-  const udb::TField* field = dataSet.FieldByName(name);
-  return field->IsNull() ? QDate() : FromDayCount(field->AsDateTime());
-}
-
-int IntField(const udb::TDataSet& dataSet, const char* name) {
-  const udb::TField* field = dataSet.FieldByName(name);
-  return field->IsNull() ? 0 : field->AsInteger();
-}
-
-QString TextField(const udb::TDataSet& dataSet, const char* name) { return FieldText(*dataSet.FieldByName(name)); }
-
-// Memo fields hold the entry's rich text as bytes.
-std::string MemoBytes(const udb::TDataSet& dataSet, const char* name) {
-  return dataSet.FieldByName(name)->AsString();
-}
-
-void SetMemoBytes(udb::TDataSet& dataSet, const char* name, const QByteArray& bytes) {
-  dataSet.FieldByName(name)->SetAsString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
 // Font colours are stored as 0x00BBGGRR.
 QColor ColorFromOption(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 int OptionFromColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
-
-QAction* NewAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& icon) {
-  auto* action = new QAction(icon, Text(caption), owner);
-  action->setObjectName(QLatin1String(name));
-  action->setStatusTip(Text(hint));
-  action->setToolTip(Text(hint));
-  return action;
-}
 
 // A short note in the middle of an empty page.
 QLabel* NewPageNote(QWidget* parent, const char* name, const char* text) {
@@ -185,33 +148,12 @@ QLabel* NewPageNote(QWidget* parent, const char* name, const char* text) {
   return note;
 }
 
-QToolBar* NewPanelToolBar(QWidget* parent, const char* name) {
-  auto* bar = new QToolBar(parent);
-  bar->setObjectName(QLatin1String(name));
-  bar->setIconSize(QSize(16, 16));
-  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  return bar;
-}
-
-// Keys of the node at `index` and of all nodes below it, parents first.
-QStringList SubtreeKeys(const TDataSetTreeModel& model, const QModelIndex& index) {
-  QStringList keys;
-  std::vector<QModelIndex> pending{index};
-  while (!pending.empty()) {
-    const QModelIndex node = pending.back();
-    pending.pop_back();
-    keys << model.KeyAt(node);
-    for (int row = 0; row < model.rowCount(node); ++row) pending.push_back(model.index(row, 0, node));
-  }
-  return keys;
-}
-
 } // namespace
 
 // ---- Creation and destruction ------------------------------------------------
 
-TfrmProject::TfrmProject(TfrmMain* mainWindow, QWidget* parent)
-    : QWidget(parent), FOwnedHost(MainWindowHost(mainWindow)), FHost(FOwnedHost.get()) {
+TfrmProject::TfrmProject(std::unique_ptr<IWorkspaceHost> host, QWidget* parent)
+    : QWidget(parent), FOwnedHost(std::move(host)), FHost(FOwnedHost.get()) {
   CreateWorkspace();
 }
 
@@ -387,9 +329,11 @@ void TfrmProject::BuildPages() {
   splCollections = new QSplitter(Qt::Horizontal, pnlJournal->Body());
   splCollections->setObjectName(QStringLiteral("splCollections"));
   splCollections->setChildrenCollapsible(false);
+  // The side panel's commands work on the editor: it is made first.
+  QWidget* editorPanel = BuildEditorPanel();
   pnlCollections = BuildCollectionsPanel();
   splCollections->addWidget(pnlCollections);
-  splCollections->addWidget(BuildEditorPanel());
+  splCollections->addWidget(editorPanel);
   splCollections->setStretchFactor(0, 0);
   splCollections->setStretchFactor(1, 1);
   pnlCollections->hide();
@@ -429,71 +373,23 @@ QWidget* TfrmProject::BuildCollectionsPanel() {
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->addWidget(pctlCollections);
 
-  // "Collections": the tree of collections, drawers and markers.
-  auto* collectionsPage = new QWidget;
-  collectionsPage->setObjectName(QStringLiteral("tsCollections"));
-  tbrCollections = NewPanelToolBar(collectionsPage, "tbrCollections");
-  actNewCollection = NewAction(this, "actNewCollection", "New Collection", "Create a new collection",
-                               AppIcons::TreeIcon(TTreeImage::Collection));
-  // The command adds a drawer; its tool tip and status text say the same.
-  actNewShelf = NewAction(this, "actNewShelf", "New Shelf", "Add a new drawer", AppIcons::TreeIcon(TTreeImage::Drawer));
-  actAddTopic = NewAction(this, "actAddTopic", "Add selected topic", "Add the selected topic to the current drawer",
-                          AppIcons::TreeIcon(TTreeImage::Marker));
-  actDeleteCollectionItem = NewAction(this, "actDeleteCollectionItem", "Delete", "Delete the selected collection item",
-                                      AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
-  for (QAction* action : {actNewCollection, actNewShelf, actAddTopic, actDeleteCollectionItem})
-    tbrCollections->addAction(action);
-  // The shelf's tool button speaks of drawers, as the tree shows them.
-  if (QWidget* button = tbrCollections->widgetForAction(actNewShelf)) button->setToolTip(QStringLiteral("Add a new drawer"));
+  // Each page owns its commands; both work on the journal editor.
+  FCollections = new TCollectionsPanel(*dmUser(), *txtJournal);
+  tbrCollections = FCollections->tbrCollections;
+  tlstCollections = FCollections->tlstCollections;
+  actNewCollection = FCollections->actNewCollection;
+  actNewShelf = FCollections->actNewShelf;
+  actAddTopic = FCollections->actAddTopic;
+  actDeleteCollectionItem = FCollections->actDeleteCollectionItem;
+  pctlCollections->addTab(FCollections, QStringLiteral("Collections"));
 
-  tlstCollections = new TDataTreeView(collectionsPage);
-  tlstCollections->setObjectName(QStringLiteral("tlstCollections"));
-  tlstCollections->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  FCollectionsModel = new TDataSetTreeModel(dmUser()->dsCollections, "Id", "ParentId",
-                                            {{QStringLiteral("Collection"), "Name", true, false},
-                                             {QStringLiteral("Level"), "Level", false, true}},
-                                            true, this);
-  // Values: Name, Level.
-  FCollectionsModel->SetIconProvider([](const std::vector<QVariant>& values, bool) {
-    if (values.size() < 2) return QIcon();
-    switch (values[1].toInt()) {
-      case kCollectionLevel: return AppIcons::TreeIcon(TTreeImage::Collection);
-      case kDrawerLevel: return AppIcons::TreeIcon(TTreeImage::Drawer);
-      case kMarkerLevel: return AppIcons::TreeIcon(TTreeImage::Marker);
-      default: return QIcon();
-    }
-  });
-  tlstCollections->SetDataModel(FCollectionsModel);
-  auto* collectionsLayout = new QVBoxLayout(collectionsPage);
-  collectionsLayout->setContentsMargins(0, 0, 0, 0);
-  collectionsLayout->setSpacing(0);
-  collectionsLayout->addWidget(tbrCollections);
-  collectionsLayout->addWidget(tlstCollections, 1);
-  pctlCollections->addTab(collectionsPage, QStringLiteral("Collections"));
-
-  // "Templates": the grid of saved templates.
-  auto* templatesPage = new QWidget;
-  templatesPage->setObjectName(QStringLiteral("tsTemplates"));
-  tbrTemplates = NewPanelToolBar(templatesPage, "tbrTemplates");
-  actSaveTemplate = NewAction(this, "actSaveTemplate", "Save Template", "Save the current journal as a template",
-                              AppIcons::ThemeIcon(QStringLiteral("document-save")));
-  actApplyTemplate = NewAction(this, "actApplyTemplate", "Apply Template", "Apply the selected template",
-                               AppIcons::ThemeIcon(QStringLiteral("document-open")));
-  actDeleteTemplate = NewAction(this, "actDeleteTemplate", "Delete Template", "Delete the selected template",
-                                AppIcons::ThemeIcon(QStringLiteral("edit-delete")));
-  for (QAction* action : {actSaveTemplate, actApplyTemplate, actDeleteTemplate}) tbrTemplates->addAction(action);
-
-  gridTemplates = new TDataGridView(templatesPage);
-  gridTemplates->setObjectName(QStringLiteral("gridTemplates"));
-  gridTemplates->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  FTemplatesModel = new TDataSetTableModel(dmUser()->dsTemplates, {{QStringLiteral("Template"), "Name", true, false}}, this);
-  gridTemplates->SetDataModel(FTemplatesModel);
-  auto* templatesLayout = new QVBoxLayout(templatesPage);
-  templatesLayout->setContentsMargins(0, 0, 0, 0);
-  templatesLayout->setSpacing(0);
-  templatesLayout->addWidget(tbrTemplates);
-  templatesLayout->addWidget(gridTemplates, 1);
-  pctlCollections->addTab(templatesPage, QStringLiteral("Templates"));
+  FTemplates = new TTemplatesPanel(*dmUser(), *txtJournal);
+  tbrTemplates = FTemplates->tbrTemplates;
+  gridTemplates = FTemplates->gridTemplates;
+  actSaveTemplate = FTemplates->actSaveTemplate;
+  actApplyTemplate = FTemplates->actApplyTemplate;
+  actDeleteTemplate = FTemplates->actDeleteTemplate;
+  pctlCollections->addTab(FTemplates, QStringLiteral("Templates"));
   return panel;
 }
 
@@ -560,27 +456,14 @@ void TfrmProject::ConnectControls() {
   connect(tlstHistory, &QTreeView::clicked, this, &TfrmProject::HistoryClicked);
   connect(pctlMain, &QTabWidget::currentChanged, this, &TfrmProject::PageChanged);
 
-  connect(tlstCollections, &QTreeView::clicked, this, &TfrmProject::CollectionClicked);
-  // The collections and templates commands write to the journal file; a
-  // failure is told in words and leaves the tables browsing.
-  const auto guarded = [this](void (TfrmProject::*command)(), const char* failure) {
-    return [this, command, failure] {
-      ErrorReport::Guarded(this, Text(failure), [this, command] { (this->*command)(); });
-    };
-  };
-  connect(actNewCollection, &QAction::triggered, this,
-          guarded(&TfrmProject::NewCollection, "The collection could not be created."));
-  connect(actNewShelf, &QAction::triggered, this, guarded(&TfrmProject::NewShelf, "The drawer could not be created."));
-  connect(actAddTopic, &QAction::triggered, this,
-          guarded(&TfrmProject::AddSelectedTopic, "The marker could not be created."));
-  connect(actDeleteCollectionItem, &QAction::triggered, this,
-          guarded(&TfrmProject::DeleteCollectionItem, "The item could not be deleted."));
-  connect(actSaveTemplate, &QAction::triggered, this,
-          guarded(&TfrmProject::SaveTemplate, "The template could not be saved."));
-  connect(actApplyTemplate, &QAction::triggered, this,
-          guarded(&TfrmProject::ApplyTemplate, "The template could not be applied."));
-  connect(actDeleteTemplate, &QAction::triggered, this,
-          guarded(&TfrmProject::DeleteTemplate, "The template could not be deleted."));
+  // A marker chosen: moving the calendar loads that day's entry.
+  connect(FCollections, &TCollectionsPanel::MarkerChosen, this, [this](const QDate& date, const QString& bookmark) {
+    qkMultiMonths1->SetDate(date);
+    txtJournal->GotoBookmark(bookmark);
+    txtJournal->setFocus();
+  });
+  // A template brings its own bookmarks.
+  connect(FTemplates, &TTemplatesPanel::TemplateApplied, this, &TfrmProject::RefreshTopicList);
 
   connect(txtTopic, &QComboBox::activated, this, [this](int index) { JumpToTopic(txtTopic->itemText(index)); });
   connect(txtTopic->lineEdit(), &QLineEdit::returnPressed, this, [this] { JumpToTopic(txtTopic->currentText()); });
@@ -749,16 +632,14 @@ void TfrmProject::SaveEntry() {
     user.ReReadJournal();
     if (user.EntryChangedSinceShown() && !ResolveSaveConflict()) return;
     try {
+      // Cancels whatever edit a failure leaves (also one of a failed Edit).
+      udb::TPendingPost pending(journals);
       journals.Edit();  // an empty (filtered) table starts a new record
       SetMemoBytes(journals, "Text", txtJournal->Rtf());
-      journals.Post();
+      pending.Post();
       return;
     } catch (const udb::EUdbDatabaseError& error) {
-      if (journals.State() != udb::dsBrowse) journals.Cancel();
       if (error.ErrorCode() != kRecordChangedCode || attempt >= 3) throw;
-    } catch (...) {
-      if (journals.State() != udb::dsBrowse) journals.Cancel();
-      throw;
     }
   }
 }
@@ -1089,172 +970,6 @@ void TfrmProject::ShowCollectionsPanel(bool visible) {
     sizes = {width, qMax(sizes[1] - width, 0)};
     splCollections->setSizes(sizes);
   }
-}
-
-QModelIndex TfrmProject::FocusedCollectionNode() {
-  // A name being edited is posted first; the post rebuilds the tree.
-  tlstCollections->FinishEdit();
-  tlstCollections->SyncDataSet();
-  return tlstCollections->currentIndex().siblingAtColumn(0);
-}
-
-// Appends a collections node under PendingCollectionParentId (a failed post
-// leaves no pending insert behind) and starts editing its name.
-void TfrmProject::AppendCollectionNode(const QString& name, int level, const QString& bookmark) {
-  udb::TUdbTable& collections = dmUser()->tblCollections;
-  collections.Append();
-  try {
-    SetFieldText(*collections.FieldByName("Name"), name);
-    if (!bookmark.isEmpty()) SetFieldText(*collections.FieldByName("Bookmark"), bookmark);
-    collections.FieldByName("Level")->SetAsInteger(level);
-    collections.Post();
-  } catch (...) {
-    collections.Cancel();
-    throw;
-  }
-  StartEditingNewCollectionNode();
-}
-
-void TfrmProject::NewCollection() {
-  tlstCollections->FinishEdit();
-  dmUser()->PendingCollectionParentId.clear();
-  AppendCollectionNode(QStringLiteral("New Collection"), kCollectionLevel);
-}
-
-void TfrmProject::NewShelf() {
-  const QModelIndex focused = FocusedCollectionNode();
-  if (!focused.isValid()) return;
-  TdmUser& user = *dmUser();
-  FCollectionsModel->MakeCurrent(focused);
-  udb::TUdbTable& collections = user.tblCollections;
-  const int level = IntField(collections, "Level");
-  if (level != kCollectionLevel && level != kDrawerLevel) {
-    ShowError(this, Text(kMsgSelectCollection));
-    return;
-  }
-  // A drawer focused: the new drawer becomes its sibling.
-  user.PendingCollectionParentId = TextField(collections, level == kCollectionLevel ? "Id" : "ParentId");
-  AppendCollectionNode(QStringLiteral("New Drawer"), kDrawerLevel);
-}
-
-void TfrmProject::AddSelectedTopic() {
-  const QModelIndex focused = FocusedCollectionNode();
-  if (!focused.isValid()) return;
-  TdmUser& user = *dmUser();
-  FCollectionsModel->MakeCurrent(focused);
-  udb::TUdbTable& collections = user.tblCollections;
-  const int level = IntField(collections, "Level");
-  if (level != kDrawerLevel && level != kMarkerLevel) {
-    ShowError(this, Text(kMsgSelectDrawer));
-    return;
-  }
-  const QString bookmark = txtJournal->BookmarkAtCaret().trimmed();
-  if (bookmark.isEmpty()) {
-    ShowError(this, Text(kMsgPlaceCursor));
-    return;
-  }
-  // A marker focused: the new marker goes into the same drawer.
-  user.PendingCollectionParentId = TextField(collections, level == kDrawerLevel ? "Id" : "ParentId");
-  AppendCollectionNode(bookmark + QStringLiteral(" - ") + TdmUser::ShortDateText(user.CurrentDate()), kMarkerLevel,
-                       bookmark);
-}
-
-void TfrmProject::StartEditingNewCollectionNode() {
-  const QModelIndex index = FCollectionsModel->IndexOfKey(dmUser()->LastNewId);
-  if (!index.isValid()) return;
-  tlstCollections->setFocus();
-  tlstCollections->setCurrentIndex(index);
-  tlstCollections->edit(index);
-}
-
-void TfrmProject::DeleteCollectionItem() {
-  const QModelIndex focused = FocusedCollectionNode();
-  if (!focused.isValid()) return;
-  // The node goes with everything below it: a drawer or marker left without
-  // its parent would turn up at the top of the tree.
-  const QStringList keys = SubtreeKeys(*FCollectionsModel, focused);
-  if (!Confirm(this, Text(kMsgDeleteItem))) return;
-  udb::TUdbTable& collections = dmUser()->tblCollections;
-  const TControlsSuspended suspended(collections);
-  for (auto key = keys.crbegin(); key != keys.crend(); ++key)
-    if (collections.Locate("Id", {base::TVariant(key->toStdString())}, 0)) collections.Delete();
-}
-
-void TfrmProject::CollectionClicked(const QModelIndex& index) {
-  if (!index.isValid()) return;
-  FCollectionsModel->MakeCurrent(index.siblingAtColumn(0));
-  const udb::TUdbTable& collections = dmUser()->tblCollections;
-  if (collections.IsEmpty() || IntField(collections, "Level") != kMarkerLevel) return;
-  const QDate date = DateField(collections, "JournalDate");
-  const QString bookmark = TextField(collections, "Bookmark");
-  // Moving the calendar loads that day's entry.
-  qkMultiMonths1->SetDate(date);
-  txtJournal->GotoBookmark(bookmark);
-  txtJournal->setFocus();
-}
-
-// ---- Templates -----------------------------------------------------------------
-
-void TfrmProject::SaveTemplate() {
-  udb::TUdbTable& templates = dmUser()->tblTemplates;
-  gridTemplates->FinishEdit();
-  gridTemplates->SyncDataSet();
-  if (gridTemplates->HasFocusedRow() && Confirm(this, Text(kMsgReplaceTemplate))) {
-    FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
-    if (templates.State() == udb::dsBrowse) templates.Edit();
-    try {
-      SetMemoBytes(templates, "Text", txtJournal->Rtf());
-      templates.Post();
-    } catch (...) {
-      templates.Cancel();
-      throw;
-    }
-    return;
-  }
-  if (JournalPlainText().isEmpty()) return;
-  templates.Append();
-  try {
-    SetFieldText(*templates.FieldByName("Name"), QStringLiteral("New Template"));
-    SetMemoBytes(templates, "Text", txtJournal->Rtf());
-    templates.Post();
-  } catch (...) {
-    templates.Cancel();
-    throw;
-  }
-  const int row = FTemplatesModel->CurrentRow();
-  if (row < 0) return;
-  const QModelIndex index = FTemplatesModel->index(row, 0);
-  gridTemplates->setFocus();
-  gridTemplates->setCurrentIndex(index);
-  gridTemplates->edit(index);
-}
-
-void TfrmProject::ApplyTemplate() {
-  udb::TUdbTable& templates = dmUser()->tblTemplates;
-  gridTemplates->FinishEdit();
-  gridTemplates->SyncDataSet();
-  if (!templates.Active() || templates.IsEmpty()) return;
-  // Only text that is there can be overwritten.
-  if (!JournalPlainText().trimmed().isEmpty() && !Confirm(this, Text(kMsgApplyTemplate))) return;
-  if (gridTemplates->HasFocusedRow()) FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
-  const std::string rtf = MemoBytes(templates, "Text");
-  // A user edit: the entry becomes modified through the editor's change
-  // notification.
-  txtJournal->BeginUpdate();
-  txtJournal->SetRtf(QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size())));
-  txtJournal->EndUpdate();
-  // The template brings its own bookmarks.
-  RefreshTopicList();
-}
-
-void TfrmProject::DeleteTemplate() {
-  gridTemplates->FinishEdit();
-  gridTemplates->SyncDataSet();
-  if (!gridTemplates->HasFocusedRow()) return;
-  if (!Confirm(this, Text(kMsgDeleteTemplate))) return;
-  FTemplatesModel->MakeCurrent(gridTemplates->currentIndex().row());
-  udb::TUdbTable& templates = dmUser()->tblTemplates;
-  if (!templates.IsEmpty()) templates.Delete();
 }
 
 // ---- Topic jump box ------------------------------------------------------------

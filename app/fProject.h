@@ -44,15 +44,16 @@ class QTabWidget;
 class QToolBar;
 class IWorkspaceHost;
 class TCaptionPanel;
+class TCollectionsPanel;
 class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
-class TfrmMain;
 class TMonthCalendar;
 class TRichEditor;
 class TSpellChecker;
 class TSpellHighlighter;
+class TTemplatesPanel;
 class TThesaurus;
 namespace cal {
 class TqkDayViewControl;
@@ -63,8 +64,9 @@ class TqkEditorDialogs;
 class TfrmProject : public QWidget, public IJournalWorkspace {
   Q_OBJECT
 public:
-  // The workspace of `mainWindow` (its toolbars and tray mode).
-  explicit TfrmProject(TfrmMain* mainWindow, QWidget* parent = nullptr);
+  // The workspace of the window `host` stands for (its toolbars and tray
+  // mode); the workspace owns `host`.
+  explicit TfrmProject(std::unique_ptr<IWorkspaceHost> host, QWidget* parent = nullptr);
   // `host` is not owned and may be null; it must outlive the workspace.
   TfrmProject(IWorkspaceHost* host, QWidget* parent);
   ~TfrmProject() override;
@@ -94,13 +96,9 @@ public:
   // Activates the Journal or Planner page from the history Type of the chosen
   // day, when the option AutoSelectTab is set.
   void AutoSelectPage();
-  void NewCollection();
-  void NewShelf();
-  void AddSelectedTopic();
-  void DeleteCollectionItem();
-  void SaveTemplate();
-  void ApplyTemplate();
-  void DeleteTemplate();
+  // The side panel's pages, with their commands.
+  TCollectionsPanel* Collections() const { return FCollections; }
+  TTemplatesPanel* Templates() const { return FTemplates; }
   // Jumps the editor to the bookmark `name` (nothing happens when there is
   // none) and focuses the editor; an empty name does nothing.
   void JumpToTopic(const QString& name);
@@ -164,17 +162,10 @@ private:
   void SetUpSpelling();
   void ResetViewActions();
   void ApplyOptions();
-  void CollectionClicked(const QModelIndex& index);
   void HistoryClicked(const QModelIndex& index);
   void DateEditFinished();
   void ShowCollectionsPanel(bool visible);
   void ActivatePage(QWidget* page);
-  void StartEditingNewCollectionNode();
-  void AppendCollectionNode(const QString& name, int level, const QString& bookmark = QString());
-  // The focused node of the collections tree (column 0; invalid when none),
-  // after a pending name edit was posted and the dataset caught up with the
-  // user's choice.
-  QModelIndex FocusedCollectionNode();
   bool LocateHistoryDay(const QDate& date);
   bool HistoryCurrentIsDay(const QDate& date) const;
   void DestroyWorkspace();
@@ -187,8 +178,8 @@ private:
   std::unique_ptr<IWorkspaceHost> FOwnedHost;
   IWorkspaceHost* FHost = nullptr;
   TDataSetTreeModel* FHistoryModel = nullptr;
-  TDataSetTreeModel* FCollectionsModel = nullptr;
-  TDataSetTableModel* FTemplatesModel = nullptr;
+  TCollectionsPanel* FCollections = nullptr;  // "Collections" page of pctlCollections
+  TTemplatesPanel* FTemplates = nullptr;      // "Templates" page of pctlCollections
   TSpellChecker* FSpellChecker = nullptr;          // child of the form
   TSpellHighlighter* FSpellHighlighter = nullptr;  // child of the editor's document
   std::unique_ptr<TThesaurus> FThesaurus;

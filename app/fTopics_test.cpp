@@ -265,7 +265,7 @@ TEST_F(TopicsDialogTest, TopicDialogNeedsANameAndCutsLongTextsToTheField) {
 TEST_F(TopicsDialogTest, InsertTopicCommandInsertsTheChosenTopicIntoTheEditor) {
   AddTopic(QStringLiteral("Alpha"), QStringLiteral("First?"));
   AddTopic(QStringLiteral("Beta"), QStringLiteral("Second?"));
-  TdmWPActions actions;
+  TdmWPActions actions(FJournal.User.get(), FJournal.Options.get());
   TRichEditor editor;
   actions.EnableEditorActions();
   actions.AttachEditor(&editor);

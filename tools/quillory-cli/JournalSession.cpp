@@ -112,7 +112,7 @@ TJournalSession::TJournalSession(const TCliContext& context, const std::string& 
   if (!QFileInfo(QString::fromStdString(path)).isFile()) throw EJournalError(path + ": no such journal file");
   FMain = std::make_unique<TdmMain>(QCoreApplication::applicationDirPath());
   FOptions = std::make_unique<TdmOptions>();
-  FUser = std::make_unique<TdmUser>();
+  FUser = std::make_unique<TdmUser>(*FMain, *FOptions);
   try {
     if (!FMain->OpenJournal(QString::fromStdString(path))) throw EJournalError(path + ": cannot be opened");
   } catch (const udb::EUdbDatabaseError& e) {

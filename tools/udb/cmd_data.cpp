@@ -11,6 +11,7 @@
 #include "base/StringUtils.h"
 #include "tools/udb/CliDataBase.h"
 #include "tools/udb/ValueText.h"
+#include "udb/dataset/dbPendingPost.h"
 
 namespace udbcli {
 
@@ -88,12 +89,10 @@ int RunInsert(const TGlobalOptions& global, const std::vector<std::string>& rawA
   const TValueFormat format = ValueFormatFor(global.DateFormat);
   const std::vector<TAssignment> values = ParseAssignments(t.Table, AfterPositionals(args, 2), format);
   t.Table.Append();
-  try {
+  {
+    udb::TPendingPost pending(t.Table);
     Assign(values);
-    t.Table.Post();
-  } catch (...) {
-    t.Table.Cancel();
-    throw;
+    pending.Post();
   }
   std::cout << "inserted 1 record\n";
   return ExitOk;
@@ -113,13 +112,9 @@ int RunUpdate(const TGlobalOptions& global, const std::vector<std::string>& rawA
   for (const udb::TBookmark& b : records) {
     t.Table.GotoBookmark(b);
     t.Table.Edit();
-    try {
-      Assign(values);
-      t.Table.Post();
-    } catch (...) {
-      t.Table.Cancel();
-      throw;
-    }
+    udb::TPendingPost pending(t.Table);
+    Assign(values);
+    pending.Post();
   }
   std::cout << "updated " << records.size() << Records(records.size()) << "\n";
   return ExitOk;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeGuard.h"
 #include "udb/dataset/dbDataSet.h"
 
 namespace udb {
@@ -18,13 +19,10 @@ void TCustomConnection::SetConnected(bool value) {
   } else {
     if (BeforeDisconnect) BeforeDisconnect(*this);
     CloseDataSets();
-    try {
+    {
+      base::TScopeExit disconnected([this] { FConnected = false; });
       DoDisconnect();
-    } catch (...) {
-      FConnected = false;
-      throw;
     }
-    FConnected = false;
     if (AfterDisconnect) AfterDisconnect(*this);
   }
 }

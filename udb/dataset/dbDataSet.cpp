@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "base/ScopeGuard.h"
 #include "base/StringUtils.h"
 #include "udb/dataset/dbDataSource.h"
 
@@ -774,20 +775,16 @@ bool TDataSet::ScanForRecord(const std::vector<TField*>& fields,
   const TDataSetState saved = SetTempState(dsFilter);
   const TRecordBuffer savedFilter = FFilterBuffer;
   FFilterBuffer = buffer;
-  bool found = false;
-  try {
-    while (!found && FetchRecord(buffer, gmNext, true) == grOK) {
-      found = true;
-      for (size_t i = 0; i < fields.size() && found; ++i)
-        found = FieldMatches(*fields[i], values[i], options);
-    }
-  } catch (...) {
+  base::TScopeExit restore([&] {
     FFilterBuffer = savedFilter;
     RestoreState(saved);
-    throw;
+  });
+  bool found = false;
+  while (!found && FetchRecord(buffer, gmNext, true) == grOK) {
+    found = true;
+    for (size_t i = 0; i < fields.size() && found; ++i)
+      found = FieldMatches(*fields[i], values[i], options);
   }
-  FFilterBuffer = savedFilter;
-  RestoreState(saved);
   return found;
 }
 
@@ -814,15 +811,11 @@ std::vector<base::TVariant> TDataSet::Lookup(const std::string& keyFields,
   const TDataSetState saved = SetTempState(dsFilter);
   const TRecordBuffer savedFilter = FFilterBuffer;
   FFilterBuffer = buffer;
-  try {
-    for (TField* f : results) out.push_back(f->AsVariant());
-  } catch (...) {
+  base::TScopeExit restore([&] {
     FFilterBuffer = savedFilter;
     RestoreState(saved);
-    throw;
-  }
-  FFilterBuffer = savedFilter;
-  RestoreState(saved);
+  });
+  for (TField* f : results) out.push_back(f->AsVariant());
   return out;
 }
 
@@ -868,14 +861,12 @@ void TDataSet::SetKeyFields(TKeyIndex index, const std::vector<base::TVariant>& 
   FKeyIndex = index;
   InitKeyBuffer(index);
   const TDataSetState saved = SetTempState(dsSetKey);
-  try {
+  {
+    base::TScopeExit keepIndex([&] { FKeyIndex = savedIndex; });  // only when a value is refused
+    base::TScopeExit restore([&] { RestoreState(saved); });
     for (size_t i = 0; i < values.size(); ++i) keyFields[i]->SetAsVariant(values[i]);
-  } catch (...) {
-    RestoreState(saved);
-    FKeyIndex = savedIndex;
-    throw;
+    keepIndex.Release();
   }
-  RestoreState(saved);
   FKeyInfo[index].Modified = true;
   FKeyInfo[index].FieldCount = static_cast<int>(values.size());
 }
@@ -1150,16 +1141,12 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
   const TDataSetState saved = SetTempState(dsCalcFields);
   const TRecordBuffer savedCalc = FCalcBuffer;
   FCalcBuffer = buffer;
-  try {
-    FreeCalcValues(buffer);
-    DoOnCalcFields();
-  } catch (...) {
+  base::TScopeExit restore([&] {
     FCalcBuffer = savedCalc;
     RestoreState(saved);
-    throw;
-  }
-  FCalcBuffer = savedCalc;
-  RestoreState(saved);
+  });
+  FreeCalcValues(buffer);
+  DoOnCalcFields();
 }
 
 // ------------------------------------------------------------- field access

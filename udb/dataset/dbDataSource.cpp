@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/ScopeGuard.h"
+
 namespace udb {
 
 // -------------------------------------------------------------- TDataSource
@@ -159,13 +161,8 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdating = false;
-    throw;
-  }
-  FUpdating = false;
+  base::TScopeExit updated([this] { FUpdating = false; });
+  UpdateData();
 }
 
 void TDataLink::UpdateState() {
@@ -248,14 +245,7 @@ void TMasterDataLink::SetFieldNames(const std::string& names) {
 
 void TMasterDataLink::ActiveChanged() {
   FFields.clear();
-  if (Active()) {
-    try {
-      FFields = DataSet()->GetFieldList(FFieldNames);
-    } catch (...) {
-      FFields.clear();
-      throw;
-    }
-  }
+  if (Active()) FFields = DataSet()->GetFieldList(FFieldNames);  // stays empty when that fails
   if (!FDetail.Active()) return;
   if (Active() && !FFields.empty()) {
     if (OnMasterChange) OnMasterChange(*this);

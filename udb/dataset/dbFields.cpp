@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/FormatSettings.h"
+#include "base/ScopeGuard.h"
 #include "base/StringUtils.h"
 #include "udb/dataset/dbDataSet.h"
 #include "udb/dataset/dbErrors.h"
@@ -111,15 +112,11 @@ void TField::SetData(const TFieldData* data) {
   if (OnValidate) {
     FValidating = true;
     FValidateData = data;
-    try {
-      OnValidate(*this);
-    } catch (...) {
+    base::TScopeExit validated([this] {
       FValidating = false;
       FValidateData = nullptr;
-      throw;
-    }
-    FValidating = false;
-    FValidateData = nullptr;
+    });
+    OnValidate(*this);
   }
   ds.WriteFieldData(*this, data);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ScopeGuard.h"
 #include "udb/common/udbCommon.h"
 #include "udb/common/udbEndian.h"
 #include "udb/database/udbDatabase.h"
@@ -502,13 +503,8 @@ void TUdbDataSet::SetFieldData(TField& field, const TFieldData* data) {
   const TInternalFieldItem& f = InternalField(field);
   if (f.IsBlob()) {
     FStoringFieldData = true;
-    try {
-      CommitBlob(field, data ? *data : std::vector<std::uint8_t>());
-    } catch (...) {
-      FStoringFieldData = false;
-      throw;
-    }
-    FStoringFieldData = false;
+    base::TScopeExit stored([this] { FStoringFieldData = false; });
+    CommitBlob(field, data ? *data : std::vector<std::uint8_t>());
     return;
   }
   TUdbEngineTable::SetNative(f, buffer, FRecordSize, data);

@@ -1,6 +1,7 @@
 // TUdbDataSet: insert, edit, post, cancel, delete and blob streams.
 #include <cstring>
 
+#include "base/ScopeGuard.h"
 #include "udb/common/udbCommon.h"
 #include "udb/tables/udbDataSet.h"
 #include "udb/database/udbDatabase.h"
@@ -66,7 +67,8 @@ void TUdbDataSet::InternalEdit() {
   const TUdbAddress address = BufferAddress(buffer);
   FSession.LockRecord(address);
   FLockedRecord = address;
-  try {
+  {
+    base::TScopeExit unlock([this] { ReleaseRecordLock(); });  // only when the edit is refused
     // The record must still be there; its version is compared at post with
     // the image shown, so a change made meanwhile is reported, not overwritten.
     TAccess access(*this, false);
@@ -74,9 +76,7 @@ void TUdbDataSet::InternalEdit() {
                       std::memcmp(FScratch.data() + RecSequenceOffset, buffer + RecSequenceOffset, 4) == 0;
     access.End();
     if (!same) UdbRaise(UdbErr::RecordDeletedOrKeyModified, "TUdbDataSet.InternalEdit");
-  } catch (...) {
-    ReleaseRecordLock();
-    throw;
+    unlock.Release();
   }
   FEditImage.assign(buffer, buffer + FRecordSize);
   FSession.ResetBlobs();
