@@ -1,6 +1,7 @@
 #include "app/dUser.h"
 
 #include "app/DataSetScopes.h"
+#include "app/JournalSearch.h"
 #include "app/JournalWorkspace.h"
 #include "app/ModuleLifecycle.h"
 #include "app/PasswordHash.h"
@@ -115,6 +116,12 @@ void TdmUser::WireTables() {
   tblJournals.AfterOpen = [this](udb::TDataSet&) { NoteShownEntry(); };
   tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };
   tblJournals.AfterScroll = [this](udb::TDataSet&) { JournalsAfterScroll(); };
+  tblJournals.BeforeDelete = [this](udb::TDataSet&) {
+    FDeletingEntryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
+  };
+  tblJournals.AfterDelete = [this](udb::TDataSet&) {
+    if (FSearch) FSearch->RemoveEntry(FDeletingEntryDate);
+  };
   tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
   tblEvents.BeforeEdit = [this](udb::TDataSet&) { EventsBeforeEdit(); };
   tblEvents.AfterPost = [this](udb::TDataSet&) { EventsAfterPost(); };
@@ -162,6 +169,7 @@ void TdmUser::OpenTables() {
       opened.push_back(table);
     }
     UserResourceId = EnsureJournalResource();
+    FSearch = std::make_unique<TJournalSearchIndex>(dmMain()->dbMain);
   } catch (...) {
     // All tables or none: a half-opened set would let hooks run against
     // closed partners.
@@ -176,6 +184,7 @@ void TdmUser::OpenTables() {
 }
 
 void TdmUser::CloseTables() {
+  FSearch.reset();
   udb::TUdbTable* const order[] = {&tblResources, &tblTopics, &tblHistory,     &tblJournals,
                                    &tblRecurDefs, &tblEventItems, &tblEvents, &tblUsers,
                                    &tblOptions,   &tblCollections, &tblTemplates};
@@ -524,7 +533,8 @@ void TdmUser::JournalsAfterPost() {
   NoteShownEntry();
   if (FModified) SetModified(false);
   const QDate entryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
-  if (!JournalPlainText().isEmpty()) {
+  const QString plainText = JournalPlainText();
+  if (!plainText.isEmpty()) {
     MarkDay(KindJournal, entryDate);
     if (!HasEventOnCurrentDate()) AddPlaceholderAppointment();
   } else {
@@ -532,6 +542,7 @@ void TdmUser::JournalsAfterPost() {
     RemovePlaceholderAppointment();
   }
   if (FWorkspace) FWorkspace->RefreshTopicList();
+  if (FSearch) FSearch->IndexEntry(entryDate, plainText, tblJournals.FieldByName("Version")->AsDateTime());
 }
 
 void TdmUser::JournalsAfterScroll() {

@@ -46,6 +46,7 @@
 #include "udb/tables/udbDataSet.h"
 
 class IJournalWorkspace;
+class TJournalSearchIndex;
 
 class TdmUser : public QObject {
   Q_OBJECT
@@ -177,6 +178,10 @@ public:
   // than the one remembered by NoteShownEntry.
   bool EntryChangedSinceShown() const;
 
+  // The full-text index of the entries (JournalSearch.h) while the tables
+  // are open; kept current by every save and deletion of an entry.
+  TJournalSearchIndex* SearchIndex() const { return FSearch.get(); }
+
 signals:
   void ModifiedChanged(bool modified);
 
@@ -214,6 +219,8 @@ private:
   bool FPlannerReloadPending = false;
   void UpgradeOpenJournal();
   bool CurrentDateHasEntry();
+  std::unique_ptr<TJournalSearchIndex> FSearch;
+  QDate FDeletingEntryDate;
 };
 
 // The live TdmUser, or nullptr outside the main window's lifetime.
