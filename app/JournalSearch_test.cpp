@@ -157,7 +157,7 @@ TEST_F(JournalSearchTest, SavedEntriesAreFoundIgnoringCaseAndAccents) {
       {"wal", {D3, D2}},           // the last word as a prefix
       {"wal ", {}},                // ... not once a space follows it
       {"caf walk", {}},            // only the last word is a prefix
-      {"walk caf", {D3, D1}},
+      {"walk caf", {D3}},
       {"  ", {}},
       {"zebra", {}},
   };

@@ -103,6 +103,7 @@ TSearchPanel::TSearchPanel(TfrmProject* workspace, QWidget* replaced, QWidget* p
   lstSearchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lstSearchResults->installEventFilter(this);
   lstSearchResults->hide();
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -164,6 +165,8 @@ void TSearchPanel::QueryEdited() {
 
 void TSearchPanel::ShowResults(bool shown) {
   lstSearchResults->setVisible(shown);
+  // The list takes the tree's room while it shows.
+  setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Expanding : QSizePolicy::Maximum);
   if (FReplaced) FReplaced->setVisible(!shown);
   if (!shown) lblSearchStatus->hide();
 }

@@ -9,6 +9,7 @@
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
+#include "app/SearchPanel.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
 #include "app/dOptions.h"
@@ -370,6 +371,8 @@ void TfrmProject::BuildDateSelector() {
   QVBoxLayout* layout = pnlDateSelector->BodyLayout();
   layout->addWidget(txtDate);
   layout->addWidget(qkMultiMonths1);
+  pnlSearch = new TSearchPanel(this, tlstHistory, body);
+  layout->addWidget(pnlSearch);
   layout->addWidget(tlstHistory, 1);
 }
 

@@ -51,6 +51,7 @@ class TDataTreeView;
 class TfrmMain;
 class TMonthCalendar;
 class TRichEditor;
+class TSearchPanel;
 class TSpellChecker;
 class TSpellHighlighter;
 class TThesaurus;
@@ -118,6 +119,7 @@ public:
   QDateEdit* txtDate = nullptr;
   TMonthCalendar* qkMultiMonths1 = nullptr;
   TDataTreeView* tlstHistory = nullptr;      // over dsHistory: "History"
+  TSearchPanel* pnlSearch = nullptr;         // full-text search; replaces the tree while in use
   TCaptionPanel* pnlWorkspace = nullptr;     // caption: the active page
   QTabWidget* pctlMain = nullptr;
   QWidget* tsJournal = nullptr;              // "&Journal"
