@@ -87,7 +87,8 @@ struct TCorpus {
   QTemporaryDir Dir;
   QString Path;
   std::vector<std::pair<int, QString>> Texts;  // day, plain text
-  double IndexBuildMs = 0, FtsBuildMs = 0;
+  double IndexBuildMs = 0, FtsBuildMs = 0, SaveMs = 0;
+  int SaveWords = 0;
   std::unique_ptr<udb::TUdbDataBase> Db;
   std::unique_ptr<TJournalSearchIndex> Index;
   sqlite3* Fts = nullptr;
@@ -142,6 +143,17 @@ TCorpus& Corpus() {
     c->Index->Rebuild();
     c->IndexBuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
+    // One save of a new entry (as the journals hook indexes it), and its
+    // removal, on the full index.
+    QString fresh;
+    for (int k = 0; k < 120; ++k) fresh += words[pick(random)] + QLatin1Char(' ');
+    const QDate freshDay = FromDayCount(first + EntryCount() + 10);
+    start = std::chrono::steady_clock::now();
+    c->Index->IndexEntry(freshDay, fresh, first + EntryCount() + 10.5);
+    c->SaveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->SaveWords = static_cast<int>(JournalSearch::DistinctWords(fresh).size());
+    c->Index->RemoveEntry(freshDay);
+
     start = std::chrono::steady_clock::now();
     if (sqlite3_open(":memory:", &c->Fts) != SQLITE_OK ||
         sqlite3_exec(c->Fts, "CREATE VIRTUAL TABLE entries USING fts5(body, tokenize = 'unicode61 remove_diacritics 2')",
@@ -190,20 +202,21 @@ std::vector<int> FtsDays(const QString& typed, bool context) {
                        nullptr);
     sqlite3_prepare_v2(c.Fts,
                        "SELECT rowid, snippet(entries, 0, '[', ']', '...', 14) FROM entries WHERE entries MATCH ? "
-                       "ORDER BY rowid DESC",
+                       "ORDER BY rowid DESC LIMIT 20",
                        -1, &snippets, nullptr);
   }
-  sqlite3_stmt* s = context ? snippets : plain;
-  sqlite3_bind_text(s, 1, query.c_str(), -1, SQLITE_TRANSIENT);
-  std::size_t bytes = 0;
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    days.push_back(sqlite3_column_int(s, 0));
-    // snippet() runs per row it is read for: only the first 20, as the
-    // search box shows.
-    if (context && days.size() <= 20) bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+  // As the index answers: every matching day, and a line of context for
+  // the first 20 only (a second query with LIMIT, so snippet() runs 20 times).
+  sqlite3_bind_text(plain, 1, query.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(plain) == SQLITE_ROW) days.push_back(sqlite3_column_int(plain, 0));
+  sqlite3_reset(plain);
+  if (context) {
+    std::size_t bytes = 0;
+    sqlite3_bind_text(snippets, 1, query.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(snippets) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(snippets, 1));
+    sqlite3_reset(snippets);
+    benchmark::DoNotOptimize(bytes);
   }
-  sqlite3_reset(s);
-  benchmark::DoNotOptimize(bytes);
   return days;
 }
 
@@ -254,12 +267,14 @@ public:
   }
   void PrintTable(std::ostream& out) const {
     const double keys = static_cast<double>(Keystrokes().size());
-    char text[300];
+    char text[400];
     std::snprintf(text, sizeof text,
-                  "\n%d entries; index build %.0f ms (FTS5 %.0f ms); %d keystrokes per iteration\n"
+                  "\n%d entries; index build %.0f ms (FTS5 %.0f ms); a new entry's save (%d words) %.0f ms;\n"
+                  "%d keystrokes per iteration\n"
                   "CPU time per keystroke (us); ratio = quillory / fts5\n\n"
                   "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
-                  EntryCount(), Corpus().IndexBuildMs, Corpus().FtsBuildMs, static_cast<int>(keys));
+                  EntryCount(), Corpus().IndexBuildMs, Corpus().FtsBuildMs, Corpus().SaveWords, Corpus().SaveMs,
+                  static_cast<int>(keys));
     out << text;
     for (const auto& [workload, engines] : FTimes) {
       const double q = engines.count("quillory") ? engines.at("quillory") : -1;
