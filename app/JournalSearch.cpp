@@ -167,9 +167,14 @@ int DayOf(const QDate& date) { return static_cast<int>(std::lround(ToDayCount(da
 
 base::TVariant DayValue(int day) { return base::TVariant::FromDateTime(static_cast<double>(day)); }
 
+// A posting list is stored as text: the first day count, then the
+// differences to the next ones ("45123 1 1 3 ..."), so that a word found
+// on most days costs about two bytes a day.
 std::set<int> ParseDays(const std::string& text) {
   std::set<int> days;
   const char* p = text.c_str();
+  long day = 0;
+  bool first = true;
   while (*p) {
     char* end = nullptr;
     const long v = std::strtol(p, &end, 10);
@@ -177,7 +182,9 @@ std::set<int> ParseDays(const std::string& text) {
       ++p;
       continue;
     }
-    days.insert(static_cast<int>(v));
+    day = first ? v : day + v;
+    first = false;
+    days.insert(static_cast<int>(day));
     p = end;
   }
   return days;
@@ -185,9 +192,13 @@ std::set<int> ParseDays(const std::string& text) {
 
 std::string DaysText(const std::set<int>& days) {
   std::string out;
+  int previous = 0;
   for (int d : days) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(d);
+    if (out.empty())
+      out = std::to_string(d);
+    else
+      out += ' ' + std::to_string(d - previous);
+    previous = d;
   }
   return out;
 }
