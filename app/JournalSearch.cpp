@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 
-#include "app/dUser.h"
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
 #include "schema/JournalSchema.h"
@@ -163,7 +162,22 @@ namespace {
 
 using JournalSearch::TQuery;
 
-int DayOf(const QDate& date) { return static_cast<int>(std::lround(ToDayCount(date))); }
+// Day counts of the engine's date fields (day 0 = 30 December 1899).
+int DayOf(const QDate& date) {
+  base::TDateTime day = 0;
+  if (!date.isValid() || !base::TryEncodeDate(date.year(), date.month(), date.day(), day)) return 0;
+  return static_cast<int>(std::lround(day));
+}
+
+QDate DateOfDay(int day) {
+  try {
+    int y = 0, m = 0, d = 0;
+    base::DecodeDate(day, y, m, d);
+    return QDate(y, m, d);
+  } catch (const std::exception&) {
+    return QDate();
+  }
+}
 
 base::TVariant DayValue(int day) { return base::TVariant::FromDateTime(static_cast<double>(day)); }
 
@@ -376,8 +390,15 @@ void TJournalSearchIndex::Refresh(const std::function<void(int, int)>& progress)
     Rebuild(progress);
     return;
   }
-  for (int day : gone) RemoveEntry(FromDayCount(day));
-  for (int day : changed) IndexEntry(FromDayCount(day), EntryText(FromDayCount(day)), journal[day]);
+  for (int day : gone) RemoveEntry(DateOfDay(day));
+  for (int day : changed) IndexEntry(DateOfDay(day), EntryText(DateOfDay(day)), journal[day]);
+  FRefreshed = true;
+  FMarkedStale = false;
+}
+
+void TJournalSearchIndex::EnsureCurrent(const std::function<void(int, int)>& progress) {
+  if (FRefreshed && !FMarkedStale) return;
+  Refresh(progress);
 }
 
 void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress) {
@@ -432,6 +453,8 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     report();
   }
   if (progress) progress(total, total);
+  FRefreshed = true;
+  FMarkedStale = false;
 }
 
 QList<QDate> TJournalSearchIndex::FindDates(const QString& query) {
@@ -456,7 +479,7 @@ QList<QDate> TJournalSearchIndex::FindDates(const TQuery& query) {
     if (result.empty()) return {};
   }
   QList<QDate> dates;
-  for (auto it = result.rbegin(); it != result.rend(); ++it) dates.append(FromDayCount(*it));
+  for (auto it = result.rbegin(); it != result.rend(); ++it) dates.append(DateOfDay(*it));
   return dates;
 }
 

@@ -101,6 +101,13 @@ public:
   void IndexEntry(const QDate& date, const QString& plainText, double version);
   // The entry of `date` is gone.
   void RemoveEntry(const QDate& date);
+  // Notes that an update of the index failed (the entry itself was saved):
+  // the next EnsureCurrent brings the index up to date again.
+  void MarkStale() { FMarkedStale = true; }
+  bool MarkedStale() const { return FMarkedStale; }
+  // Refresh once per index object, and again after MarkStale.
+  void EnsureCurrent(const std::function<void(int, int)>& progress = {});
+
   // Entry days whose index is missing, out of date, of another format, or
   // left over from a deleted entry.
   int StaleCount();
@@ -134,4 +141,6 @@ private:
 
   udb::TUdbDataBase& FDataBase;
   std::unique_ptr<udb::TUdbTable> FWords, FEntries, FJournals;
+  bool FMarkedStale = false;
+  bool FRefreshed = false;
 };

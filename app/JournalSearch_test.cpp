@@ -243,6 +243,31 @@ TEST_F(JournalSearchTest, EntriesWrittenAroundTheIndexAreFoundStaleAndIndexed) {
   EXPECT_EQ(Find("elsewhere"), QList<QDate>{D3});
 }
 
+TEST_F(JournalSearchTest, EnsureCurrentRefreshesOnceAndAgainAfterAFailedUpdate) {
+  Save(D1, QStringLiteral("alpha"));
+  Index().EnsureCurrent();
+  // Rewritten behind the index's back, as when an index update failed.
+  {
+    udb::TUdbTable journals;
+    journals.SetDataBase(&F.Main->dbMain);
+    journals.SetTableName("journals");
+    journals.Open();
+    journals.First();
+    journals.Edit();
+    journals.FieldByName("Text")->SetAsString(Rtf(QStringLiteral("beta")));
+    journals.FieldByName("Version")->SetAsDateTime(journals.FieldByName("Version")->AsDateTime() + 1.0 / 86400);
+    journals.Post();
+    journals.Close();
+  }
+  Index().EnsureCurrent();  // once is enough while nothing failed
+  EXPECT_EQ(Find("beta"), QList<QDate>{});
+  Index().MarkStale();
+  Index().EnsureCurrent();
+  EXPECT_EQ(Find("beta"), QList<QDate>{D1});
+  EXPECT_EQ(Find("alpha"), QList<QDate>{});
+  EXPECT_FALSE(Index().MarkedStale());
+}
+
 // The index against a scan of every text, over random entries and queries.
 TEST_F(JournalSearchTest, AnswersAgreeWithAScanOfEveryEntry) {
   const QStringList vocabulary = {QString::fromUtf8("café"), "cafeteria", "Rain", "rainbow", QString::fromUtf8("ÉTÉ"),

@@ -19,7 +19,6 @@
 
 #include "app/JournalSearch.h"
 #include "app/dUser.h"
-#include "app/fProject.h"
 #include "app/richtext/RichEditor.h"
 #include "app/DateSelector.h"
 
@@ -82,8 +81,8 @@ private:
 
 }  // namespace
 
-TSearchPanel::TSearchPanel(TfrmProject* workspace, QWidget* replaced, QWidget* parent)
-    : QWidget(parent), FWorkspace(workspace), FReplaced(replaced), FTimer(new QTimer(this)) {
+TSearchPanel::TSearchPanel(QWidget* scope, QWidget* replaced, TMonthCalendar* calendar, QWidget* parent)
+    : QWidget(parent), FReplaced(replaced), FCalendar(calendar), FTimer(new QTimer(this)) {
   setObjectName(QStringLiteral("pnlSearch"));
   txtSearch = new QLineEdit(this);
   txtSearch->setObjectName(QStringLiteral("txtSearch"));
@@ -125,9 +124,15 @@ TSearchPanel::TSearchPanel(TfrmProject* workspace, QWidget* replaced, QWidget* p
   connect(lstSearchResults, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { OpenResult(item->data(DateRole).toDate()); });
 
-  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), workspace);
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), scope);
   shortcut->setContext(Qt::WidgetWithChildrenShortcut);
   connect(shortcut, &QShortcut::activated, this, &TSearchPanel::FocusSearch);
+}
+
+void TSearchPanel::SetJournal(QTabWidget* pages, QWidget* journalPage, TRichEditor* editor) {
+  FPages = pages;
+  FJournalPage = journalPage;
+  FEditor = editor;
 }
 
 void TSearchPanel::FocusSearch() {
@@ -136,7 +141,13 @@ void TSearchPanel::FocusSearch() {
 }
 
 bool TSearchPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && watched == txtSearch) EnsureIndexCurrent();
+  if (event->type() == QEvent::FocusIn && watched == txtSearch) {
+    try {
+      EnsureIndexCurrent();
+    } catch (const std::exception&) {
+      // Reported by the search itself when the user types.
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && !txtSearch->text().isEmpty()) {
@@ -172,12 +183,11 @@ void TSearchPanel::ShowResults(bool shown) {
 }
 
 void TSearchPanel::EnsureIndexCurrent() {
-  if (FIndexChecked) return;
   TJournalSearchIndex* index = dmUser() ? dmUser()->SearchIndex() : nullptr;
-  if (!index) return;
+  if (!index || (FIndexChecked && !index->MarkedStale())) return;
   FIndexChecked = true;
   if (index->StaleCount() <= TJournalSearchIndex::RebuildThreshold) {
-    index->Refresh();
+    index->EnsureCurrent();
     return;
   }
   QProgressDialog progress(QStringLiteral("Building the search index of your journal..."), QString(), 0, 100,
@@ -186,7 +196,7 @@ void TSearchPanel::EnsureIndexCurrent() {
   progress.setWindowTitle(QStringLiteral("Search"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(300);
-  index->Refresh([&](int done, int total) {
+  index->EnsureCurrent([&](int done, int total) {
     progress.setMaximum(total);
     progress.setValue(done);
   });
@@ -200,9 +210,19 @@ void TSearchPanel::SearchNow() {
     ShowResults(false);
     return;
   }
-  EnsureIndexCurrent();
-  TJournalSearchIndex* index = dmUser() ? dmUser()->SearchIndex() : nullptr;
-  const QList<TJournalSearchHit> hits = index ? index->Search(query, MaxResults) : QList<TJournalSearchHit>();
+  QList<TJournalSearchHit> hits;
+  try {
+    EnsureIndexCurrent();
+    if (TJournalSearchIndex* index = dmUser() ? dmUser()->SearchIndex() : nullptr)
+      hits = index->Search(query, MaxResults);
+  } catch (const std::exception& error) {
+    // The journal file could not be read (another program holds a lock
+    // too long, a damaged page): say so in place of the results.
+    ShowResults(true);
+    lblSearchStatus->setText(QStringLiteral("The search failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    lblSearchStatus->show();
+    return;
+  }
   for (const TJournalSearchHit& hit : hits) {
     auto* item = new QListWidgetItem(lstSearchResults);
     item->setData(DateRole, hit.Date);
@@ -220,10 +240,11 @@ void TSearchPanel::SearchNow() {
 
 void TSearchPanel::OpenResult(const QDate& date) {
   if (!date.isValid()) return;
-  FWorkspace->pctlMain->setCurrentWidget(FWorkspace->tsJournal);
+  if (FPages && FJournalPage) FPages->setCurrentWidget(FJournalPage);
   // Moving the calendar saves the entry shown and loads the chosen day's.
-  FWorkspace->qkMultiMonths1->SetDate(date);
-  QTextEdit* edit = FWorkspace->txtJournal->TextEdit();
+  if (FCalendar) FCalendar->SetDate(date);
+  if (!FEditor) return;
+  QTextEdit* edit = FEditor->TextEdit();
   const JournalSearch::TContext match =
       JournalSearch::ContextOf(edit->document()->toPlainText(), JournalSearch::ParseQuery(txtSearch->text()));
   if (match.MatchStart >= 0) {
@@ -233,5 +254,5 @@ void TSearchPanel::OpenResult(const QDate& date) {
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
   }
-  FWorkspace->txtJournal->setFocus();
+  FEditor->setFocus();
 }

@@ -13,8 +13,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QTabWidget;
 class QTimer;
-class TfrmProject;
+class TMonthCalendar;
+class TRichEditor;
 
 class TSearchPanel : public QWidget {
   Q_OBJECT
@@ -24,9 +26,14 @@ public:
   // Days listed at most (the first ones, newest first).
   static constexpr int MaxResults = 200;
 
-  // `replaced`: the widget the result list takes the place of while a query
-  // is typed (the history tree).
-  TSearchPanel(TfrmProject* workspace, QWidget* replaced, QWidget* parent);
+  // `scope`: the widget (with its children) in which Ctrl+Shift+F focuses
+  // the box; `replaced`: the widget the result list takes the place of while
+  // a query is typed (the history tree); `calendar`: the month calendar
+  // whose date change opens a day.
+  TSearchPanel(QWidget* scope, QWidget* replaced, TMonthCalendar* calendar, QWidget* parent);
+  // The Journal page (`journalPage` of `pages`) and its editor, where a
+  // chosen day shows.
+  void SetJournal(QTabWidget* pages, QWidget* journalPage, TRichEditor* editor);
 
   QLineEdit* txtSearch = nullptr;
   QListWidget* lstSearchResults = nullptr;
@@ -49,8 +56,11 @@ private:
   // when many entries must be indexed.
   void EnsureIndexCurrent();
 
-  TfrmProject* FWorkspace;
   QWidget* FReplaced;
+  TMonthCalendar* FCalendar;
+  QTabWidget* FPages = nullptr;
+  QWidget* FJournalPage = nullptr;
+  TRichEditor* FEditor = nullptr;
   QTimer* FTimer;
   bool FIndexChecked = false;
 };

@@ -120,7 +120,12 @@ void TdmUser::WireTables() {
     FDeletingEntryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
   };
   tblJournals.AfterDelete = [this](udb::TDataSet&) {
-    if (FSearch) FSearch->RemoveEntry(FDeletingEntryDate);
+    if (!FSearch) return;
+    try {
+      FSearch->RemoveEntry(FDeletingEntryDate);
+    } catch (const std::exception&) {
+      FSearch->MarkStale();
+    }
   };
   tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
   tblEvents.BeforeEdit = [this](udb::TDataSet&) { EventsBeforeEdit(); };
@@ -542,7 +547,15 @@ void TdmUser::JournalsAfterPost() {
     RemovePlaceholderAppointment();
   }
   if (FWorkspace) FWorkspace->RefreshTopicList();
-  if (FSearch) FSearch->IndexEntry(entryDate, plainText, tblJournals.FieldByName("Version")->AsDateTime());
+  if (FSearch) {
+    // The entry is saved whatever becomes of its index update; a failed
+    // update leaves the day stale, and the next search indexes it again.
+    try {
+      FSearch->IndexEntry(entryDate, plainText, tblJournals.FieldByName("Version")->AsDateTime());
+    } catch (const std::exception&) {
+      FSearch->MarkStale();
+    }
+  }
 }
 
 void TdmUser::JournalsAfterScroll() {

@@ -266,6 +266,7 @@ void TfrmProject::CreateWorkspace() {
 
   BuildDateSelector();
   BuildPages();
+  pnlSearch->SetJournal(pctlMain, tsJournal, txtJournal);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
@@ -371,7 +372,7 @@ void TfrmProject::BuildDateSelector() {
   QVBoxLayout* layout = pnlDateSelector->BodyLayout();
   layout->addWidget(txtDate);
   layout->addWidget(qkMultiMonths1);
-  pnlSearch = new TSearchPanel(this, tlstHistory, body);
+  pnlSearch = new TSearchPanel(this, tlstHistory, qkMultiMonths1, body);
   layout->addWidget(pnlSearch);
   layout->addWidget(tlstHistory, 1);
 }
