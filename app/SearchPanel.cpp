@@ -34,7 +34,7 @@ QString MarkedHtml(const QString& line, const QList<QPair<int, int>>& marks) {
   for (const auto& [start, length] : marks) {
     if (start < at) continue;
     html += line.mid(at, start - at).toHtmlEscaped();
-    html += QStringLiteral("<span style=\"background-color:#ffe27a; font-weight:bold\">") +
+    html += QStringLiteral("<span style=\"background-color:#ffe27a; color:#000000; font-weight:bold\">") +
             line.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
     at = start + length;
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Xvfb with a fresh home folder: a journal with a few weeks of
 # entries (written by quillory-cli), opened in Quillory, searched through
-# the search box; saves docs/screenshots/search.png.
+# the search box; saves docs/screenshots/search.png (the results) and
+# search-opened.png (the first result opened, its match selected).
 # Needs build/bin/quillory and build/bin/quillory-cli.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,5 +71,9 @@ xdotool type --delay 120 "cafe"
 sleep 1
 import -window root "$OUT/search-full.png"
 convert "$OUT/search-full.png" -crop 1100x720+0+0 +repage "$OUT/search.png"
+key Down Return
+sleep 1
+import -window root "$OUT/search-full.png"
+convert "$OUT/search-full.png" -crop 1100x720+0+0 +repage "$OUT/search-opened.png"
 rm -f "$OUT/search-full.png"
-ls -l "$OUT/search.png"
+ls -l "$OUT/search.png" "$OUT/search-opened.png"
