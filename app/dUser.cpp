@@ -1,6 +1,7 @@
 #include "app/dUser.h"
 
 #include "app/DataSetScopes.h"
+#include "app/JournalSearch.h"
 #include "app/JournalWorkspace.h"
 #include "app/ModuleLifecycle.h"
 #include "app/PasswordHash.h"
@@ -100,6 +101,17 @@ void TdmUser::WireTables() {
   tblJournals.AfterOpen = [this](udb::TDataSet&) { NoteShownEntry(); };
   tblJournals.AfterPost = [this](udb::TDataSet&) { JournalsAfterPost(); };
   tblJournals.AfterScroll = [this](udb::TDataSet&) { JournalsAfterScroll(); };
+  tblJournals.BeforeDelete = [this](udb::TDataSet&) {
+    FDeletingEntryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
+  };
+  tblJournals.AfterDelete = [this](udb::TDataSet&) {
+    if (!FSearch) return;
+    try {
+      FSearch->RemoveEntry(FDeletingEntryDate);
+    } catch (const std::exception&) {
+      FSearch->MarkStale();
+    }
+  };
   tblHistory.AfterPost = [this](udb::TDataSet&) { HistoryAfterPost(); };
   tblEvents.BeforeEdit = [this](udb::TDataSet&) { EventsBeforeEdit(); };
   tblEvents.AfterPost = [this](udb::TDataSet&) { EventsAfterPost(); };
@@ -146,6 +158,7 @@ void TdmUser::OpenTables() {
       opened.push_back(table);
     }
     UserResourceId = EnsureJournalResource();
+    FSearch = std::make_unique<TJournalSearchIndex>(dmMain()->dbMain);
   } catch (...) {
     // All tables or none: a half-opened set would let hooks run against
     // closed partners.
@@ -160,6 +173,7 @@ void TdmUser::OpenTables() {
 }
 
 void TdmUser::CloseTables() {
+  FSearch.reset();
   udb::TUdbTable* const order[] = {&tblResources, &tblTopics, &tblHistory,     &tblJournals,
                                    &tblRecurDefs, &tblEventItems, &tblEvents, &tblUsers,
                                    &tblOptions,   &tblCollections, &tblTemplates};
@@ -503,7 +517,8 @@ void TdmUser::JournalsAfterPost() {
   NoteShownEntry();
   if (FModified) SetModified(false);
   const QDate entryDate = FieldDate(*tblJournals.FieldByName("JournalDate"));
-  if (!JournalPlainText().isEmpty()) {
+  const QString plainText = JournalPlainText();
+  if (!plainText.isEmpty()) {
     MarkDay(KindJournal, entryDate);
     if (!HasEventOnCurrentDate()) AddPlaceholderAppointment();
   } else {
@@ -511,6 +526,15 @@ void TdmUser::JournalsAfterPost() {
     RemovePlaceholderAppointment();
   }
   if (FWorkspace) FWorkspace->RefreshTopicList();
+  if (FSearch) {
+    // The entry is saved whatever becomes of its index update; a failed
+    // update leaves the day stale, and the next search indexes it again.
+    try {
+      FSearch->IndexEntry(entryDate, plainText, tblJournals.FieldByName("Version")->AsDateTime());
+    } catch (const std::exception&) {
+      FSearch->MarkStale();
+    }
+  }
 }
 
 void TdmUser::JournalsAfterScroll() {

@@ -53,6 +53,7 @@
 
 class IJournalWorkspace;
 class TdmOptions;
+class TJournalSearchIndex;
 
 class TdmUser : public QObject, public IJournalTables {
   Q_OBJECT
@@ -184,6 +185,10 @@ public:
   // than the one remembered by NoteShownEntry.
   bool EntryChangedSinceShown() const;
 
+  // The full-text index of the entries (JournalSearch.h) while the tables
+  // are open; kept current by every save and deletion of an entry.
+  TJournalSearchIndex* SearchIndex() const { return FSearch.get(); }
+
 signals:
   void ModifiedChanged(bool modified);
   // The entry became editable (modified, or its journals record put into
@@ -228,6 +233,8 @@ private:
   bool FPlannerReloadPending = false;
   void UpgradeOpenJournal();
   bool CurrentDateHasEntry();
+  std::unique_ptr<TJournalSearchIndex> FSearch;
+  QDate FDeletingEntryDate;
 };
 
 // The live TdmUser, or nullptr outside the main window's lifetime.

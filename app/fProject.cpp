@@ -12,6 +12,7 @@
 #include "app/FieldValues.h"
 #include "app/MessageBoxes.h"
 #include "app/TemplatesPanel.h"
+#include "app/SearchPanel.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
 #include "app/dOptions.h"
@@ -207,6 +208,7 @@ void TfrmProject::CreateWorkspace() {
 
   BuildDateSelector();
   BuildPages();
+  pnlSearch->SetJournal(pctlMain, tsJournal, txtJournal);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
@@ -312,6 +314,8 @@ void TfrmProject::BuildDateSelector() {
   QVBoxLayout* layout = pnlDateSelector->BodyLayout();
   layout->addWidget(txtDate);
   layout->addWidget(qkMultiMonths1);
+  pnlSearch = new TSearchPanel(this, tlstHistory, qkMultiMonths1, body);
+  layout->addWidget(pnlSearch);
   layout->addWidget(tlstHistory, 1);
 }
 

@@ -51,6 +51,7 @@ class TDataSetTreeModel;
 class TDataTreeView;
 class TMonthCalendar;
 class TRichEditor;
+class TSearchPanel;
 class TSpellChecker;
 class TSpellHighlighter;
 class TTemplatesPanel;
@@ -116,6 +117,7 @@ public:
   QDateEdit* txtDate = nullptr;
   TMonthCalendar* qkMultiMonths1 = nullptr;
   TDataTreeView* tlstHistory = nullptr;      // over dsHistory: "History"
+  TSearchPanel* pnlSearch = nullptr;         // full-text search; replaces the tree while in use
   TCaptionPanel* pnlWorkspace = nullptr;     // caption: the active page
   QTabWidget* pctlMain = nullptr;
   QWidget* tsJournal = nullptr;              // "&Journal"

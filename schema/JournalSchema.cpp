@@ -180,6 +180,26 @@ const std::vector<TTableLayout>& JournalTables() {
         {"Version", udb::ftDateTime},
         {"Name", udb::ftString, NameSize}},
        {{"ResourceID", "ResourceID"}}},
+      // The full-text search index of the journal entries (JournalSearch):
+      // one record per folded word with the sorted day counts of the
+      // entries that hold it, and one record per indexed entry day with
+      // the journal record's Version it was indexed from and its words, so
+      // that a changed or deleted entry can take its words out again and
+      // entries written by a build without the index are found and indexed.
+      {"search_words",
+       {{"Word", udb::ftString, SearchWordSize},
+        {"DateEntered", udb::ftDate},
+        {"Version", udb::ftDateTime},
+        {"Dates", udb::ftMemo}},
+       {{"Word", "Word"}}},
+      {"search_entries",
+       {{"JournalDate", udb::ftDate},
+        {"DateEntered", udb::ftDate},
+        {"Version", udb::ftDateTime},
+        {"EntryVersion", udb::ftDateTime},
+        {"IndexFormat", udb::ftInteger},
+        {"Words", udb::ftMemo}},
+       {{"JournalDate", "JournalDate"}}},
   };
   return tables;
 }

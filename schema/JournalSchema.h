@@ -24,8 +24,13 @@ class TTableDef;
 namespace schema {
 
 // The journal tables, in the order they are created: the ten of the
-// journal and planner, then "resources".
+// journal and planner, then "resources", then the search index's
+// "search_words" and "search_entries".
 const std::vector<std::string>& JournalTableNames();
+
+// Stored bytes of a search index word (UTF-8, without the terminator);
+// longer words are cut on a whole character.
+constexpr int SearchWordSize = 60;
 
 // Every journal table is strongly encrypted (no text readable in the file).
 constexpr udb::TEncryptionLevel JournalTableEncryption = udb::encStrong;

@@ -16,6 +16,7 @@ const TCommand Commands[] = {
     {"new", NewSynopsis, NewDescription, RunNew},
     {"entry", EntrySynopsis, EntryDescription, RunEntry},
     {"entries", EntriesSynopsis, EntriesDescription, RunEntries},
+    {"search", SearchSynopsis, SearchDescription, RunSearch},
     {"add", AddSynopsis, AddDescription, RunAdd},
     {"task", TaskSynopsis, TaskDescription, RunTask},
     {"agenda", AgendaSynopsis, AgendaDescription, RunAgenda},

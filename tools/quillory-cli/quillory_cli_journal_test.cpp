@@ -477,4 +477,45 @@ TEST_F(QuilloryCliJournalTest, TasksAreListedOpenOrAll) {
   EXPECT_EQ(Cli({"tasks", "--today", "2025-01-01"}).Out, "");
 }
 
+// search: entries written by `entry --set` are found by every word, case
+// and accents ignored, newest first, in every output format; a changed or
+// removed entry leaves the results; the index tables hold no readable word.
+TEST_F(QuilloryCliJournalTest, SearchFindsEntriesByEveryWord) {
+  ASSERT_EQ(Cli({"entry", "2025-03-01", "--set", "Coffee at the Caf\xc3\xa9 Central.\nLong walk home."}).Exit, 0);
+  ASSERT_EQ(Cli({"entry", "2025-03-05", "--set", "L'\xc3\x89T\xc3\x89 arrive: a walk by the cafe."}).Exit, 0);
+  ASSERT_EQ(Cli({"entry", "2025-03-09", "--set", "Rain. Stayed in and walked nowhere."}).Exit, 0);
+
+  const TResult both = Cli({"search", "CAFE", "walk"});
+  ASSERT_EQ(both.Exit, 0) << both.Err;
+  const std::vector<std::string> lines = Lines(both.Out);
+  ASSERT_EQ(lines.size(), 2u) << both.Out;
+  EXPECT_EQ(lines[0].rfind("2025-03-05", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("2025-03-01", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("Caf\xc3\xa9 Central"), std::string::npos) << lines[1];
+
+  EXPECT_EQ(Lines(Cli({"search", "\xc3\xa9t\xc3\xa9"}).Out).size(), 1u);
+  EXPECT_EQ(Lines(Cli({"search", "walk"}).Out).size(), 2u);                 // whole words only
+  EXPECT_EQ(Lines(Cli({"search", "walk", "--prefix"}).Out).size(), 3u);     // ... unless asked
+  const TResult none = Cli({"search", "snow"});
+  EXPECT_EQ(none.Exit, 0);
+  EXPECT_TRUE(none.Out.empty());
+
+  const TResult csv = Cli({"search", "rain", "--format", "csv"});
+  EXPECT_EQ(Lines(csv.Out), (std::vector<std::string>{"date,context", "2025-03-09,Rain. Stayed in and walked nowhere."}));
+  const TResult json = Cli({"search", "rain", "--format", "json"});
+  EXPECT_NE(json.Out.find("\"date\": \"2025-03-09\""), std::string::npos) << json.Out;
+
+  ASSERT_EQ(Cli({"entry", "2025-03-09", "--set", ""}).Exit, 0);
+  ASSERT_EQ(Cli({"entry", "2025-03-01", "--set", "Tea instead."}).Exit, 0);
+  EXPECT_TRUE(Cli({"search", "rain"}).Out.empty());
+  EXPECT_EQ(Lines(Cli({"search", "cafe"}).Out).size(), 1u);
+
+  const TResult usage = Cli({"search"});
+  EXPECT_EQ(usage.Exit, 2) << usage.Err;
+  // The index is encrypted like the entries: no word is readable in the file.
+  EXPECT_EQ(Bytes(Path).find("nowhere"), std::string::npos);
+  EXPECT_EQ(Bytes(Path).find("central"), std::string::npos);
+  EXPECT_FALSE(ReadTable(Path, "search_words").empty());
+}
+
 }  // namespace
