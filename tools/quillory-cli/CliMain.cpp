@@ -23,6 +23,7 @@ const TCommand Commands[] = {
     {"set", SetSynopsis, SetDescription, RunSet},
     {"delete", DeleteSynopsis, DeleteDescription, RunDelete},
     {"export-ics", ExportIcsSynopsis, ExportIcsDescription, RunExportIcs},
+    {"import-ics", ImportIcsSynopsis, ImportIcsDescription, RunImportIcs},
     {"backup", BackupSynopsis, BackupDescription, RunBackup},
     {"export", ExportSynopsis, ExportDescription, RunExport},
 };
