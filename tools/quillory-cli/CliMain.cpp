@@ -24,6 +24,7 @@ const TCommand Commands[] = {
     {"delete", DeleteSynopsis, DeleteDescription, RunDelete},
     {"export-ics", ExportIcsSynopsis, ExportIcsDescription, RunExportIcs},
     {"import-ics", ImportIcsSynopsis, ImportIcsDescription, RunImportIcs},
+    {"check", CheckSynopsis, CheckDescription, RunCheck},
     {"backup", BackupSynopsis, BackupDescription, RunBackup},
     {"export", ExportSynopsis, ExportDescription, RunExport},
 };

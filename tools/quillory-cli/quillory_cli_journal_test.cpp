@@ -572,3 +572,31 @@ TEST_F(QuilloryCliJournalTest, ImportIcsOfABrokenFileAddsNothing) {
   EXPECT_TRUE(Visible(ReadTable(Path, "events")).empty());
   EXPECT_EQ(Cli({"import-ics", (Dir / "missing.ics").string()}).Exit, 1);
 }
+
+TEST_F(QuilloryCliJournalTest, CheckSaysOkOrNamesTheDamageOrTheForeignFile) {
+  Add({"--subject", "Dentist", "--start", "2025-03-10 09:30", "--duration", "45"});
+  const TResult sound = Cli({"check"});
+  EXPECT_EQ(sound.Exit, 0) << sound.Err;
+  EXPECT_EQ(sound.Out, "ok\n");
+
+  // Bytes overwritten inside the last pages: each problem on a line.
+  const std::string damaged = (Dir / "Damaged.qy").string();
+  fs::copy_file(Path, damaged);
+  {
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(fs::file_size(damaged)) - 3000);
+    const std::string junk(200, '\xff');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const TResult bad = RunCli({"check", damaged});
+  EXPECT_EQ(bad.Exit, 1);
+  EXPECT_FALSE(bad.Out.empty());
+  EXPECT_EQ(bad.Out.find("ok\n"), std::string::npos);
+
+  const std::string foreign = (Dir / "notes.qy").string();
+  std::ofstream(foreign) << std::string(9000, 'x');
+  const TResult other = RunCli({"check", foreign});
+  EXPECT_EQ(other.Exit, 1);
+  EXPECT_NE(other.Err.find("not a journal file"), std::string::npos) << other.Err;
+  EXPECT_TRUE(other.Out.empty());
+}
