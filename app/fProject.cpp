@@ -6,6 +6,7 @@
 #include "app/DataSetModels.h"
 #include "app/DataSetScopes.h"
 #include "app/DataViews.h"
+#include "app/DayAtAGlance.h"
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
 #include "app/MessageBoxes.h"
@@ -256,6 +257,9 @@ void TfrmProject::DestroyWorkspace() {
     qkDayViewControl1 = nullptr;
   }
   if (FPlannerAction) FPlannerAction->SetResources(nullptr);
+  // So does the day at a glance, with its own planner.
+  delete FDayAtAGlance;
+  FDayAtAGlance = nullptr;
 }
 
 void TfrmProject::CreateWorkspace() {
@@ -390,8 +394,13 @@ void TfrmProject::BuildPages() {
   pnlCollections = BuildCollectionsPanel();
   splCollections->addWidget(pnlCollections);
   splCollections->addWidget(BuildEditorPanel());
+  FDayAtAGlance = new TDayAtAGlance(*dmUser());
+  splCollections->addWidget(FDayAtAGlance);
+  connect(FDayAtAGlance, &TDayAtAGlance::PlannerChanged, this, [this] { LoadEvents(); });
   splCollections->setStretchFactor(0, 0);
   splCollections->setStretchFactor(1, 1);
+  splCollections->setStretchFactor(2, 0);
+  splCollections->setSizes({200, 600, 220});
   pnlCollections->hide();
   pnlJournal->BodyLayout()->addWidget(splCollections);
   auto* journalLayout = new QVBoxLayout(tsJournal);
@@ -966,6 +975,7 @@ void TfrmProject::PlannerDateChanged(double day) {
 
 void TfrmProject::LoadEvents() {
   if (qkDayViewControl1) qkDayViewControl1->LoadEvents();
+  if (FDayAtAGlance) FDayAtAGlance->ShowDay(dmUser()->CurrentDate());
 }
 
 void TfrmProject::ApplyUnits() {
@@ -981,6 +991,8 @@ void TfrmProject::PageChanged() {
   QWidget* page = pctlMain->currentWidget();
   if (page == tsJournal) {
     pnlWorkspace->SetCaption(Text(kCaptionJournal));
+    // The planner may have changed on the other pages.
+    if (FDayAtAGlance && isVisible()) FDayAtAGlance->Reload();
     if (actions) actions->AttachEditor(txtJournal);
     if (FHost) FHost->ShowEditingToolbars(true);
     if (!FEditorChangeHook)
@@ -1020,6 +1032,7 @@ void TfrmProject::CalendarDateChanged() {
     return;
   }
   if (qkDayViewControl1) qkDayViewControl1->GoToDate(cal::QDateToDay(date));
+  if (FDayAtAGlance) FDayAtAGlance->ShowDay(date);
   if (txtDate->date() != date) txtDate->setDate(date);
   if (HistoryCurrentIsDay(date) || LocateHistoryDay(date))
     tlstHistory->SetFocusShown(true);

@@ -44,6 +44,7 @@ class QTabWidget;
 class QToolBar;
 class IWorkspaceHost;
 class TCaptionPanel;
+class TDayAtAGlance;
 class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
@@ -199,4 +200,5 @@ private:
   bool FCalendarMouseSelecting = false;
   bool FRestoringDate = false;  // ShowCurrentDateInControls is moving the calendar
   bool FPlannerMovesCalendar = false;  // the day view set the date: no page switch
+  TDayAtAGlance* FDayAtAGlance = nullptr;  // beside the journal entry
 };
