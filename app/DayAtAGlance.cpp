@@ -94,7 +94,7 @@ TDayAtAGlance::TDayAtAGlance(TdmUser& user, QWidget* parent, const cal::TqkClock
   FList->setToolTip(QStringLiteral("Double-click an appointment or a goal to open it"));
   layout->addWidget(FList, 1);
   connect(FList, &QListWidget::itemActivated, this, &TDayAtAGlance::OpenItem);
-  setMinimumWidth(160);
+  setMinimumWidth(140);
 }
 
 TDayAtAGlance::~TDayAtAGlance() = default;

@@ -36,6 +36,7 @@ public:
   QDate Day() const { return FDay; }
 
   QListWidget* List() const { return FList; }
+  QSize sizeHint() const override { return QSize(220, 300); }
   // Opens the editor of the listed item in `row` (as a double-click does);
   // true when the item was changed and stored.
   bool OpenRow(int row);

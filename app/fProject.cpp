@@ -393,14 +393,19 @@ void TfrmProject::BuildPages() {
   splCollections->setChildrenCollapsible(false);
   pnlCollections = BuildCollectionsPanel();
   splCollections->addWidget(pnlCollections);
-  splCollections->addWidget(BuildEditorPanel());
+  // The entry and, beside it, the day at a glance share the room the
+  // collections panel leaves.
+  auto* splGlance = new QSplitter(Qt::Horizontal);
+  splGlance->setObjectName(QStringLiteral("splGlance"));
+  splGlance->addWidget(BuildEditorPanel());
   FDayAtAGlance = new TDayAtAGlance(*dmUser());
-  splCollections->addWidget(FDayAtAGlance);
+  splGlance->addWidget(FDayAtAGlance);
+  splGlance->setStretchFactor(0, 1);
+  splGlance->setStretchFactor(1, 0);
   connect(FDayAtAGlance, &TDayAtAGlance::PlannerChanged, this, [this] { LoadEvents(); });
+  splCollections->addWidget(splGlance);
   splCollections->setStretchFactor(0, 0);
   splCollections->setStretchFactor(1, 1);
-  splCollections->setStretchFactor(2, 0);
-  splCollections->setSizes({200, 600, 220});
   pnlCollections->hide();
   pnlJournal->BodyLayout()->addWidget(splCollections);
   auto* journalLayout = new QVBoxLayout(tsJournal);
