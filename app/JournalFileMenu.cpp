@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -25,8 +27,11 @@
 #include "app/JournalBackups.h"
 #include "app/JournalEntries.h"
 #include "app/JournalExport.h"
+#include "app/JournalIcal.h"
 #include "app/MessageBoxes.h"
 #include "app/dMain.h"
+#include "calendar/views/qkQtDates.h"
+#include "calendar/views/qkWidgetPrompt.h"
 #include "udb/database/udbDatabase.h"
 
 namespace {
@@ -46,10 +51,20 @@ TJournalFileMenu::TJournalFileMenu(THost host, TdmMain& main, QMenu* fileMenu, Q
   FExport = new QAction(QStringLiteral("&Export Journal..."), this);
   FExport->setObjectName(QStringLiteral("actFileExportJournal"));
   FExport->setStatusTip(QStringLiteral("Write the journal's entries to a Markdown, HTML or PDF file"));
+  FExportIcal = new QAction(QStringLiteral("Export i&Calendar..."), this);
+  FExportIcal->setObjectName(QStringLiteral("actFileExportIcal"));
+  FExportIcal->setStatusTip(QStringLiteral("Write the planner's appointments and tasks to an iCalendar (.ics) file"));
+  FImportIcal = new QAction(QStringLiteral("&Import iCalendar..."), this);
+  FImportIcal->setObjectName(QStringLiteral("actFileImportIcal"));
+  FImportIcal->setStatusTip(QStringLiteral("Add the events and to-dos of an iCalendar (.ics) file to the planner"));
   if (fileMenu) {
     fileMenu->insertAction(before, FExport);
+    fileMenu->insertAction(before, FExportIcal);
+    fileMenu->insertAction(before, FImportIcal);
     fileMenu->insertAction(before, FRestore);
   }
+  connect(FExportIcal, &QAction::triggered, this, &TJournalFileMenu::RunExportIcalDialog);
+  connect(FImportIcal, &QAction::triggered, this, &TJournalFileMenu::RunImportIcal);
   connect(FRestore, &QAction::triggered, this, &TJournalFileMenu::RunRestoreDialog);
   connect(FExport, &QAction::triggered, this, &TJournalFileMenu::RunExportDialog);
   main.dbMain.AfterDisconnect = [this](udb::TCustomConnection&) {
@@ -65,6 +80,8 @@ TJournalFileMenu::~TJournalFileMenu() {
 void TJournalFileMenu::SetJournalOpen(bool open) {
   FRestore->setEnabled(open);
   FExport->setEnabled(open);
+  FExportIcal->setEnabled(open);
+  FImportIcal->setEnabled(open);
 }
 
 void TJournalFileMenu::BackupClosedJournal(const QString& fileName) {
@@ -203,4 +220,133 @@ void TJournalFileMenu::RunExportDialog() {
   } catch (const std::exception& e) {
     ShowError(FHost.Window, QStringLiteral("The journal could not be exported: %1").arg(ErrorText(e)));
   }
+}
+
+namespace {
+
+// A long import summary is cut for the message box.
+constexpr int kSummaryLines = 25;
+
+QString Summary(const QStringList& lines) {
+  if (lines.size() <= kSummaryLines) return lines.join(QLatin1Char('\n'));
+  return QStringList(lines.mid(0, kSummaryLines)).join(QLatin1Char('\n')) +
+         QStringLiteral("\n... and %1 more.").arg(lines.size() - kSummaryLines);
+}
+
+// The wait cursor while the planner is read or written.
+struct TWaitCursor {
+  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void TJournalFileMenu::RunExportIcalDialog() {
+  const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
+  TdmUser* user = FHost.User ? FHost.User() : nullptr;
+  if (journal.isEmpty() || !user) return;
+  QDialog dialog(FHost.Window);
+  dialog.setWindowTitle(QStringLiteral("Export iCalendar"));
+  auto* form = new QFormLayout(&dialog);
+  const QDate today = QDate::currentDate();
+  auto* from = new QDateEdit(today.addYears(-10), &dialog);
+  from->setObjectName(QStringLiteral("dtFrom"));
+  from->setCalendarPopup(true);
+  auto* to = new QDateEdit(today.addYears(10), &dialog);
+  to->setObjectName(QStringLiteral("dtTo"));
+  to->setCalendarPopup(true);
+  auto* file = new QLineEdit(&dialog);
+  file->setObjectName(QStringLiteral("txtFile"));
+  const QFileInfo j(journal);
+  file->setText(j.dir().filePath(j.completeBaseName() + QStringLiteral(".ics")));
+  auto* browse = new QPushButton(QStringLiteral("&Browse..."), &dialog);
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(file);
+  fileRow->addWidget(browse);
+  form->addRow(new QLabel(QStringLiteral("Appointments and tasks that touch these days:"), &dialog));
+  form->addRow(QStringLiteral("&From:"), from);
+  form->addRow(QStringLiteral("&To:"), to);
+  form->addRow(QStringLiteral("F&ile:"), fileRow);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
+  form->addRow(buttons);
+  connect(browse, &QPushButton::clicked, &dialog, [&] {
+    const QString chosen = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Export iCalendar"), file->text(),
+                                                        QStringLiteral("iCalendar files (*.ics)"));
+    if (!chosen.isEmpty()) file->setText(chosen);
+  });
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    if (to->date() < from->date()) {
+      ShowError(&dialog, QStringLiteral("The end of the range lies before its start"));
+      return;
+    }
+    if (file->text().trimmed().isEmpty()) {
+      ShowError(&dialog, QStringLiteral("Please choose the file to export to"));
+      return;
+    }
+    dialog.accept();
+  });
+  if (dialog.exec() != QDialog::Accepted) return;
+
+  const QString path = file->text().trimmed();
+  try {
+    cal::TqkIcalExportResult result;
+    {
+      TWaitCursor wait;
+      cal::TqkWidgetPrompt prompt;
+      TJournalIcal ical(*user, prompt);
+      result = ical.Export(static_cast<cal::TqkDay>(cal::QDateToDay(from->date())),
+                           static_cast<cal::TqkDay>(cal::QDateToDay(to->date())));
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(result.Text) != result.Text.size() || !out.commit()) {
+      ShowError(FHost.Window, QStringLiteral("The planner could not be exported: %1").arg(out.errorString()));
+      return;
+    }
+    QString text = QStringLiteral("%1 appointments and %2 tasks exported to %3")
+                       .arg(result.Appointments).arg(result.Tasks).arg(path);
+    if (!result.Notes.isEmpty()) text += QStringLiteral("\n\n") + Summary(result.Notes);
+    ShowInformation(FHost.Window, text);
+  } catch (const std::exception& e) {
+    ShowError(FHost.Window, QStringLiteral("The planner could not be exported: %1").arg(ErrorText(e)));
+  }
+}
+
+void TJournalFileMenu::RunImportIcal() {
+  const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
+  if (journal.isEmpty()) return;
+  const QString path = QFileDialog::getOpenFileName(FHost.Window, QStringLiteral("Import iCalendar"),
+                                                    QFileInfo(journal).absolutePath(),
+                                                    QStringLiteral("iCalendar files (*.ics *.ical);;All files (*)"));
+  if (!path.isEmpty()) ImportIcalFile(path);
+}
+
+bool TJournalFileMenu::ImportIcalFile(const QString& path) {
+  TdmUser* user = FHost.User ? FHost.User() : nullptr;
+  if (!user) return false;
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) {
+    ShowError(FHost.Window, QStringLiteral("The file %1 could not be read: %2").arg(path, in.errorString()));
+    return false;
+  }
+  cal::TqkIcalImportResult result;
+  try {
+    TWaitCursor wait;
+    cal::TqkWidgetPrompt prompt;
+    TJournalIcal ical(*user, prompt);
+    result = ical.Import(in.readAll());
+  } catch (const std::exception& e) {
+    result.Ok = false;
+    result.Error = ErrorText(e);
+  }
+  if (result.Stored > 0 && FHost.PlannerChanged) FHost.PlannerChanged();
+  if (!result.Ok) {
+    QString text = QStringLiteral("The calendar could not be imported: %1").arg(result.Error);
+    if (result.Stored > 0) text += QStringLiteral("\n\n%1 items were stored before the import stopped.").arg(result.Stored);
+    ShowError(FHost.Window, text);
+    return result.Stored > 0;
+  }
+  ShowInformation(FHost.Window, Summary(result.Summary));
+  return result.Stored > 0;
 }

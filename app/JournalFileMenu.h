@@ -1,7 +1,7 @@
 #pragma once
-// The File menu's journal-file commands beside Open and Close: "Restore from
-// Backup..." and "Export Journal...", and the automatic backup taken each
-// time a journal is closed.
+// The File menu's journal-file commands beside Open and Close: "Export
+// Journal...", "Export iCalendar...", "Import iCalendar...", "Restore from
+// Backup...", and the automatic backup taken each time a journal is closed.
 //
 // The main window creates one TJournalFileMenu, hands it the File menu and
 // how to close and reopen the journal; the rest lives here:
@@ -13,6 +13,10 @@
 //   and the journal is opened again (the owner logs in as at any open);
 // - Export asks for a range of days, a format and a file, and writes the
 //   saved entries of the range (JournalExport).
+// - Export iCalendar asks for a range of days and a file and writes the
+//   planner's appointments and tasks that touch it; Import iCalendar stores
+//   a file's events and to-dos in the planner, says how each series was
+//   kept, and has the planner shown again (JournalIcal).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +27,7 @@ class QAction;
 class QMenu;
 class QWidget;
 class TdmMain;
+class TdmUser;
 
 class TJournalFileMenu : public QObject {
   Q_OBJECT
@@ -35,6 +40,10 @@ public:
     std::function<void()> CloseJournal;
     // Opens `path` as File > Open does (login included); whether it opened.
     std::function<bool(const QString& path)> OpenJournal;
+    // The open journal's per-user module (nullptr when none).
+    std::function<TdmUser*()> User;
+    // The planner changed in the file: the workspace shows it again.
+    std::function<void()> PlannerChanged;
   };
 
   // Adds the two actions to `fileMenu` before `before` (nullptr: at the end)
@@ -46,6 +55,8 @@ public:
 
   QAction* RestoreAction() const { return FRestore; }
   QAction* ExportAction() const { return FExport; }
+  QAction* ExportIcalAction() const { return FExportIcal; }
+  QAction* ImportIcalAction() const { return FImportIcal; }
   // Enables the actions (they need an open journal).
   void SetJournalOpen(bool open);
 
@@ -63,6 +74,15 @@ private:
   void BackupClosedJournal(const QString& fileName);
   void RunRestoreDialog();
   void RunExportDialog();
+  void RunExportIcalDialog();
+  void RunImportIcal();
+
+public:
+  // Imports the iCalendar file `path` into the open journal's planner and
+  // reports the result in a message box; whether anything was stored.
+  bool ImportIcalFile(const QString& path);
+
+private:
 
   QPointer<TdmMain> FMain;
   THost FHost;
@@ -71,4 +91,6 @@ private:
   QString FLastBackup;
   QAction* FRestore = nullptr;
   QAction* FExport = nullptr;
+  QAction* FExportIcal = nullptr;
+  QAction* FImportIcal = nullptr;
 };

@@ -8,6 +8,11 @@
 #include "app/JournalBackups.h"
 #include "app/JournalEntries.h"
 #include "app/JournalFileMenu.h"
+#include "app/JournalIcal.h"
+#include "app/MessageBoxes.h"
+#include "calendar/views/qkWidgetPrompt.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include "app/JournalTestSupport.h"
 #include "udb/database/udbDatabase.h"
 #include "udb/tables/udbDataSet.h"
@@ -50,7 +55,7 @@ TEST(JournalFileMenuTest, BackupOnCloseAndRestoreReopensTheJournal) {
   };
   TJournalFileMenu files(host, *f.Main, &menu, nullptr, QString());
   files.SetBackupsRoot(f.Dir.filePath(QStringLiteral("backups")));
-  EXPECT_EQ(menu.actions().size(), 2);
+  EXPECT_EQ(menu.actions().size(), 4);
 
   SaveEntry(f.User->tblJournals, QStringLiteral("kept in the backup"));
   f.Main->CloseJournal();
@@ -70,6 +75,71 @@ TEST(JournalFileMenuTest, BackupOnCloseAndRestoreReopensTheJournal) {
   // The close before the restore made a backup of the changed journal too.
   EXPECT_EQ(EntryOf(files.LastBackup(), key), QStringLiteral("changed afterwards"));
   EXPECT_EQ(JournalBackups::List(journal, JournalBackups::FolderFor(journal, files.BackupsRoot())).size(), 2);
+}
+
+// File > Import iCalendar stores a file's events in the open journal, says
+// how each series was kept, and has the planner shown again; File > Export
+// iCalendar writes them back out.
+TEST(JournalFileMenuTest, ImportIcalStoresTheEventsAndExportWritesThemBack) {
+  testsupport::TJournalFixture f;
+  ASSERT_FALSE(f.OpenNewJournal(QStringLiteral("Planner.qy")).isEmpty());
+  QStringList messages;
+  SetMessageHook([&](TMessageKind, const QString& text) {
+    messages << text;
+    return true;
+  });
+  int reloads = 0;
+  QMenu menu;
+  TJournalFileMenu::THost host;
+  host.CurrentJournal = [&] { return QString::fromStdString(f.Main->dbMain.FileName()); };
+  host.User = [&] { return f.User.get(); };
+  host.PlannerChanged = [&] { ++reloads; };
+  TJournalFileMenu files(host, *f.Main, &menu, nullptr, QString());
+  files.SetBackupsRoot(f.Dir.filePath(QStringLiteral("backups")));
+
+  const QString ics = f.Dir.filePath(QStringLiteral("team.ics"));
+  {
+    QFile out(ics);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+              "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSUMMARY:Standup\r\n"
+              "DTSTART:20260105T091500\r\nDTEND:20260105T093000\r\n"
+              "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=12\r\nEXDATE:20260107T091500\r\nEND:VEVENT\r\n"
+              "BEGIN:VEVENT\r\nUID:lunch@example.com\r\nSUMMARY:Lunch with Anna\r\nLOCATION:Corner Café\r\n"
+              "DTSTART:20260106T123000\r\nDTEND:20260106T133000\r\nEND:VEVENT\r\n"
+              "BEGIN:VTODO\r\nUID:taxes@example.com\r\nSUMMARY:File taxes\r\nDUE;VALUE=DATE:20260415\r\nEND:VTODO\r\n"
+              "END:VCALENDAR\r\n");
+  }
+  ASSERT_TRUE(files.ImportIcalFile(ics));
+  EXPECT_EQ(reloads, 1);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Imported 2 appointments and 1 task."))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("\"Standup\": kept as a weekly pattern"))) << messages[0].toStdString();
+
+  cal::TqkWidgetPrompt prompt;
+  TJournalIcal ical(*f.User, prompt);
+  const cal::TqkIcalExportResult back =
+      ical.Export(static_cast<cal::TqkDay>(base::EncodeDate(2026, 1, 1)), static_cast<cal::TqkDay>(base::EncodeDate(2026, 12, 31)));
+  EXPECT_EQ(back.Appointments, 2);
+  EXPECT_EQ(back.Tasks, 1);
+  const QString text = QString::fromUtf8(back.Text);
+  for (const char* line : {"SUMMARY:Standup", "RRULE:FREQ=WEEKLY", "EXDATE:20260107T091500", "SUMMARY:Lunch with Anna",
+                           "LOCATION:Corner Café", "SUMMARY:File taxes"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+
+  // A file that is not a calendar: said in words, nothing stored, no reload.
+  messages.clear();
+  const QString bad = f.Dir.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("shopping list\n");
+  }
+  EXPECT_FALSE(files.ImportIcalFile(bad));
+  EXPECT_EQ(reloads, 1);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("not an iCalendar file"))) << messages[0].toStdString();
+  SetMessageHook(nullptr);
 }
 
 }  // namespace

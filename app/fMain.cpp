@@ -241,7 +241,11 @@ void TfrmMain::CreateMenus() {
   FJournalFileMenu = new TJournalFileMenu(
       {this, [] { return dmMain()->IsJournalOpen() ? QString::fromStdString(dmMain()->dbMain.FileName()) : QString(); },
        [this] { actFileClose->trigger(); },
-       [this](const QString& path) { return OpenFile(false, path) ? (SetOpenState(), true) : false; }},
+       [this](const QString& path) { return OpenFile(false, path) ? (SetOpenState(), true) : false; },
+       [] { return dmMain()->IsJournalOpen() ? dmUser() : nullptr; },
+       [this] {
+         if (auto* project = qobject_cast<TfrmProject*>(FWorkspace)) project->LoadEvents();
+       }},
       FModules->Main(), mnuFile, actFileChangePassword, AppPaths::IniFilePath(), this);
 
   AddWPActions(mnuEdit, {"actWPUndo", "actWPRedo", "-", "actWPCut", "actWPCopy", "actWPPaste", "actWPDeleteText", "-",

@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, HasCaptionAndMainMenuInOrder) {
 TEST_F(MainWindowTest, FileToolsAndHelpMenusHoldTheirCommandsInOrder) {
   EXPECT_EQ(EntryNames(FWindow->mnuFile),
             QStringList({"actFileNew", "actFileOpen", "mnuFileReopenItem", "actFileClose", "-", "actFileSave", "actFileCancel",
-                         "-", "actFileExportJournal", "actFileRestoreBackup", "actFileChangePassword", "actFilePersonalDetails", "-", "actFilePrint", "actFilePrintPreview", "actWPPrinterSetup",
+                         "-", "actFileExportJournal", "actFileExportIcal", "actFileImportIcal", "actFileRestoreBackup", "actFileChangePassword", "actFilePersonalDetails", "-", "actFilePrint", "actFilePrintPreview", "actWPPrinterSetup",
                          "-", "actFileExit"}));
   EXPECT_EQ(EntryNames(FWindow->mnuTools),
             QStringList({"actToolsLiveSpelling", "actToolsSpellcheck", "actToolsThesaurus", "actToolsSpellingOptions", "-",

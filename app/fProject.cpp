@@ -7,6 +7,7 @@
 #include "app/DataSetModels.h"
 #include "app/DataSetScopes.h"
 #include "app/DataViews.h"
+#include "app/DayAtAGlance.h"
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
 #include "app/FieldValues.h"
@@ -199,6 +200,9 @@ void TfrmProject::DestroyWorkspace() {
     qkDayViewControl1 = nullptr;
   }
   if (FPlannerAction) FPlannerAction->SetResources(nullptr);
+  // So does the day at a glance, with its own planner.
+  delete FDayAtAGlance;
+  FDayAtAGlance = nullptr;
 }
 
 void TfrmProject::CreateWorkspace() {
@@ -337,7 +341,17 @@ void TfrmProject::BuildPages() {
   QWidget* editorPanel = BuildEditorPanel();
   pnlCollections = BuildCollectionsPanel();
   splCollections->addWidget(pnlCollections);
-  splCollections->addWidget(editorPanel);
+  // The entry and, beside it, the day at a glance share the room the
+  // collections panel leaves.
+  auto* splGlance = new QSplitter(Qt::Horizontal);
+  splGlance->setObjectName(QStringLiteral("splGlance"));
+  splGlance->addWidget(editorPanel);
+  FDayAtAGlance = new TDayAtAGlance(*dmUser());
+  splGlance->addWidget(FDayAtAGlance);
+  splGlance->setStretchFactor(0, 1);
+  splGlance->setStretchFactor(1, 0);
+  connect(FDayAtAGlance, &TDayAtAGlance::PlannerChanged, this, [this] { LoadEvents(); });
+  splCollections->addWidget(splGlance);
   splCollections->setStretchFactor(0, 0);
   splCollections->setStretchFactor(1, 1);
   pnlCollections->hide();
@@ -851,6 +865,7 @@ void TfrmProject::PlannerDateChanged(double day) {
 
 void TfrmProject::LoadEvents() {
   if (qkDayViewControl1) qkDayViewControl1->LoadEvents();
+  if (FDayAtAGlance) FDayAtAGlance->ShowDay(dmUser()->CurrentDate());
 }
 
 void TfrmProject::ApplyUnits() {
@@ -866,6 +881,8 @@ void TfrmProject::PageChanged() {
   QWidget* page = pctlMain->currentWidget();
   if (page == tsJournal) {
     pnlWorkspace->SetCaption(Text(kCaptionJournal));
+    // The planner may have changed on the other pages.
+    if (FDayAtAGlance && isVisible()) FDayAtAGlance->Reload();
     if (actions) actions->AttachEditor(txtJournal);
     if (FHost) FHost->ShowEditingToolbars(true);
     if (!FEditorChangeHook)
@@ -905,6 +922,7 @@ void TfrmProject::CalendarDateChanged() {
     return;
   }
   if (qkDayViewControl1) qkDayViewControl1->GoToDate(cal::QDateToDay(date));
+  if (FDayAtAGlance) FDayAtAGlance->ShowDay(date);
   if (txtDate->date() != date) txtDate->setDate(date);
   if (HistoryCurrentIsDay(date) || LocateHistoryDay(date))
     tlstHistory->SetFocusShown(true);

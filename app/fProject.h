@@ -45,6 +45,7 @@ class QToolBar;
 class IWorkspaceHost;
 class TCaptionPanel;
 class TCollectionsPanel;
+class TDayAtAGlance;
 class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
@@ -192,4 +193,5 @@ private:
   bool FCalendarMouseSelecting = false;
   bool FRestoringDate = false;  // ShowCurrentDateInControls is moving the calendar
   bool FPlannerMovesCalendar = false;  // the day view set the date: no page switch
+  TDayAtAGlance* FDayAtAGlance = nullptr;  // beside the journal entry
 };

@@ -24,6 +24,9 @@
 
 #include "app/CaptionPanel.h"
 #include "app/DataViews.h"
+#include "app/DayAtAGlance.h"
+#include "app/JournalPlanner.h"
+#include <QListWidget>
 #include "app/DataSetModels.h"
 #include "app/DateSelector.h"
 #include "app/JournalTestSupport.h"
@@ -562,6 +565,69 @@ TEST_F(ProjectTest, DestructionSavesTheEntryAndLeavesNothingBehind) {
 }
 
 // ---- Planner -----------------------------------------------------------------
+
+// Beside the entry, the day's appointments and the goals due; a double-click
+// opens the editor, and what is saved there reaches the planner too.
+TEST_F(ProjectTest, DayAtAGlanceListsTheDayAndOpensTheEditors) {
+  const QDate today = QDate::currentDate();
+  Open();
+  Form->resize(1100, 900);
+  Form->show();
+  QApplication::processEvents();
+  cal::TqkDayViewControl* view = Form->qkDayViewControl1;
+  const base::TDateTime day = cal::QDateToDay(today);
+  ASSERT_NE(view->Appointments()->CreateAppointment(cal::TimeText(14 / 24.0), cal::TimeText(15 / 24.0), day, day,
+                                                    QStringLiteral("Design review"), QString(), false, false, false,
+                                                    -1, false, false),
+            nullptr);
+  ASSERT_NE(view->Appointments()->CreateAppointment(cal::TimeText(9 / 24.0), cal::TimeText(10 / 24.0), day, day,
+                                                    QStringLiteral("Dentist"), QString(), false, false, false, -1,
+                                                    false, false),
+            nullptr);
+  {
+    TJournalPlanner goals(User(), cal::TqkServices{});
+    ASSERT_NE(goals.Tasks().CreateTask(QStringLiteral("File taxes"), QString(), 0, day - 3, false), nullptr);
+    ASSERT_NE(goals.Tasks().CreateTask(QStringLiteral("Someday"), QString(), 0, day + 30, false), nullptr);
+  }
+
+  auto* glance = Form->findChild<TDayAtAGlance*>();
+  ASSERT_NE(glance, nullptr);
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  Form->pctlMain->setCurrentWidget(Form->tsJournal);  // the page shows the planner as it is now
+  QStringList rows;
+  for (int i = 0; i < glance->List()->count(); ++i) rows << glance->List()->item(i)->text();
+  ASSERT_EQ(rows.size(), 5) << rows.join('|').toStdString();
+  EXPECT_EQ(rows[0], QStringLiteral("Appointments"));
+  EXPECT_TRUE(rows[1].endsWith(QStringLiteral("  Dentist"))) << rows[1].toStdString();  // in time order
+  EXPECT_TRUE(rows[2].endsWith(QStringLiteral("  Design review"))) << rows[2].toStdString();
+  EXPECT_EQ(rows[3], QStringLiteral("Goals due"));
+  EXPECT_TRUE(rows[4].startsWith(QStringLiteral("File taxes (due "))) << rows[4].toStdString();
+  EXPECT_EQ(glance->List()->item(4)->foreground().color(), QColor(Qt::red)) << "overdue";
+
+  cal::test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    auto* editor = qobject_cast<cal::TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->edtSubject->selectAll();
+    QTest::keyClicks(editor->edtSubject, QStringLiteral("Dentist, Dr. Kim"));
+    QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+  });
+  EXPECT_TRUE(glance->OpenRow(1));
+  ASSERT_EQ(driver.Pending(), 0);
+  EXPECT_TRUE(glance->List()->item(1)->text().endsWith(QStringLiteral("  Dentist, Dr. Kim")));
+  bool shown = false;
+  for (int i = 0; i < view->Appointments()->Count(); ++i)
+    shown = shown || view->Appointments()->Appointment(i)->Subject() == QStringLiteral("Dentist, Dr. Kim");
+  EXPECT_TRUE(shown) << "the planner was loaded again";
+
+  // Another day: nothing there, said so.
+  Form->qkMultiMonths1->SetDate(today.addDays(1));
+  QApplication::processEvents();
+  rows.clear();
+  for (int i = 0; i < glance->List()->count(); ++i) rows << glance->List()->item(i)->text();
+  EXPECT_EQ(rows, (QStringList{"Appointments", "No appointments", "Goals due", "No goals due"}));
+  EXPECT_FALSE(glance->OpenRow(1));
+}
 
 TEST_F(ProjectTest, PlannerAppointmentIsStoredMarkedAndDrawnAfterReopening) {
   const QDate today = QDate::currentDate();

@@ -72,6 +72,7 @@ struct TqkIcalImportResult {
   // One line per series ("Team meeting: kept as a weekly pattern", "...:
   // kept as 14 custom dates") and per skipped component or cut rule.
   QStringList Summary;
+  int Stored = 0;       // ImportIcalAndStore: the events written to the store
 };
 
 // Adds the file's VEVENTs to `appointments` and VTODOs to `tasks` (either
@@ -81,5 +82,16 @@ struct TqkIcalImportResult {
 // for the range a view shows), stored exceptions as events of the series.
 TqkIcalImportResult ImportIcal(const QByteArray& text, TqkCustomEvents* appointments,
                                TqkCustomEvents* tasks, const TqkIcalImportOptions& options = {});
+
+// ImportIcal into collections bound to a store (their data action), then
+// stores what it added: each series as a master with its recurrence record
+// (the exception dates kept), then the single events and the stored
+// exceptions. Nothing is stored when the file cannot be read. When the
+// store refuses an item, Ok is false, Error names it, and what was stored
+// before it stays (`Stored` counts the records written); the added objects
+// stay in the collections either way: reload them from the store to show
+// the planner as it is.
+TqkIcalImportResult ImportIcalAndStore(const QByteArray& text, TqkCustomEvents* appointments,
+                                       TqkCustomEvents* tasks, const TqkIcalImportOptions& options = {});
 
 }  // namespace cal

@@ -590,8 +590,14 @@ TqkIcalImportResult ImportIcal(const QByteArray& text, TqkCustomEvents* appointm
   }
   if (!unknownZone.isEmpty())
     result.Summary << QStringLiteral("The time zone \"%1\" is not known; its times were taken as local times.").arg(unknownZone);
-  result.Summary.prepend(QStringLiteral("Imported %1 appointments and %2 tasks (%3 changed occurrences).")
-                             .arg(result.Appointments).arg(result.Tasks).arg(result.Exceptions));
+  auto count = [](int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+  };
+  QString head = QStringLiteral("Imported %1 and %2")
+                     .arg(count(result.Appointments, "appointment", "appointments"), count(result.Tasks, "task", "tasks"));
+  if (result.Exceptions > 0)
+    head += QStringLiteral(" (%1)").arg(count(result.Exceptions, "changed occurrence", "changed occurrences"));
+  result.Summary.prepend(head + QLatin1Char('.'));
   result.Ok = true;
   return result;
 }

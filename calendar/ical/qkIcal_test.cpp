@@ -12,6 +12,7 @@
 #include "calendar/model/qkClock.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEventTestSupport.h"
+#include "calendar/model/qkMemoryDataAction.h"
 #include "calendar/model/qkRecurrence.h"
 #include "calendar/model/qkScriptedPrompt.h"
 #include "calendar/model/qkTimeScale.h"
@@ -438,6 +439,48 @@ TEST(IcalRfcExamplesTest, ImportGivesTheRfcDates) {
   EXPECT_TRUE(summary.contains(QLatin1String("\"Yearly in June and July\": kept as 10 custom dates.")));
 }
 
+// Imported into a store: one series record per kept series (its exception
+// dates with it), the moved occurrence as a stored exception, and what the
+// store loads back gives the RFC's dates.
+TEST(IcalStoreTest, ImportedSeriesAreStoredAndLoadBackWithTheirDates) {
+  TPlanner p;
+  TqkMemoryDataAction store;
+  p.Appts.SetDataAction(&store);
+  p.Tasks.SetDataAction(&store);
+  TqkIcalImportOptions options;
+  options.LocalTime = NewYork();
+  const TqkIcalImportResult in = ImportIcalAndStore(ReadTestData("rfc5545.ics"), &p.Appts, &p.Tasks, options);
+  ASSERT_TRUE(in.Ok) << in.Error.toStdString();
+  EXPECT_EQ(in.Stored, 5);
+  EXPECT_EQ(store.SeriesRecords.size(), 4u);
+  EXPECT_EQ(store.EventRecords.size(), 5u) << "four masters and the moved occurrence";
+
+  TPlanner reader;
+  reader.Appts.SetDataAction(&store);
+  store.LoadInto(reader.Appts, Day(1997, 9, 1), Day(1997, 9, 12));
+  QStringList daily;
+  for (int i = 0; i < reader.Appts.Count(); ++i) {
+    const TqkCustomEvent* e = reader.Appts.Event(i);
+    if (e->Subject().startsWith(QLatin1String("Daily for 10"))) daily << Iso(e->StartDateTime(), true);
+  }
+  daily.sort();
+  EXPECT_EQ(daily.join(','), "1997-09-02 09:00,1997-09-03 09:00,1997-09-04 09:00,1997-09-06 09:00,1997-09-07 09:00,"
+                             "1997-09-08 09:00,1997-09-09 14:00,1997-09-10 09:00,1997-09-11 09:00");
+}
+
+TEST(IcalStoreTest, ARefusedItemStopsTheImportAndIsNamed) {
+  TPlanner p;
+  TqkMemoryDataAction store;
+  p.Appts.SetDataAction(&store);
+  store.RefuseIf = [](const TqkDataRequest& r) { return r.Subject == QLatin1String("Monthly on the last Friday"); };
+  const TqkIcalImportResult in = ImportIcalAndStore(ReadTestData("rfc5545.ics"), &p.Appts, nullptr);
+  EXPECT_FALSE(in.Ok);
+  EXPECT_TRUE(in.Error.contains(QLatin1String("\"Monthly on the last Friday\""))) << in.Error.toStdString();
+  EXPECT_GE(in.Stored, 1);
+  EXPECT_EQ(static_cast<int>(store.SeriesRecords.size()), in.Stored) << "what came before it is stored";
+  EXPECT_EQ(ImportIcalAndStore("not a calendar", &p.Appts, nullptr).Stored, 0);
+}
+
 // A UTC time or a time in another zone becomes the local wall-clock time
 // of that moment.
 TEST(IcalImportTest, ZonedTimesBecomeLocalWallClockTimes) {
@@ -530,7 +573,7 @@ const TDamage Damages[] = {
      nullptr, "The time zone \"Mars/Olympus\" is not known"},
     {"bad_rrule", QByteArray(Head) + "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Rule\r\nDTSTART:20260101T100000\r\n"
                                    "RRULE:FREQ=SOMETIMES;COUNT=x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-     nullptr, "Imported 1 appointments"},
+     nullptr, "Imported 1 appointment and 0 tasks."},
 };
 
 void PrintTo(const TDamage& d, std::ostream* os) { *os << d.Name; }

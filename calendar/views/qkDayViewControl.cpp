@@ -341,6 +341,10 @@ QString TqkDayViewControl::DateRangeText() const {
 void TqkDayViewControl::GoToDate(base::TDateTime date) {
   if (date < 1) return;
   const base::TDateTime day = Floor(date);
+  // The time of day the user looks at stays when the days change: a new
+  // range of days would otherwise start on the midnight row.
+  const TqkDayViewGrid* before = DrivingGrid();
+  const int keptRow = before ? before->CurrentRow() : -1;
   if (!FShown.Contains(day)) {
     if (FViewKind == vkCustom) FRules.CustomStart = day;
     ApplyShownRange(day);
@@ -349,7 +353,9 @@ void TqkDayViewControl::GoToDate(base::TDateTime date) {
   if (TqkDayViewGrid* grid = DrivingGrid()) {
     const int index = grid->DayIndexOf(day);
     if (index >= 0) {
-      const int row = IsDayMode(FViewKind) ? std::max(grid->CurrentRow(), 0) : -1;
+      const int row = !IsDayMode(FViewKind) ? -1
+                      : keptRow >= 0        ? keptRow
+                                            : std::max(grid->Slots().RowOfMinute(grid->DayBeginsMinute(), false), 0);
       SetCurrentDay(grid, day, row);
     }
   }

@@ -328,6 +328,20 @@ TEST_F(DayViewTest, ArrowsPageAtTheEdgesOfTheShownDays) {
   EXPECT_EQ(Control->ControlDate(), Day(2025, 6, 9));  // the first shown day
 }
 
+// Going to another day (the journal's calendar, Go to Date) keeps the time
+// of day in view (it used to jump to the midnight row).
+TEST_F(DayViewTest, GoingToAnotherDayKeepsTheTimeOfDayInView) {
+  QTest::mouseClick(Grid(), Qt::LeftButton, Qt::NoModifier, SlotPoint(14, 0));
+  const int row = Grid()->CurrentRow();
+  ASSERT_EQ(row, Grid()->Slots().RowOfMinute(14 * 60, false));
+  const int scrolled = Control->ScrollPosition();
+  Control->GoToDate(Day(2025, 6, 20));
+  EXPECT_EQ(Control->ControlDate(), Day(2025, 6, 20));
+  EXPECT_EQ(Grid()->CurrentRow(), row);
+  EXPECT_EQ(Control->ScrollPosition(), scrolled);
+
+}
+
 TEST_F(DayViewTest, WeekModeArrowsFollowTheTwoColumns) {
   Control->SetViewKind(vk7Days);
   QTest::mouseClick(Grid(), Qt::LeftButton, Qt::NoModifier, Grid()->DayRect(1).center());  // Tuesday

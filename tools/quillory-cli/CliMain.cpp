@@ -24,6 +24,8 @@ const TCommand Commands[] = {
     {"set", SetSynopsis, SetDescription, RunSet},
     {"delete", DeleteSynopsis, DeleteDescription, RunDelete},
     {"export-ics", ExportIcsSynopsis, ExportIcsDescription, RunExportIcs},
+    {"import-ics", ImportIcsSynopsis, ImportIcsDescription, RunImportIcs},
+    {"check", CheckSynopsis, CheckDescription, RunCheck},
     {"backup", BackupSynopsis, BackupDescription, RunBackup},
     {"export", ExportSynopsis, ExportDescription, RunExport},
 };

@@ -519,3 +519,125 @@ TEST_F(QuilloryCliJournalTest, SearchFindsEntriesByEveryWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Agenda lines without their id column: ids differ between two journals.
+std::vector<std::string> WithoutIds(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+      cells.push_back(line.substr(from, comma - from));
+    cells.push_back(line.substr(from));
+    if (cells.size() >= 6) cells.erase(cells.begin() + 4);
+    std::string joined;
+    for (const std::string& c : cells) joined += (joined.empty() ? "" : ",") + c;
+    out.push_back(joined);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(QuilloryCliJournalTest, ExportedAndImportedIntoAnEmptyJournalGivesTheSameAgendaEveryMonth) {
+  const std::string gym = Add({"--subject", "Gym", "--start", "2025-01-06 18:00", "--duration", "60", "--repeat",
+                               "weekly", "--days", "mo,we", "--until", "2025-12-31", "--reminder", "15"});
+  const std::string rent = Add({"--subject", "Rent", "--start", "2025-01-31 08:00", "--duration", "15", "--repeat",
+                                "monthly", "--day", "31", "--count", "14"});
+  Add({"--subject", "Review", "--start", "2025-02-07 10:00", "--duration", "30", "--repeat", "monthly", "--pos",
+       "last", "--of", "fr", "--until", "2026-06-30"});
+  Add({"--subject", "Dentist", "--start", "2025-03-10 09:30", "--duration", "45", "--location", "Main St. 4"});
+  Add({"--subject", "Conference", "--start", "2025-05-12 00:00", "--end", "2025-05-14 23:59", "--conflict", "allow"});
+  Add({"--subject", "Holiday", "--start", "2025-08-04", "--all-day", "--conflict", "allow"});
+  ASSERT_EQ(Cli({"set", gym, "subject=Swim", "--occurrence", "2025-06-04"}).Exit, 0);
+  ASSERT_EQ(Cli({"delete", gym, "--occurrence", "2025-06-09"}).Exit, 0);
+  ASSERT_EQ(Cli({"delete", rent, "--occurrence", "2025-04-30"}).Exit, 0);
+  ASSERT_EQ(Cli({"task", "--subject", "File taxes", "--due", "2025-04-15"}).Exit, 0);
+
+  const std::string ics = (Dir / "planner.ics").string();
+  const TResult exported = Cli({"export-ics", ics, "--from", "2024-01-01", "--to", "2027-12-31"});
+  ASSERT_EQ(exported.Exit, 0) << exported.Err;
+
+  const std::string other = (Dir / "Other.qy").string();
+  ASSERT_EQ(RunCli({"new", other, "--name", "Grace Hopper"}).Exit, 0);
+  const TResult imported = RunCli({"import-ics", other, ics});
+  ASSERT_EQ(imported.Exit, 0) << imported.Err;
+  EXPECT_EQ(Lines(imported.Out).at(0), "Imported 6 appointments and 1 task (1 changed occurrence).") << imported.Out;
+  EXPECT_NE(imported.Out.find("\"Gym\": kept as a weekly pattern"), std::string::npos) << imported.Out;
+
+  // Every month of the range, as the first journal shows it.
+  for (int month = 0; month < 24; ++month) {
+    const int y = 2025 + month / 12, m = 1 + month % 12;
+    char from[16], to[16];
+    std::snprintf(from, sizeof from, "%04d-%02d-01", y, m);
+    std::snprintf(to, sizeof to, "%04d-%02d-%02d", y, m, base::DaysInMonth(y, m));
+    const std::vector<std::string> mine = WithoutIds(Agenda(from, to));
+    const TResult theirs = RunCli({"agenda", other, "--from", from, "--to", to, "--format", "csv"});
+    ASSERT_EQ(theirs.Exit, 0) << theirs.Err;
+    std::vector<std::string> lines = Lines(theirs.Out);
+    if (!lines.empty()) lines.erase(lines.begin());
+    EXPECT_EQ(WithoutIds(lines), mine) << "month " << from;
+  }
+  // Stored as a series with its record, not as loose appointments.
+  EXPECT_EQ(ReadTable(other, "recur_defs").size(), 3u);
+}
+
+TEST_F(QuilloryCliJournalTest, ImportIcsTakesAnotherProgramsFileWithTheRfcDates) {
+  const std::string rfc = std::string(QUILLORY_ICAL_TESTDATA_DIR) + "/rfc5545.ics";
+  const std::vector<std::string> ny = {"TZ=America/New_York"};
+  const TResult r = Cli({"import-ics", rfc}, ny);
+  ASSERT_EQ(r.Exit, 0) << r.Err;
+  EXPECT_NE(r.Out.find("kept as a daily pattern"), std::string::npos) << r.Out;
+  std::vector<std::string> daily;
+  for (const std::string& line : Agenda("1997-09-01", "1997-09-12", ny))
+    if (line.find("Daily for 10") != std::string::npos) daily.push_back(line.substr(0, 16));
+  EXPECT_EQ(daily, (std::vector<std::string>{"1997-09-02,09:00", "1997-09-03,09:00", "1997-09-04,09:00",
+                                             "1997-09-06,09:00", "1997-09-07,09:00", "1997-09-08,09:00",
+                                             "1997-09-09,14:00", "1997-09-10,09:00", "1997-09-11,09:00"}));
+  std::vector<std::string> fridays;
+  for (const std::string& line : Agenda("1997-09-01", "1998-02-28", ny))
+    if (line.find("last Friday") != std::string::npos) fridays.push_back(line.substr(0, 10));
+  EXPECT_EQ(fridays, (std::vector<std::string>{"1997-09-26", "1997-10-31", "1997-11-28", "1997-12-26",
+                                               "1998-01-30", "1998-02-27"}));
+}
+
+TEST_F(QuilloryCliJournalTest, ImportIcsOfABrokenFileAddsNothing) {
+  const std::string bad = (Dir / "bad.ics").string();
+  std::ofstream(bad) << "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Cut\r\nDTSTART:20250101T090000\r\n";
+  const std::string before = Bytes(Path);
+  const TResult r = Cli({"import-ics", bad});
+  EXPECT_EQ(r.Exit, 1);
+  EXPECT_NE(r.Err.find("cut short or damaged"), std::string::npos) << r.Err;
+  EXPECT_TRUE(Visible(ReadTable(Path, "events")).empty());
+  EXPECT_EQ(Cli({"import-ics", (Dir / "missing.ics").string()}).Exit, 1);
+}
+
+TEST_F(QuilloryCliJournalTest, CheckSaysOkOrNamesTheDamageOrTheForeignFile) {
+  Add({"--subject", "Dentist", "--start", "2025-03-10 09:30", "--duration", "45"});
+  const TResult sound = Cli({"check"});
+  EXPECT_EQ(sound.Exit, 0) << sound.Err;
+  EXPECT_EQ(sound.Out, "ok\n");
+
+  // Bytes overwritten inside the last pages: each problem on a line.
+  const std::string damaged = (Dir / "Damaged.qy").string();
+  fs::copy_file(Path, damaged);
+  {
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(fs::file_size(damaged)) - 3000);
+    const std::string junk(200, '\xff');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const TResult bad = RunCli({"check", damaged});
+  EXPECT_EQ(bad.Exit, 1);
+  EXPECT_FALSE(bad.Out.empty());
+  EXPECT_EQ(bad.Out.find("ok\n"), std::string::npos);
+
+  const std::string foreign = (Dir / "notes.qy").string();
+  std::ofstream(foreign) << std::string(9000, 'x');
+  const TResult other = RunCli({"check", foreign});
+  EXPECT_EQ(other.Exit, 1);
+  EXPECT_NE(other.Err.find("not a journal file"), std::string::npos) << other.Err;
+  EXPECT_TRUE(other.Out.empty());
+}

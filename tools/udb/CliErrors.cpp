@@ -81,14 +81,6 @@ std::string DescribeEngineError(const udb::EUdbDatabaseError& e) {
   return out + "\n";
 }
 
-bool LooksLikeDatabaseFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> header(udb::UdbDatabaseHeaderSize, 0);
-  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()))) return false;
-  if (udb::GetLE16(header.data()) != 1) return false;
-  const udb::TDatabaseHeader decoded = udb::DecodeDatabaseHeader(header.data());
-  int major = 0, minor = 0, disk = 0;
-  return udb::ParseFormatVersion(decoded.FormatVersion, major, minor, disk);
-}
+bool LooksLikeDatabaseFile(const std::string& path) { return udb::LooksLikeDatabaseFile(path); }
 
 }  // namespace udbcli

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "base/StringUtils.h"
@@ -205,6 +206,16 @@ std::string CreatorUserName() {
   if (struct passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
     return pw->pw_name;
   return "";
+}
+
+bool LooksLikeDatabaseFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> header(UdbDatabaseHeaderSize, 0);
+  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()))) return false;
+  if (GetLE16(header.data()) != 1) return false;
+  const TDatabaseHeader decoded = DecodeDatabaseHeader(header.data());
+  int major = 0, minor = 0, disk = 0;
+  return ParseFormatVersion(decoded.FormatVersion, major, minor, disk);
 }
 
 }  // namespace udb

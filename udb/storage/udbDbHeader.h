@@ -64,6 +64,10 @@ std::array<std::uint8_t, UdbDatabaseHeaderSize> EncodeDatabaseHeader(const TData
 TDatabaseHeader DecodeDatabaseHeader(const std::uint8_t* bytes);
 std::uint32_t ComputeDatabaseHeaderCrc(const std::uint8_t* bytes);
 bool DatabaseHeaderCrcValid(const std::uint8_t* bytes);
+// Whether the file at `path` begins with a database header (kind 1 and a
+// readable format version): tells a damaged database from a file of
+// something else. False when it cannot be read.
+bool LooksLikeDatabaseFile(const std::string& path);
 
 std::array<std::uint8_t, UdbSecurityHeaderSize> EncodeSecurityHeader(const TSecurityHeader& header);
 TSecurityHeader DecodeSecurityHeader(const std::uint8_t* bytes);
