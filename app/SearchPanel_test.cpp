@@ -39,7 +39,7 @@ class SearchPanelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_FALSE(Journal.OpenNewJournal().isEmpty());
-    Actions = std::make_unique<TdmWPActions>();
+    Actions = std::make_unique<TdmWPActions>(Journal.User.get(), Journal.Options.get());
     SetMessageHook([](TMessageKind, const QString&) { return true; });
     // Entries saved before the workspace opens, as an earlier session left them.
     Save(D1, QString::fromUtf8("Slow morning. Coffee at the Café Central, then the library."));
