@@ -8,6 +8,7 @@
 #include "app/DataViews.h"
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
+#include "app/GoalsPage.h"
 #include "app/MessageBoxes.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
@@ -25,6 +26,7 @@
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/persistence/qkDBDataAction.h"
+#include "calendar/views/qkTaskGrid.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkWidgetPrompt.h"
@@ -250,6 +252,10 @@ void TfrmProject::DestroyWorkspace() {
   if (TdmUser* user = dmUser(); user && user->Workspace() == this) user->SetWorkspace(nullptr);
   // The day view goes before the journal closes: its appointments let go of
   // the data action first.
+  if (qkTaskGridControl1) {
+    delete qkTaskGridControl1;
+    qkTaskGridControl1 = nullptr;
+  }
   if (qkDayViewControl1) {
     qkDayViewControl1->SetDataAction(nullptr);
     delete qkDayViewControl1;
@@ -399,8 +405,6 @@ void TfrmProject::BuildPages() {
   journalLayout->addWidget(pnlJournal);
   pctlMain->addTab(tsJournal, QStringLiteral("&Journal"));
 
-  // Until the goals' task grid takes its place, that page says what it will
-  // hold instead of standing blank.
   tsPlans = new QWidget;
   tsPlans->setObjectName(QStringLiteral("tsPlans"));
   BuildPlanner();
@@ -413,10 +417,8 @@ void TfrmProject::BuildPages() {
   auto* goalsLayout = new QVBoxLayout(tsGoals);
   goalsLayout->setContentsMargins(0, 0, 0, 0);
   goalsLayout->addWidget(pnlTaskList);
-  auto* taskListLayout = new QVBoxLayout(pnlTaskList);
-  taskListLayout->addWidget(NewPageNote(pnlTaskList, "lblGoalsNote",
-                                        "Goals (tasks with due dates, priority and progress) are not part of this "
-                                        "version yet. Your journal entries are kept as usual."));
+  qkTaskGridControl1 = CreateGoalsGrid(pnlTaskList, FPlannerAction.get(), qkDayViewControl1->Services(),
+                                       dmUser()->UserResourceId);
   pctlMain->addTab(tsGoals, QStringLiteral("&Goals"));
 }
 
@@ -965,6 +967,8 @@ void TfrmProject::PlannerDateChanged(double day) {
 }
 
 void TfrmProject::LoadEvents() {
+  // The goals first: the day view's range is then the data action's last.
+  if (qkTaskGridControl1) qkTaskGridControl1->LoadTasks();
   if (qkDayViewControl1) qkDayViewControl1->LoadEvents();
 }
 

@@ -21,8 +21,8 @@
 // The Planner page holds the day view (qkDayViewControl1) over the journal's
 // planner resource; it loads and stores through the database data action
 // (qkDBDataAction1) on TdmUser's three field mappers, and its date and the
-// workspace's date follow each other. The task grid of the Goals page comes
-// later; that page is empty for now.
+// workspace's date follow each other. The Goals page holds the task grid
+// (qkTaskGridControl1, GoalsPage.h) on the same data action.
 #include <QDate>
 #include <QModelIndex>
 #include <QString>
@@ -58,6 +58,7 @@ namespace cal {
 class TqkDayViewControl;
 class TqkDBDataAction;
 class TqkEditorDialogs;
+class TqkTaskGridControl;
 }
 
 class TfrmProject : public QWidget, public IJournalWorkspace {
@@ -125,6 +126,7 @@ public:
   cal::TqkDayViewControl* qkDayViewControl1 = nullptr;  // on tsPlans
   QWidget* tsGoals = nullptr;                // "&Goals"
   QWidget* pnlTaskList = nullptr;            // on tsGoals
+  cal::TqkTaskGridControl* qkTaskGridControl1 = nullptr;  // fills pnlTaskList
   TCaptionPanel* pnlJournal = nullptr;       // caption: the current date
   QSplitter* splCollections = nullptr;       // collections panel | editor panel
   QWidget* pnlCollections = nullptr;
