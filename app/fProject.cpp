@@ -9,6 +9,7 @@
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
 #include "app/GoalsPage.h"
+#include "app/PlannerSide.h"
 #include "app/MessageBoxes.h"
 #include "app/WorkspaceHost.h"
 #include "app/dMain.h"
@@ -26,6 +27,7 @@
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/persistence/qkDBDataAction.h"
+#include "calendar/views/qkMultiMonths.h"
 #include "calendar/views/qkTaskGrid.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkQtDates.h"
@@ -252,6 +254,7 @@ void TfrmProject::DestroyWorkspace() {
   if (TdmUser* user = dmUser(); user && user->Workspace() == this) user->SetWorkspace(nullptr);
   // The day view goes before the journal closes: its appointments let go of
   // the data action first.
+  FPlannerSide.reset();
   if (qkTaskGridControl1) {
     delete qkTaskGridControl1;
     qkTaskGridControl1 = nullptr;
@@ -271,6 +274,7 @@ void TfrmProject::CreateWorkspace() {
 
   BuildDateSelector();
   BuildPages();
+  LinkPlannerSide();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
@@ -349,7 +353,13 @@ void TfrmProject::BuildDateSelector() {
   txtDate->installEventFilter(this);
   txtDate->setCalendarPopup(true);
 
-  qkMultiMonths1 = new TMonthCalendar(body);
+  qkMultiMonths1 = new cal::TqkMultiMonths(nullptr, body);
+  qkMultiMonths1->setObjectName(QStringLiteral("qkMultiMonths1"));
+  // One month across with the year in its title; as many as the panel's
+  // width holds, one row.
+  qkMultiMonths1->SetMonths(1, 1);
+  qkMultiMonths1->SetMaxDown(1);
+  qkMultiMonths1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
   tlstHistory = new TDataTreeView(body);
   tlstHistory->setObjectName(QStringLiteral("tlstHistory"));
@@ -552,9 +562,9 @@ QWidget* TfrmProject::BuildEditorPanel() {
 }
 
 void TfrmProject::ConnectControls() {
-  connect(qkMultiMonths1, &TMonthCalendar::DateChanged, this, &TfrmProject::CalendarDateChanged);
-  connect(qkMultiMonths1, &TMonthCalendar::MouseDown, this, [this] { FCalendarMouseSelecting = true; });
-  connect(qkMultiMonths1, &TMonthCalendar::MouseUp, this, [this] {
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::DateChanged, this, &TfrmProject::CalendarDateChanged);
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::MouseDown, this, [this] { FCalendarMouseSelecting = true; });
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::MouseUp, this, [this] {
     FCalendarMouseSelecting = false;
     AutoSelectPage();
   });
@@ -953,6 +963,29 @@ void TfrmProject::BuildPlanner() {
   qkDayViewControl1->SetHideOffHrs(false);
   qkDayViewControl1->SetDataAction(FPlannerAction.get());
   connect(qkDayViewControl1, &cal::TqkDayViewControl::ControlDateChanged, this, &TfrmProject::PlannerDateChanged);
+}
+
+void TfrmProject::LinkPlannerSide() {
+  FPlannerSide = std::make_unique<TPlannerSide>(qkMultiMonths1, qkDayViewControl1, qkTaskGridControl1,
+                                                FPlannerAction.get(), dmUser()->UserResourceId,
+                                                QString::fromStdString(dmMain()->dbMain.FileName()),
+                                                &WorkspacePrompt());
+  // Every change the planner stores may add or take a bold day.
+  auto finished = FPlannerAction->OnRequestFinished;
+  FPlannerAction->OnRequestFinished = [this, finished](cal::TqkDBDataAction& action) {
+    if (finished) finished(action);
+    if (FPlannerSide) FPlannerSide->ScheduleRefresh();
+  };
+  // Paged away from the day view's date: the date moves by as many months.
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::MonthsStepped, this, [this](int delta) {
+    const base::TDateTime day = qkDayViewControl1->ControlDate();
+    if (day == 0 || (day >= qkMultiMonths1->FirstVisibleDate() && day <= qkMultiMonths1->LastVisibleDate())) return;
+    qkMultiMonths1->SetDate(cal::DayToQDate(day).addMonths(delta));
+  });
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::WeekNumberClicked, this, [this](double rowFirstDay) {
+    qkDayViewControl1->SetViewKind(cal::vk7Days);
+    qkMultiMonths1->SetDate(cal::DayToQDate(rowFirstDay));
+  });
 }
 
 void TfrmProject::PlannerDateChanged(double day) {

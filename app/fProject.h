@@ -34,6 +34,7 @@
 #include <string>
 
 #include "app/JournalWorkspace.h"
+#include "calendar/views/qkMultiMonths.h"
 
 class QAction;
 class QComboBox;
@@ -49,7 +50,7 @@ class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
 class TfrmMain;
-class TMonthCalendar;
+class TPlannerSide;
 class TRichEditor;
 class TSpellChecker;
 class TSpellHighlighter;
@@ -106,6 +107,7 @@ public:
   // none) and focuses the editor; an empty name does nothing.
   void JumpToTopic(const QString& name);
 
+  TPlannerSide* PlannerSide() const { return FPlannerSide.get(); }
   // The left mouse button is down on the month calendar.
   bool CalendarMouseSelecting() const { return FCalendarMouseSelecting; }
 
@@ -117,7 +119,7 @@ public:
   // ---- Components (owned by the form) ----------------------------------------
   TCaptionPanel* pnlDateSelector = nullptr;  // "Date Selection", pinnable
   QDateEdit* txtDate = nullptr;
-  TMonthCalendar* qkMultiMonths1 = nullptr;
+  cal::TqkMultiMonths* qkMultiMonths1 = nullptr;  // the navigation calendar
   TDataTreeView* tlstHistory = nullptr;      // over dsHistory: "History"
   TCaptionPanel* pnlWorkspace = nullptr;     // caption: the active page
   QTabWidget* pctlMain = nullptr;
@@ -158,6 +160,9 @@ private:
   // The day view moved to another day (a click, a drop, a selected
   // appointment): the calendar, and with it the journal, follows.
   void PlannerDateChanged(double day);
+  // The calendar's bold days and the reminders; the calendar's paging and
+  // week numbers drive the day view.
+  void LinkPlannerSide();
   void BuildPages();
   QWidget* BuildCollectionsPanel();
   QWidget* BuildEditorPanel();
@@ -196,6 +201,7 @@ private:
   std::unique_ptr<TThesaurus> FThesaurus;
   std::unique_ptr<cal::TqkDBDataAction> FPlannerAction;    // qkDBDataAction1
   std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
+  std::unique_ptr<TPlannerSide> FPlannerSide;  // bold days, reminders (PlannerSide.h)
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;

@@ -22,8 +22,10 @@
 #include "calendar/editors/qkEditorsTestSupport.h"
 #include "calendar/editors/qkTaskEditor.h"
 #include "calendar/model/qkEventCollections.h"
+#include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDateEdit.h"
 #include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkMultiMonths.h"
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkSpinEdit.h"
 #include "calendar/views/qkTaskGrid.h"
@@ -64,6 +66,7 @@ protected:
     ASSERT_TRUE(Journal.Main->OpenJournal(FilePath));
     Open();
   }
+  TdmUser& User() { return *Journal.User; }
   cal::TqkTaskGridControl& Grid() const { return *Form->qkTaskGridControl1; }
   cal::TqkTasks& Tasks() const { return *Grid().Tasks(); }
   // A task stored without its editor.
@@ -243,6 +246,67 @@ TEST_F(GoalsTest, DeleteAsksAndRemovesTheTaskFromTheJournal) {
   Reopen();
   EXPECT_EQ(Find(QStringLiteral("Sort photos")), nullptr);
   EXPECT_NE(Find(QStringLiteral("Paint fence")), nullptr);
+}
+
+// ---- The navigation calendar beside the day view ----------------------------------
+
+using PlannerCalendarTest = GoalsTest;
+
+TEST_F(PlannerCalendarTest, OnlyDaysWithVisibleAppointmentsAreBold) {
+  const QDate today = QDate::currentDate();
+  const QDate hiddenDay(today.year(), today.month(), today.day() == 9 ? 10 : 9);
+  const QDate shownDay(today.year(), today.month(), today.day() == 20 ? 21 : 20);
+  Open();
+  // A journal entry's hidden placeholder on one day, a real appointment on another.
+  User().SetCurrentDate(hiddenDay);
+  User().AddPlaceholderAppointment();
+  cal::TqkAppointments* appointments = Form->qkDayViewControl1->Appointments();
+  const double day = cal::QDateToDay(shownDay);
+  ASSERT_NE(appointments->CreateAppointment(cal::TimeText(9 / 24.0), cal::TimeText(10 / 24.0), day, day,
+                                            QStringLiteral("Dentist"), QString(), false, false, false, -1, false,
+                                            false),
+            nullptr);
+  QApplication::processEvents();
+  const cal::TqkDateList& bold = Form->qkMultiMonths1->ActiveDates();
+  EXPECT_TRUE(bold.Contains(cal::DayOf(day)));
+  EXPECT_FALSE(bold.Contains(cal::DayOf(cal::QDateToDay(hiddenDay)))) << "placeholders are not shown";
+  EXPECT_EQ(bold.Count(), 1);
+
+  // Opened again: loaded with the calendar's range, not only the day view's.
+  Reopen();
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->qkMultiMonths1->ActiveDates().Contains(cal::DayOf(day)));
+}
+
+TEST_F(PlannerCalendarTest, ClickingADayInWeekViewSetsTheJournalsDate) {
+  const QDate today = QDate::currentDate();
+  const QDate twelfth(today.year(), today.month(), 12);
+  Open();
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  Form->qkDayViewControl1->SetViewKind(cal::vk7Days);
+  const QRect cell = Form->qkMultiMonths1->DayRect(cal::QDateToDay(twelfth));
+  ASSERT_FALSE(cell.isEmpty());
+  QTest::mouseClick(Form->qkMultiMonths1, Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(User().CurrentDate(), twelfth);
+  EXPECT_EQ(Form->qkDayViewControl1->Kind(), cal::vk7Days);
+  const cal::TqkShownRange shown = Form->qkDayViewControl1->ShownRange();
+  EXPECT_LE(shown.First, cal::QDateToDay(twelfth));
+  EXPECT_GE(shown.Last(), cal::QDateToDay(twelfth));
+}
+
+TEST_F(PlannerCalendarTest, PagingAwayFromTheDateMovesItByAsManyMonths) {
+  const QDate today = QDate::currentDate();
+  const QDate mid(today.year(), today.month(), 15);
+  Open();
+  Form->qkMultiMonths1->SetDate(mid);
+  ASSERT_EQ(User().CurrentDate(), mid);
+  QTest::mouseClick(Form->qkMultiMonths1, Qt::LeftButton, {}, Form->qkMultiMonths1->NextArrowRect().center());
+  EXPECT_EQ(User().CurrentDate(), mid.addMonths(1));
+  EXPECT_EQ(cal::DayToQDate(Form->qkDayViewControl1->ControlDate()), mid.addMonths(1));
+  // The day view moving on moves the calendar with it.
+  Form->qkDayViewControl1->SetControlDate(cal::QDateToDay(mid.addMonths(4)));
+  EXPECT_EQ(Form->qkMultiMonths1->FirstSelectedDate(), mid.addMonths(4));
+  EXPECT_GE(Form->qkMultiMonths1->LastVisibleDate(), cal::QDateToDay(mid.addMonths(4)));
 }
 
 }  // namespace
