@@ -95,21 +95,21 @@ TEST_F(Screenshots, GoalsPage) {
 }
 
 TEST_F(Screenshots, CalendarBesideTheDayView) {
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  Form->qkDayViewControl1->SetViewKind(cal::vk5Days);
   cal::TqkAppointments* appointments = Form->qkDayViewControl1->Appointments();
-  const QDate today = QDate::currentDate();
+  const QDate monday = cal::DayToQDate(Form->qkDayViewControl1->ShownRange().First);
   struct TAppt {
     int Day, From, To;
     const char* Subject;
   } list[] = {{0, 9 * 60, 10 * 60, "Dentist"}, {0, 12 * 60 + 30, 13 * 60 + 30, "Lunch with Sam"},
-              {2, 15 * 60, 16 * 60, "Piano lesson"}, {5, 10 * 60, 11 * 60, "Library"},
-              {9, 18 * 60, 20 * 60, "Book club"}};
+              {2, 15 * 60, 16 * 60, "Piano lesson"}, {3, 10 * 60, 11 * 60, "Library"},
+              {9, 18 * 60, 20 * 60, "Book club"}, {16, 9 * 60, 17 * 60, "Conference"}};
   for (const TAppt& a : list) {
-    const double day = cal::QDateToDay(today.addDays(a.Day));
+    const double day = cal::QDateToDay(monday.addDays(a.Day));
     appointments->CreateAppointment(cal::TimeText(a.From / 1440.0), cal::TimeText(a.To / 1440.0), day, day,
                                     QString::fromUtf8(a.Subject), QString(), false, false, false, -1, false, false);
   }
-  Form->pctlMain->setCurrentWidget(Form->tsPlans);
-  Form->qkDayViewControl1->SetViewKind(cal::vk5Days);
   Form->qkDayViewControl1->ScrollToTime(8 * 60);
   Save(Form.get(), "planner-calendar.png");
 }

@@ -357,6 +357,7 @@ void TfrmProject::BuildDateSelector() {
   qkMultiMonths1->setObjectName(QStringLiteral("qkMultiMonths1"));
   // One month across with the year in its title; as many as the panel's
   // width holds, one row.
+  qkMultiMonths1->SetCalendarSize(216, 150);
   qkMultiMonths1->SetMonths(1, 1);
   qkMultiMonths1->SetMaxDown(1);
   qkMultiMonths1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

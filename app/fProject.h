@@ -1,10 +1,10 @@
 #pragma once
 // TfrmProject: the journal workspace, shown inside the main window while a
 // journal file is open. On the left the date selector ("Date Selection": a
-// date edit, the month calendar and the history tree); on the right the
-// pages Journal (the rich-text editor with the collections-and-templates
-// panel and the "Jump to Topic:" box), Planner and Goals. All pages follow
-// one date, TdmUser::CurrentDate.
+// date edit, the navigation calendar qkMultiMonths1 and the history tree); on
+// the right the pages Journal (the rich-text editor with the
+// collections-and-templates panel and the "Jump to Topic:" box), Planner and
+// Goals. All pages follow one date, TdmUser::CurrentDate.
 //
 // The workspace works on the data modules: TdmUser (tables, current date,
 // Loading/Modified), TdmOptions, TdmWPActions and TdmMain. TdmUser, TdmOptions

@@ -429,7 +429,13 @@ void TqkMultiMonths::mousePressEvent(QMouseEvent* event) {
   FSelecting = true;
   emit MouseDown();
   if (trailing) {
-    if (NavigateOnTrailDays) SetCalendarDate(date);
+    if (NavigateOnTrailDays) {
+      // The day's month comes first, then the day is chosen there.
+      int y = 0, m = 0, d = 0;
+      base::DecodeDate(date, y, m, d);
+      SetStartingMonth(y, m);
+      SetCalendarDate(date);
+    }
     FSelecting = false;
     return;
   }
@@ -506,9 +512,9 @@ void TqkMultiMonths::ClosePopup(bool choose) {
   popup->hide();
   popup->deleteLater();
   if (!choose || index < 0) return;
-  const int delta = (y - FYear) * 12 + (m - FMonth);
+  // The chosen month comes first and its first day is chosen (no paging
+  // signal: the date itself moves).
   SetStartingMonth(y, m);
-  if (delta != 0) emit MonthsStepped(delta);
   SetCalendarDate(base::EncodeDate(y, m, 1));
 }
 

@@ -117,7 +117,8 @@ signals:
   void DateChanged();
   void MouseDown();
   void MouseUp();
-  // The first shown month moved by `delta` months (arrows, popup).
+  // The first shown month moved by `delta` months with the arrows or keys
+  // (the chosen day stays).
   void MonthsStepped(int delta);
   void MonthRangeChanged(double first, double last);
   void WeekNumberClicked(double rowFirstDay);

@@ -73,6 +73,7 @@ TEST_F(MultiMonthsTest, ClickDragAndCtrlClickSelect) {
 }
 
 TEST_F(MultiMonthsTest, ATrailingDayMovesTheCalendarToItsMonth) {
+  Calendar.StartOfWeek = swMon;
   Calendar.SetMonths(1, 1);
   const base::TDateTime feb = Calendar.FirstVisibleDate();
   ASSERT_LT(feb, Day(2026, 3, 1));
@@ -92,6 +93,7 @@ TEST_F(MultiMonthsTest, ADateOutsideTheShownMonthsBecomesTheFirstMonth) {
 
 TEST_F(MultiMonthsTest, ResizingGivesWholeMonths) {
   Calendar.AutoSize = true;
+  Calendar.show();  // a hidden widget gets its resize events only when shown
   struct TCase {
     QSize Size;
     int Across, Down;

@@ -148,7 +148,7 @@ bool TqkTaskGridControl::SelectTask(TqkTask* task) {
   if (!allow) return false;
   FSelected = task;
   // Keep the selected row in sight.
-  if (task && FScrollBar->isVisible()) {
+  if (task && !FScrollBar->isHidden()) {
     const int index = FTasks->IndexOf(task);
     const int rows = VisibleRowCount();
     const int first = FirstVisibleRow();
@@ -244,11 +244,11 @@ void TqkTaskGridControl::EventRemoved(TqkCustomEvent* event) {
 // --- layout -----------------------------------------------------------------------------
 
 QRect TqkTaskGridControl::NewTaskRowRect() const {
-  const int right = width() - (FScrollBar->isVisible() ? FScrollBar->width() : 0);
+  const int right = width() - (!FScrollBar->isHidden() ? FScrollBar->width() : 0);
   return QRect(0, HeaderHeight, right, DefaultRowHeight + 2);
 }
 
-int TqkTaskGridControl::FirstVisibleRow() const { return FScrollBar->isVisible() ? FScrollBar->value() : 0; }
+int TqkTaskGridControl::FirstVisibleRow() const { return !FScrollBar->isHidden() ? FScrollBar->value() : 0; }
 
 int TqkTaskGridControl::VisibleRowCount() const {
   const int top = NewTaskRowRect().bottom() + 1;
@@ -432,7 +432,7 @@ void TqkTaskGridControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void TqkTaskGridControl::wheelEvent(QWheelEvent* event) {
-  if (FScrollBar->isVisible()) FScrollBar->setValue(FScrollBar->value() - event->angleDelta().y() / 40);
+  if (!FScrollBar->isHidden()) FScrollBar->setValue(FScrollBar->value() - event->angleDelta().y() / 40);
 }
 
 void TqkTaskGridControl::contextMenuEvent(QContextMenuEvent* event) {
