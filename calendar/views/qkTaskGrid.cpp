@@ -1,6 +1,7 @@
 #include "calendar/views/qkTaskGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "calendar/model/qkColor.h"
 #include "calendar/model/qkDataAction.h"
 #include "calendar/model/qkReminderLink.h"
+#include "calendar/model/qkTimeText.h"
 
 namespace cal {
 
@@ -400,7 +402,56 @@ void TqkTaskGridControl::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (p.y() < HeaderHeight) return;
-  if (TqkTask* task = TaskAt(p)) SelectTask(task);
+  if (TqkTask* task = TaskAt(p)) {
+    SelectTask(task);
+    if (event->button() == Qt::LeftButton) {
+      FPressTask = task;
+      FPressPos = p;
+    }
+  }
+}
+
+void TqkTaskGridControl::mouseMoveEvent(QMouseEvent* event) {
+  if (!FPressTask || !(event->buttons() & Qt::LeftButton) || FDragging) return;
+  if ((event->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance()) return;
+  FDragging = true;
+  setCursor(Qt::DragMoveCursor);
+}
+
+void TqkTaskGridControl::mouseReleaseEvent(QMouseEvent* event) {
+  TqkTask* task = FPressTask;
+  const bool dragged = FDragging;
+  FPressTask = nullptr;
+  FDragging = false;
+  if (!dragged || !task || event->button() != Qt::LeftButton) return;
+  unsetCursor();
+  const QPoint global = event->globalPosition().toPoint();
+  for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
+    if (auto* grid = qobject_cast<TqkDayViewGrid*>(w)) {
+      DropTaskOn(task, grid, grid->mapFromGlobal(global));
+      return;
+    }
+  }
+}
+
+TqkAppointment* TqkTaskGridControl::DropTaskOn(TqkTask* task, TqkDayViewGrid* grid, const QPoint& point) {
+  if (!task || !grid) return nullptr;
+  TqkDayViewControl* control = nullptr;
+  for (QWidget* w = grid->parentWidget(); w && !control; w = w->parentWidget())
+    control = qobject_cast<TqkDayViewControl*>(w);
+  if (!control) return nullptr;
+  const base::TDateTime day = grid->DateAt(point);
+  if (day == 0) return nullptr;
+  const int row = grid->RowAt(point);
+  // Outside the slots (all-day panel, the week and month cells): the
+  // start of the working day.
+  const int start = row >= 0 ? grid->Slots().RowMinute(row) : 8 * 60;
+  const int end = std::min(start + 60, 24 * 60 - 1);
+  TqkAppointments* appointments = control->Appointments();
+  for (int i = 0; i < control->ResourceCount(); ++i)
+    if (control->GridOf(control->Resource(i)) == grid) appointments = control->Resource(i)->Appointments();
+  return appointments->CreateFromEvent(task, TimeText(start / 1440.0), base::DateOf(day), TimeText(end / 1440.0),
+                                       false);
 }
 
 void TqkTaskGridControl::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -10,6 +10,8 @@
 //   press      the new-task row -> a new task (its editor opens); a task
 //              row -> selected; right button -> the context menu
 //   double     the selected task's editor, or a new task when none
+//   drag       a task pressed on and moved: dropped on a day view's grid
+//              it becomes an appointment there (the task stays)
 //   Enter      the same; Insert a new task; Delete the selected task
 //              (asking first with ConfirmDelete); Up/Down the previous /
 //              next task (nothing beyond the ends)
@@ -95,6 +97,11 @@ public:
   TqkTask* NewTask(const QString& typeName = QString());
   bool OpenSelected();
   bool DeleteSelected();
+  // A task dropped on a day view's grid: an appointment of the task's
+  // values on the day and slot under `point` (of `grid`), one hour long,
+  // made in the day view's collection (and stored there). The task stays.
+  // nullptr when the point holds no day or the day view refused.
+  static TqkAppointment* DropTaskOn(TqkTask* task, TqkDayViewGrid* grid, const QPoint& point);
   // Flips the selected task's completion (status and percentage with it)
   // and stores it; false when refused or nothing is selected.
   bool ToggleComplete();
@@ -141,6 +148,8 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
   // The resource of the grid's tasks, for loading and storing.
@@ -181,6 +190,10 @@ private:
   QScrollBar* FScrollBar = nullptr;
   QMenu* FMenu = nullptr;
   bool FLoading = false;
+  // Mouse: the task pressed on, and whether it is being dragged.
+  TqkTask* FPressTask = nullptr;
+  QPoint FPressPos;
+  bool FDragging = false;
 };
 
 }  // namespace cal

@@ -14,6 +14,8 @@
 
 #include "calendar/model/qkMemoryDataAction.h"
 #include "calendar/model/qkScriptedPrompt.h"
+#include "calendar/model/qkTimeText.h"
+#include "calendar/views/qkDayViewControl.h"
 
 namespace cal {
 namespace {
@@ -103,6 +105,34 @@ TEST_F(TaskGridTest, DeleteAsksWithConfirmDeleteAndSendsTheVerb) {
   EXPECT_EQ(Grid.Tasks()->Count(), 0);
   EXPECT_EQ(Sent(davDelete), 1);
   EXPECT_EQ(Grid.SelectedTask(), nullptr);
+}
+
+TEST_F(TaskGridTest, ATaskDroppedOnTheDayViewBecomesAnAppointmentInItsSlot) {
+  TqkTask* task = Add(QStringLiteral("Write report"), Clock.Today() + 3);
+  TqkDayViewControl view;
+  TqkServices services;
+  services.Clock = &Clock;
+  services.Prompt = &Prompt;
+  view.SetServices(services);
+  view.resize(500, 1400);
+  view.GoToDate(Clock.Today());
+  view.show();
+  QApplication::processEvents();
+  TqkDayViewGrid* grid = view.DrivingGrid();
+  ASSERT_NE(grid, nullptr);
+  int row = 0;
+  while (row < 200 && grid->Slots().RowMinute(row) < 10 * 60) ++row;
+  const QPoint tenOClock(grid->DayRect(0).center().x(), grid->RowTop(row) + 3);
+  TqkAppointment* made = TqkTaskGridControl::DropTaskOn(task, grid, tenOClock);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Subject(), QStringLiteral("Write report"));
+  EXPECT_EQ(made->StartDate(), Clock.Today());
+  EXPECT_EQ(made->StartTime(), TimeText(10 / 24.0));
+  EXPECT_EQ(made->EndTime(), TimeText(11 / 24.0));
+  EXPECT_EQ(view.Appointments()->Count(), 1);
+  EXPECT_EQ(Grid.Tasks()->Count(), 1) << "the task stays";
+  // Outside any day nothing is made.
+  EXPECT_EQ(TqkTaskGridControl::DropTaskOn(task, grid, QPoint(-5, -5)), nullptr);
 }
 
 TEST_F(TaskGridTest, ADateColumnShowsNoneForNoDate) {
