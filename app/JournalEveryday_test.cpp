@@ -15,6 +15,7 @@
 #include "app/DataViews.h"
 #include "app/dWPActions.h"
 #include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkTaskGrid.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(JournalEverydayTest, FindSaysWhenNothingWasFound) {
   EXPECT_TRUE(MessageContains("\"zebra\" was not found")) << Messages.join("|").toStdString();
 }
 
-TEST_F(JournalEverydayTest, PlannerShowsTheDayViewAndGoalsSaysWhyItIsEmpty) {
+TEST_F(JournalEverydayTest, PlannerShowsTheDayViewAndGoalsTheTaskGrid) {
   const int toolbarBottom = Window->tbrStyles->geometry().bottom();
   for (QWidget* page : {Project()->tsPlans, Project()->tsGoals}) {
     Project()->pctlMain->setCurrentWidget(page);
@@ -95,10 +96,9 @@ TEST_F(JournalEverydayTest, PlannerShowsTheDayViewAndGoalsSaysWhyItIsEmpty) {
       ASSERT_NE(Project()->qkDayViewControl1, nullptr);
       EXPECT_TRUE(Project()->qkDayViewControl1->isVisible());
     } else {
-      const QList<QLabel*> notes = page->findChildren<QLabel*>();
-      ASSERT_FALSE(notes.isEmpty()) << page->objectName().toStdString();
-      EXPECT_TRUE(notes.first()->text().contains("not part of this version yet"));
-      EXPECT_TRUE(notes.first()->alignment() & Qt::AlignHCenter);
+      ASSERT_NE(Project()->qkTaskGridControl1, nullptr);
+      EXPECT_TRUE(Project()->qkTaskGridControl1->isVisible());
+      EXPECT_GT(Project()->qkTaskGridControl1->height(), Project()->tsGoals->height() / 2) << "it fills the page";
     }
     // No jump: the toolbars stay where they were.
     EXPECT_TRUE(Window->tbrStyles->isVisible());

@@ -11,6 +11,8 @@
 #include "app/DateSelector.h"
 #include "app/ErrorReport.h"
 #include "app/FieldValues.h"
+#include "app/GoalsPage.h"
+#include "app/PlannerSide.h"
 #include "app/MessageBoxes.h"
 #include "app/TemplatesPanel.h"
 #include "app/SearchPanel.h"
@@ -30,6 +32,8 @@
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/persistence/qkDBDataAction.h"
+#include "calendar/views/qkMultiMonths.h"
+#include "calendar/views/qkTaskGrid.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkWidgetPrompt.h"
@@ -194,6 +198,11 @@ void TfrmProject::DestroyWorkspace() {
   if (TdmUser* user = dmUser(); user && user->Workspace() == this) user->SetWorkspace(nullptr);
   // The day view goes before the journal closes: its appointments let go of
   // the data action first.
+  FPlannerSide.reset();
+  if (qkTaskGridControl1) {
+    delete qkTaskGridControl1;
+    qkTaskGridControl1 = nullptr;
+  }
   if (qkDayViewControl1) {
     qkDayViewControl1->SetDataAction(nullptr);
     delete qkDayViewControl1;
@@ -213,6 +222,7 @@ void TfrmProject::CreateWorkspace() {
   BuildDateSelector();
   BuildPages();
   pnlSearch->SetJournal(pctlMain, tsJournal, txtJournal);
+  LinkPlannerSide();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
@@ -291,7 +301,14 @@ void TfrmProject::BuildDateSelector() {
   txtDate->installEventFilter(this);
   txtDate->setCalendarPopup(true);
 
-  qkMultiMonths1 = new TMonthCalendar(body);
+  qkMultiMonths1 = new cal::TqkMultiMonths(nullptr, body);
+  qkMultiMonths1->setObjectName(QStringLiteral("qkMultiMonths1"));
+  // One month across with the year in its title; as many as the panel's
+  // width holds, one row.
+  qkMultiMonths1->SetCalendarSize(216, 150);
+  qkMultiMonths1->SetMonths(1, 1);
+  qkMultiMonths1->SetMaxDown(1);
+  qkMultiMonths1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
   tlstHistory = new TDataTreeView(body);
   tlstHistory->setObjectName(QStringLiteral("tlstHistory"));
@@ -361,8 +378,6 @@ void TfrmProject::BuildPages() {
   journalLayout->addWidget(pnlJournal);
   pctlMain->addTab(tsJournal, QStringLiteral("&Journal"));
 
-  // Until the goals' task grid takes its place, that page says what it will
-  // hold instead of standing blank.
   tsPlans = new QWidget;
   tsPlans->setObjectName(QStringLiteral("tsPlans"));
   BuildPlanner();
@@ -375,10 +390,8 @@ void TfrmProject::BuildPages() {
   auto* goalsLayout = new QVBoxLayout(tsGoals);
   goalsLayout->setContentsMargins(0, 0, 0, 0);
   goalsLayout->addWidget(pnlTaskList);
-  auto* taskListLayout = new QVBoxLayout(pnlTaskList);
-  taskListLayout->addWidget(NewPageNote(pnlTaskList, "lblGoalsNote",
-                                        "Goals (tasks with due dates, priority and progress) are not part of this "
-                                        "version yet. Your journal entries are kept as usual."));
+  qkTaskGridControl1 = CreateGoalsGrid(pnlTaskList, FPlannerAction.get(), qkDayViewControl1->Services(),
+                                       dmUser()->UserResourceId);
   pctlMain->addTab(tsGoals, QStringLiteral("&Goals"));
 }
 
@@ -464,9 +477,9 @@ QWidget* TfrmProject::BuildEditorPanel() {
 }
 
 void TfrmProject::ConnectControls() {
-  connect(qkMultiMonths1, &TMonthCalendar::DateChanged, this, &TfrmProject::CalendarDateChanged);
-  connect(qkMultiMonths1, &TMonthCalendar::MouseDown, this, [this] { FCalendarMouseSelecting = true; });
-  connect(qkMultiMonths1, &TMonthCalendar::MouseUp, this, [this] {
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::DateChanged, this, &TfrmProject::CalendarDateChanged);
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::MouseDown, this, [this] { FCalendarMouseSelecting = true; });
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::MouseUp, this, [this] {
     FCalendarMouseSelecting = false;
     AutoSelectPage();
   });
@@ -852,6 +865,29 @@ void TfrmProject::BuildPlanner() {
   connect(qkDayViewControl1, &cal::TqkDayViewControl::ControlDateChanged, this, &TfrmProject::PlannerDateChanged);
 }
 
+void TfrmProject::LinkPlannerSide() {
+  FPlannerSide = std::make_unique<TPlannerSide>(qkMultiMonths1, qkDayViewControl1, qkTaskGridControl1,
+                                                FPlannerAction.get(), dmUser()->UserResourceId,
+                                                QString::fromStdString(dmMain()->dbMain.FileName()),
+                                                &WorkspacePrompt());
+  // Every change the planner stores may add or take a bold day.
+  auto finished = FPlannerAction->OnRequestFinished;
+  FPlannerAction->OnRequestFinished = [this, finished](cal::TqkDBDataAction& action) {
+    if (finished) finished(action);
+    if (FPlannerSide) FPlannerSide->ScheduleRefresh();
+  };
+  // Paged away from the day view's date: the date moves by as many months.
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::MonthsStepped, this, [this](int delta) {
+    const base::TDateTime day = qkDayViewControl1->ControlDate();
+    if (day == 0 || (day >= qkMultiMonths1->FirstVisibleDate() && day <= qkMultiMonths1->LastVisibleDate())) return;
+    qkMultiMonths1->SetDate(cal::DayToQDate(day).addMonths(delta));
+  });
+  connect(qkMultiMonths1, &cal::TqkMultiMonths::WeekNumberClicked, this, [this](double rowFirstDay) {
+    qkDayViewControl1->SetViewKind(cal::vk7Days);
+    qkMultiMonths1->SetDate(cal::DayToQDate(rowFirstDay));
+  });
+}
+
 void TfrmProject::PlannerDateChanged(double day) {
   const QDate date = cal::DayToQDate(day);
   if (!date.isValid() || date == qkMultiMonths1->FirstSelectedDate()) return;
@@ -864,6 +900,8 @@ void TfrmProject::PlannerDateChanged(double day) {
 }
 
 void TfrmProject::LoadEvents() {
+  // The goals first: the day view's range is then the data action's last.
+  if (qkTaskGridControl1) qkTaskGridControl1->LoadTasks();
   if (qkDayViewControl1) qkDayViewControl1->LoadEvents();
   if (FDayAtAGlance) FDayAtAGlance->ShowDay(dmUser()->CurrentDate());
 }

@@ -1,10 +1,10 @@
 #pragma once
 // TfrmProject: the journal workspace, shown inside the main window while a
 // journal file is open. On the left the date selector ("Date Selection": a
-// date edit, the month calendar and the history tree); on the right the
-// pages Journal (the rich-text editor with the collections-and-templates
-// panel and the "Jump to Topic:" box), Planner and Goals. All pages follow
-// one date, TdmUser::CurrentDate.
+// date edit, the navigation calendar qkMultiMonths1 and the history tree); on
+// the right the pages Journal (the rich-text editor with the
+// collections-and-templates panel and the "Jump to Topic:" box), Planner and
+// Goals. All pages follow one date, TdmUser::CurrentDate.
 //
 // The workspace works on the data modules: TdmUser (tables, current date,
 // Loading/Modified), TdmOptions, TdmWPActions and TdmMain. TdmUser, TdmOptions
@@ -21,8 +21,8 @@
 // The Planner page holds the day view (qkDayViewControl1) over the journal's
 // planner resource; it loads and stores through the database data action
 // (qkDBDataAction1) on TdmUser's three field mappers, and its date and the
-// workspace's date follow each other. The task grid of the Goals page comes
-// later; that page is empty for now.
+// workspace's date follow each other. The Goals page holds the task grid
+// (qkTaskGridControl1, GoalsPage.h) on the same data action.
 #include <QDate>
 #include <QModelIndex>
 #include <QString>
@@ -34,6 +34,7 @@
 #include <string>
 
 #include "app/JournalWorkspace.h"
+#include "calendar/views/qkMultiMonths.h"
 
 class QAction;
 class QComboBox;
@@ -51,6 +52,8 @@ class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
 class TMonthCalendar;
+class TfrmMain;
+class TPlannerSide;
 class TRichEditor;
 class TSearchPanel;
 class TSpellChecker;
@@ -61,6 +64,7 @@ namespace cal {
 class TqkDayViewControl;
 class TqkDBDataAction;
 class TqkEditorDialogs;
+class TqkTaskGridControl;
 }
 
 class TfrmProject : public QWidget, public IJournalWorkspace {
@@ -105,6 +109,7 @@ public:
   // none) and focuses the editor; an empty name does nothing.
   void JumpToTopic(const QString& name);
 
+  TPlannerSide* PlannerSide() const { return FPlannerSide.get(); }
   // The left mouse button is down on the month calendar.
   bool CalendarMouseSelecting() const { return FCalendarMouseSelecting; }
 
@@ -116,7 +121,7 @@ public:
   // ---- Components (owned by the form) ----------------------------------------
   TCaptionPanel* pnlDateSelector = nullptr;  // "Date Selection", pinnable
   QDateEdit* txtDate = nullptr;
-  TMonthCalendar* qkMultiMonths1 = nullptr;
+  cal::TqkMultiMonths* qkMultiMonths1 = nullptr;  // the navigation calendar
   TDataTreeView* tlstHistory = nullptr;      // over dsHistory: "History"
   TSearchPanel* pnlSearch = nullptr;         // full-text search; replaces the tree while in use
   TCaptionPanel* pnlWorkspace = nullptr;     // caption: the active page
@@ -126,6 +131,7 @@ public:
   cal::TqkDayViewControl* qkDayViewControl1 = nullptr;  // on tsPlans
   QWidget* tsGoals = nullptr;                // "&Goals"
   QWidget* pnlTaskList = nullptr;            // on tsGoals
+  cal::TqkTaskGridControl* qkTaskGridControl1 = nullptr;  // fills pnlTaskList
   TCaptionPanel* pnlJournal = nullptr;       // caption: the current date
   QSplitter* splCollections = nullptr;       // collections panel | editor panel
   QWidget* pnlCollections = nullptr;
@@ -157,6 +163,9 @@ private:
   // The day view moved to another day (a click, a drop, a selected
   // appointment): the calendar, and with it the journal, follows.
   void PlannerDateChanged(double day);
+  // The calendar's bold days and the reminders; the calendar's paging and
+  // week numbers drive the day view.
+  void LinkPlannerSide();
   void BuildPages();
   QWidget* BuildCollectionsPanel();
   QWidget* BuildEditorPanel();
@@ -188,6 +197,7 @@ private:
   std::unique_ptr<TThesaurus> FThesaurus;
   std::unique_ptr<cal::TqkDBDataAction> FPlannerAction;    // qkDBDataAction1
   std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
+  std::unique_ptr<TPlannerSide> FPlannerSide;  // bold days, reminders (PlannerSide.h)
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;

@@ -40,6 +40,7 @@
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkMultiMonths.h"
 #include "calendar/views/qkQtDates.h"
 
 namespace {
@@ -478,16 +479,10 @@ TEST_F(ProjectTest, DraggingOverDaysSwitchesThePageOnlyOnRelease) {
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
 
-  auto* view = Form->qkMultiMonths1->Calendar()->findChild<QTableView*>();
-  ASSERT_NE(view, nullptr);
   QWidget* grid = Form->qkMultiMonths1->DayGrid();
-  const auto cellOf = [view](const QDate& date) {
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-      for (int column = 0; column < view->model()->columnCount(); ++column) {
-        const QModelIndex index = view->model()->index(row, column);
-        if (index.data().toString() == QString::number(date.day())) return view->visualRect(index).center();
-      }
-    return QPoint(-1, -1);
+  const auto cellOf = [this](const QDate& date) {
+    const QRect cell = Form->qkMultiMonths1->DayRect(cal::QDateToDay(date));
+    return cell.isEmpty() ? QPoint(-1, -1) : cell.center();
   };
   const QPoint from = cellOf(first), to = cellOf(last);
   ASSERT_NE(from, QPoint(-1, -1));

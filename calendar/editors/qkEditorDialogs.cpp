@@ -2,13 +2,18 @@
 
 #include "calendar/editors/fAppointmentEditor.h"
 #include "calendar/editors/fDateDialogs.h"
+#include "calendar/editors/qkTaskEditor.h"
 #include "calendar/model/qkEvents.h"
 
 namespace cal {
 
 bool TqkEditorDialogs::EditEvent(TqkCustomEvent& event, TIntervals intervals) {
+  if (auto* task = dynamic_cast<TqkTask*>(&event)) {
+    TfrmTaskEditor editor(nullptr, FPrompt, FSound, FParent);
+    return editor.Edit(*task);
+  }
   auto* appointment = dynamic_cast<TqkAppointment*>(&event);
-  if (!appointment) return false;  // the task editor is not part of this layer yet
+  if (!appointment) return false;
   TfrmAppointmentEditor editor(*appointment, intervals, FParent);
   return editor.exec() == QDialog::Accepted;
 }

@@ -1,5 +1,5 @@
 // The editors layer's dialogs behind the interfaces the model and the views
-// are given: the appointment editor for IqkEventDialogs::EditEvent and the
+// are given: the appointment and task editors for IqkEventDialogs::EditEvent and the
 // navigation dialogs for IqkViewDialogs. The dialogs of other parts
 // (conflicts, sharing, resources, templates, recurrence, attachments) answer
 // as cancelled until they exist.
