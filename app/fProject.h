@@ -51,8 +51,6 @@ class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
-class TMonthCalendar;
-class TfrmMain;
 class TPlannerSide;
 class TRichEditor;
 class TSearchPanel;
