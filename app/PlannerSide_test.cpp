@@ -108,7 +108,7 @@ TEST(PlannerSide, TheWorkspaceWatchesTheDayViewAndTheGoalsWithSharedClaims) {
   testsupport::TJournalFixture journal;
   const QString path = journal.OpenNewJournal();
   ASSERT_FALSE(path.isEmpty());
-  TdmWPActions actions;
+  TdmWPActions actions(journal.User.get(), journal.Options.get());
   QuietHost host;
   auto form = std::make_unique<TfrmProject>(&host, nullptr);
   TPlannerSide* side = form->PlannerSide();

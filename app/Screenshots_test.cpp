@@ -39,7 +39,7 @@ protected:
     if (Folder.isEmpty()) GTEST_SKIP() << "QUILLORY_SCREENSHOT_DIR not set";
     QDir().mkpath(Folder);
     ASSERT_FALSE(Journal.OpenNewJournal().isEmpty());
-    Actions = std::make_unique<TdmWPActions>();
+    Actions = std::make_unique<TdmWPActions>(Journal.User.get(), Journal.Options.get());
     Form = std::make_unique<TfrmProject>(&Host, nullptr);
     Form->resize(1300, 780);
     Form->show();

@@ -20,7 +20,7 @@
 #include "app/JournalSearch.h"
 #include "app/dUser.h"
 #include "app/richtext/RichEditor.h"
-#include "app/DateSelector.h"
+#include "calendar/views/qkMultiMonths.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ private:
 
 }  // namespace
 
-TSearchPanel::TSearchPanel(QWidget* scope, QWidget* replaced, TMonthCalendar* calendar, QWidget* parent)
+TSearchPanel::TSearchPanel(QWidget* scope, QWidget* replaced, cal::TqkMultiMonths* calendar, QWidget* parent)
     : QWidget(parent), FReplaced(replaced), FCalendar(calendar), FTimer(new QTimer(this)) {
   setObjectName(QStringLiteral("pnlSearch"));
   txtSearch = new QLineEdit(this);

@@ -15,7 +15,9 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class QTimer;
-class TMonthCalendar;
+namespace cal {
+class TqkMultiMonths;
+}
 class TRichEditor;
 
 class TSearchPanel : public QWidget {
@@ -30,7 +32,7 @@ public:
   // the box; `replaced`: the widget the result list takes the place of while
   // a query is typed (the history tree); `calendar`: the month calendar
   // whose date change opens a day.
-  TSearchPanel(QWidget* scope, QWidget* replaced, TMonthCalendar* calendar, QWidget* parent);
+  TSearchPanel(QWidget* scope, QWidget* replaced, cal::TqkMultiMonths* calendar, QWidget* parent);
   // The Journal page (`journalPage` of `pages`) and its editor, where a
   // chosen day shows.
   void SetJournal(QTabWidget* pages, QWidget* journalPage, TRichEditor* editor);
@@ -57,7 +59,7 @@ private:
   void EnsureIndexCurrent();
 
   QWidget* FReplaced;
-  TMonthCalendar* FCalendar;
+  cal::TqkMultiMonths* FCalendar;
   QTabWidget* FPages = nullptr;
   QWidget* FJournalPage = nullptr;
   TRichEditor* FEditor = nullptr;

@@ -43,7 +43,7 @@ protected:
   void SetUp() override {
     FilePath = Journal.OpenNewJournal();
     ASSERT_FALSE(FilePath.isEmpty());
-    Actions = std::make_unique<TdmWPActions>();
+    Actions = std::make_unique<TdmWPActions>(Journal.User.get(), Journal.Options.get());
     SetMessageHook([this](TMessageKind, const QString& text) {
       Messages << text;
       return true;
