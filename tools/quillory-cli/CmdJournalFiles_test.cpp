@@ -2,6 +2,8 @@
 // template with entries written through the engine.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -34,7 +36,7 @@ struct TRun {
 
 // The executable with `env` before it (e.g. "XDG_DATA_HOME=/tmp/x").
 TRun RunCli(const std::string& env, const std::string& args) {
-  const std::string errFile = ::testing::TempDir() + "quillory_cli_journal_err.txt";
+  const std::string errFile = ::testing::TempDir() + "quillory_cli_journal_err_" + std::to_string(::getpid()) + ".txt";
   const std::string command =
       env + " '" + (ProgramDir() / "quillory-cli").string() + "' " + args + " 2>'" + errFile + "' </dev/null";
   TRun r;

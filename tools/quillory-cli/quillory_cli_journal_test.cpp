@@ -3,6 +3,8 @@
 // new`; what is stored is read back with the engine's dataset components.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -49,8 +51,8 @@ std::string Quote(const std::string& s) {
 TResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
             const std::string& input = std::string()) {
   const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "quillory-cli").string();
-  const std::string errFile = testing::TempDir() + "quillory_cli_journal_err.txt";
-  const std::string inFile = testing::TempDir() + "quillory_cli_journal_in.txt";
+  const std::string errFile = testing::TempDir() + "quillory_cli_journal_err_" + std::to_string(::getpid()) + ".txt";
+  const std::string inFile = testing::TempDir() + "quillory_cli_journal_in_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(inFile) << input;
   std::string command = "env -u QUILLORY_PASSWORD";
   for (const std::string& e : env) command += " " + Quote(e);

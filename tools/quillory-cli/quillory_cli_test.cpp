@@ -2,6 +2,8 @@
 // and as the built executable for exit codes and the streams.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -176,7 +178,7 @@ TEST(QuilloryCliExpandTest, HelpForTheToolAndTheCommand) {
 // The built executable: streams and exit status.
 TResult RunExecutable(const std::string& args) {
   const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillory-cli").string();
-  const std::string errFile = testing::TempDir() + "quillory_cli_err.txt";
+  const std::string errFile = testing::TempDir() + "quillory_cli_err_" + std::to_string(::getpid()) + ".txt";
   const std::string command = "'" + exe + "' " + args + " 2>'" + errFile + "'";
   TResult r;
   FILE* pipe = popen(command.c_str(), "r");
