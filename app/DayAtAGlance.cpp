@@ -47,9 +47,12 @@ private:
   cal::TqkPrompt* FPrompt;
 };
 
+// The locale's short time without seconds (the planner keeps whole minutes).
 QString TimeOf(base::TDateTime dt) {
   const int minute = cal::MinuteOfDay(dt);
-  return QLocale().toString(QTime(minute / 60, minute % 60), QLocale::ShortFormat);
+  QString format = QLocale().timeFormat(QLocale::ShortFormat);
+  format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+  return QLocale().toString(QTime(minute / 60, minute % 60), format);
 }
 
 }  // namespace
