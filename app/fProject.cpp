@@ -392,6 +392,11 @@ void TfrmProject::BuildPages() {
   goalsLayout->addWidget(pnlTaskList);
   qkTaskGridControl1 = CreateGoalsGrid(pnlTaskList, FPlannerAction.get(), qkDayViewControl1->Services(),
                                        dmUser()->UserResourceId);
+  // An appointment dragged onto a task list (where one stands beside the
+  // day view) becomes a goal.
+  qkDayViewControl1->OnDropOutside = [](cal::TqkAppointment* a, const QPoint& p) {
+    cal::TqkTaskGridControl::DropAppointmentAt(a, p);
+  };
   pctlMain->addTab(tsGoals, QStringLiteral("&Goals"));
 }
 

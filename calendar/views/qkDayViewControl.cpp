@@ -1140,7 +1140,12 @@ void TqkDayViewControl::FinishDrag(const QPoint& globalPoint) {
   const TDropTarget drop = DropTargetAt(globalPoint);
   FMode = mmDrag;  // so that CancelInteraction leaves the busy state
   CancelInteraction();
-  if (!a || !drop.Grid || drop.Day < 0) return;
+  if (!a) return;
+  if (!drop.Grid) {
+    if (OnDropOutside) OnDropOutside(a, globalPoint);
+    return;
+  }
+  if (drop.Day < 0) return;
   TqkDayViewResource* source = ResourceOfEvent(a);
   TqkDayViewResource* target = ResourceOfGrid(drop.Grid);
   if (!source || !target) return;

@@ -263,6 +263,10 @@ public:
   std::function<void(TqkAppointment* appointment)> OnApptClick;
   std::function<void(TqkAppointment* appointment, bool& allow)> OnBeforeDrag;
   std::function<void(TqkAppointment* appointment)> OnAfterDrag;
+  // An appointment dragged out of the grids and released over another
+  // control (a task list beside the view): the host decides what the drop
+  // makes there (TqkTaskGridControl::DropAppointmentAt makes a task).
+  std::function<void(TqkAppointment* appointment, const QPoint& globalPoint)> OnDropOutside;
   std::function<void(TqkCustomEvent* event, base::TDateTime newStart, base::TDateTime newEnd, bool& allow)>
       OnRescheduling;
   std::function<void(TIntervals oldIntervals, TIntervals newIntervals, bool& canChange)> OnBeforeIntervalsChange;

@@ -454,6 +454,20 @@ TqkAppointment* TqkTaskGridControl::DropTaskOn(TqkTask* task, TqkDayViewGrid* gr
                                        false);
 }
 
+TqkTask* TqkTaskGridControl::DropAppointmentAt(TqkAppointment* appointment, const QPoint& globalPoint) {
+  if (!appointment) return nullptr;
+  TqkTaskGridControl* target = nullptr;
+  for (QWidget* w = QApplication::widgetAt(globalPoint); w && !target; w = w->parentWidget())
+    target = qobject_cast<TqkTaskGridControl*>(w);
+  if (!target || !target->Tasks()) return nullptr;
+  TqkTask* task = target->Tasks()->CreateTaskFromEvent(appointment);
+  if (task) {
+    target->FSelected = task;
+    target->update();
+  }
+  return task;
+}
+
 void TqkTaskGridControl::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (event->button() != Qt::LeftButton || p.y() < NewTaskRowRect().bottom()) return;

@@ -102,6 +102,11 @@ public:
   // made in the day view's collection (and stored there). The task stays.
   // nullptr when the point holds no day or the day view refused.
   static TqkAppointment* DropTaskOn(TqkTask* task, TqkDayViewGrid* grid, const QPoint& point);
+  // An appointment released over a task grid at `globalPoint`: a task of
+  // its values, due on its start day, through the task editor (kept only
+  // when saved). The appointment stays. nullptr when no task grid is there,
+  // or the task was not made.
+  static TqkTask* DropAppointmentAt(TqkAppointment* appointment, const QPoint& globalPoint);
   // Flips the selected task's completion (status and percentage with it)
   // and stores it; false when refused or nothing is selected.
   bool ToggleComplete();

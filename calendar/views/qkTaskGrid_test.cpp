@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QHBoxLayout>
 #include <QTest>
 
+#include "calendar/model/qkEventTestSupport.h"
 #include "calendar/model/qkMemoryDataAction.h"
 #include "calendar/model/qkScriptedPrompt.h"
 #include "calendar/model/qkTimeText.h"
@@ -133,6 +135,62 @@ TEST_F(TaskGridTest, ATaskDroppedOnTheDayViewBecomesAnAppointmentInItsSlot) {
   EXPECT_EQ(Grid.Tasks()->Count(), 1) << "the task stays";
   // Outside any day nothing is made.
   EXPECT_EQ(TqkTaskGridControl::DropTaskOn(task, grid, QPoint(-5, -5)), nullptr);
+}
+
+// The other way: an appointment dragged out of the day view and released
+// over the task grid beside it becomes a task through the task editor, due
+// on the appointment's day; the appointment stays where it was.
+TEST_F(TaskGridTest, AnAppointmentDraggedOntoTheTaskGridBecomesATask) {
+  test::TTestDialogs dialogs;
+  dialogs.EditAnswers.push_back(true);
+  TqkServices services;
+  services.Clock = &Clock;
+  services.Prompt = &Prompt;
+  services.Dialogs = &dialogs;
+  TqkMemoryDataAction store;
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* view = new TqkDayViewControl(&window);
+  auto* tasks = new TqkTaskGridControl(&window);
+  layout->addWidget(view);
+  layout->addWidget(tasks);
+  view->SetServices(services);
+  view->SetDataAction(&store);
+  tasks->SetServices(services);
+  tasks->SetDataAction(&store);
+  tasks->SetResourceID(QStringLiteral("R1"));
+  view->OnDropOutside = [](TqkAppointment* a, const QPoint& p) { TqkTaskGridControl::DropAppointmentAt(a, p); };
+  window.resize(1000, 1200);
+  window.show();
+  view->GoToDate(Clock.Today());
+  QApplication::processEvents();
+  const base::TDateTime day = Clock.Today();
+  TqkAppointment* a = view->Appointments()->CreateAppointment(TimeText(9 / 24.0), TimeText(10 / 24.0), day, day,
+                                                              QStringLiteral("Call the bank"), QString(), false,
+                                                              false, false, -1, false, false);
+  ASSERT_NE(a, nullptr);
+  view->ScrollToTime(8 * 60);
+  view->RelayoutAll();
+  QApplication::processEvents();
+  TqkDayViewGrid* grid = view->DrivingGrid();
+  const auto items = grid->ItemsOf(a);
+  ASSERT_FALSE(items.empty());
+  const QPoint from = grid->ScreenRect(*items.front()).center();
+  const QPoint over = grid->mapFromGlobal(tasks->mapToGlobal(tasks->rect().center()));
+  QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(grid, from + QPoint(0, 8));
+  QTest::mouseMove(grid, over);
+  QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, over);
+
+  ASSERT_EQ(dialogs.Opened.size(), 1u) << "the task editor opened";
+  ASSERT_EQ(tasks->Tasks()->Count(), 1);
+  const TqkTask* task = tasks->Tasks()->Task(0);
+  EXPECT_EQ(task->Subject(), QStringLiteral("Call the bank"));
+  EXPECT_EQ(task->DueDate(), day);
+  EXPECT_EQ(tasks->SelectedTask(), task);
+  EXPECT_EQ(view->Appointments()->Count(), 1) << "the appointment stays";
+  EXPECT_EQ(a->StartTime(), TimeText(9 / 24.0));
+  EXPECT_TRUE(store.EventRecords.count(task->EventID())) << "the task is stored";
 }
 
 TEST_F(TaskGridTest, ADateColumnShowsNoneForNoDate) {
