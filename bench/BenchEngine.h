@@ -7,6 +7,9 @@
 //   Locate      finds the record by key and reads its Key, Num and Stamp
 //   ScanByStamp reads every record in Stamp order through the Stamp index
 //   Filter*     the records matching a condition, each read (Key, Num, Stamp)
+//   Range*      the same records as FilterEqualNum / FilterStampRange, found
+//               through a key range on the index of the field where the
+//               engine has one (by default the filter itself)
 //   Blob*       writes one record with a blob of a given size / reads it back
 //   Open        connects to an existing file and opens the table "bench"
 // Counting results lets the runner check that both engines agree.
@@ -40,12 +43,19 @@ public:
   virtual int FilterEqualNum(std::int32_t num) = 0;
   virtual int FilterStampRange(double low, double high) = 0;
   virtual int FilterMemoLike(const std::string& word) = 0;
+  virtual int RangeEqualNum(std::int32_t num) { return FilterEqualNum(num); }
+  virtual int RangeStamp(double low, double high) { return FilterStampRange(low, high); }
   virtual void BlobWrite(std::int32_t id, const std::vector<std::uint8_t>& value) = 0;
   // Returns the blob's size (0 when the record is missing).
   virtual std::size_t BlobRead(std::int32_t id) = 0;
 };
 
+// The file both udb engines work on: the two tables above, empty.
+void CreateUdbBenchFile(const std::string& path);
+// udb through the table session.
 std::unique_ptr<TBenchEngine> MakeUdbEngine();
+// udb through the dataset components (TUdbDataBase / TUdbTable).
+std::unique_ptr<TBenchEngine> MakeUdbDataSetEngine();
 // journal = false: synchronous=OFF, journal_mode=OFF; true: WAL, synchronous=NORMAL.
 std::unique_ptr<TBenchEngine> MakeSqliteEngine(bool journal);
 

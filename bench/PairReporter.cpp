@@ -45,9 +45,11 @@ void TPairReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void TPairReporter::PrintTable(std::ostream& out, int recordCount) const {
-  out << "\nN = " << recordCount << " records; CPU time of this process (user + system); ratio = udb / sqlite-nojournal (above 1: udb is slower)\n\n";
-  out << "| workload | udb | sqlite-default | sqlite-nojournal | ratio |\n";
-  out << "|---|---:|---:|---:|---:|\n";
+  out << "\nN = " << recordCount
+      << " records; CPU time of this process (user + system); ratios = udb (session) / sqlite-nojournal and "
+         "udb-dataset / sqlite-nojournal (above 1: udb is slower)\n\n";
+  out << "| workload | udb (session) | udb-dataset | sqlite-default | sqlite-nojournal | ratio session | ratio dataset |\n";
+  out << "|---|---:|---:|---:|---:|---:|---:|\n";
   for (const std::string& workload : FWorkloads) {
     const auto& row = FCells.at(workload);
     auto cell = [&](const char* engine) -> std::string {
@@ -55,16 +57,18 @@ void TPairReporter::PrintTable(std::ostream& out, int recordCount) const {
       if (it == row.end()) return "-";
       return it->second.Error ? "error" : Format(it->second.Time, it->second.Unit);
     };
-    std::string ratio = "-";
-    const auto u = row.find("udb"), s = row.find("sqlite-nojournal");
-    if (u != row.end() && s != row.end() && !u->second.Error && !s->second.Error && s->second.Time > 0 &&
-        u->second.Unit == s->second.Unit) {
+    auto ratio = [&](const char* engine) -> std::string {
+      const auto u = row.find(engine), s = row.find("sqlite-nojournal");
+      if (u == row.end() || s == row.end() || u->second.Error || s->second.Error || s->second.Time <= 0 ||
+          u->second.Unit != s->second.Unit)
+        return "-";
       char text[32];
       std::snprintf(text, sizeof text, "%.2f", u->second.Time / s->second.Time);
-      ratio = text;
-    }
-    out << "| " << workload << " | " << cell("udb") << " | " << cell("sqlite-default") << " | "
-        << cell("sqlite-nojournal") << " | " << ratio << " |\n";
+      return text;
+    };
+    out << "| " << workload << " | " << cell("udb") << " | " << cell("udb-dataset") << " | "
+        << cell("sqlite-default") << " | " << cell("sqlite-nojournal") << " | " << ratio("udb") << " | "
+        << ratio("udb-dataset") << " |\n";
   }
 }
 

@@ -1,8 +1,10 @@
 // Console reporter that also collects each run's CPU time (user + system of
 // this process: steadier than wall time on a shared machine, and it still
 // counts the system calls of write-through I/O) and prints, after the runs,
-// one row per workload: its time on udb, on SQLite as configured by default
-// and on SQLite without a journal, and udb's time divided by the latter. Benchmark names are "<workload>/<engine>".
+// one row per workload: its time on udb through the table session, on udb
+// through the dataset components, on SQLite as configured by default and on
+// SQLite without a journal, and each udb time divided by the latter.
+// Benchmark names are "<workload>/<engine>".
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -133,25 +133,9 @@ public:
 
   void Create(const std::string& path) override {
     Close();
-    UdbCreateDatabase(path, {});
+    CreateUdbBenchFile(path);
     FStorage = std::make_unique<TUdbStorage>();
     FStorage->Open(path, {});
-    TTableDef def;
-    def.TableName = "bench";
-    def.InternalFields.Add("Key", ftString, 16);
-    def.InternalFields.Add("Num", ftInteger);
-    def.InternalFields.Add("Stamp", ftDateTime);
-    def.InternalFields.Add("Memo", ftMemo);
-    AddIndex(def, "ixKey", {"Key"}, true);
-    AddIndex(def, "ixNum", {"Num", "Key"}, false);
-    AddIndex(def, "ixStamp", {"Stamp", "Key"}, false);
-    UdbAddTable(*FStorage, def);
-    TTableDef blobs;
-    blobs.TableName = "blobs";
-    blobs.InternalFields.Add("Id", ftInteger);
-    blobs.InternalFields.Add("Data", ftBlob);
-    AddIndex(blobs, "ixId", {"Id"}, true);
-    UdbAddTable(*FStorage, blobs);
     OpenTables();
   }
 
@@ -303,6 +287,29 @@ private:
 };
 
 }  // namespace
+
+void CreateUdbBenchFile(const std::string& path) {
+  using namespace udb;
+  UdbCreateDatabase(path, {});
+  TUdbStorage storage;
+  storage.Open(path, {});
+  TTableDef def;
+  def.TableName = "bench";
+  def.InternalFields.Add("Key", ftString, 16);
+  def.InternalFields.Add("Num", ftInteger);
+  def.InternalFields.Add("Stamp", ftDateTime);
+  def.InternalFields.Add("Memo", ftMemo);
+  AddIndex(def, "ixKey", {"Key"}, true);
+  AddIndex(def, "ixNum", {"Num", "Key"}, false);
+  AddIndex(def, "ixStamp", {"Stamp", "Key"}, false);
+  UdbAddTable(storage, def);
+  TTableDef blobs;
+  blobs.TableName = "blobs";
+  blobs.InternalFields.Add("Id", ftInteger);
+  blobs.InternalFields.Add("Data", ftBlob);
+  AddIndex(blobs, "ixId", {"Id"}, true);
+  UdbAddTable(storage, blobs);
+}
 
 std::unique_ptr<TBenchEngine> MakeUdbEngine() { return std::make_unique<TUdbEngine>(); }
 

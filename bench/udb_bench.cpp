@@ -1,5 +1,7 @@
 // udb_bench: the same workloads, on the same seeded data, on the udb engine
-// and on SQLite (default configuration, and without a journal), in one run.
+// through the table session ("udb") and through the dataset components
+// ("udb-dataset": TUdbDataBase / TUdbTable, as the application uses it), and
+// on SQLite (default configuration, and without a journal), in one run.
 //
 //   QUILLORY_BENCH_N=100000 udb_bench [Google Benchmark flags]
 //
@@ -10,6 +12,10 @@
 //   filter_eq       Num = 42 (indexed field), each matching record read
 //   filter_range    Stamp BETWEEN two dates 36 days apart (indexed)
 //   filter_like     Memo LIKE '%zephyr%' (not indexed)
+//   range_eq        the records of filter_eq through a key range on the Num
+//                   index (udb-dataset: SetRange; SQLite: the same query)
+//   range_stamp     the records of filter_range through a key range on the
+//                   Stamp index (udb-dataset: SetRange; SQLite: the same query)
 //   blob_write_*    one record with a 4 KB / 64 KB / 1 MB blob (per write)
 //   blob_read_*     that blob read back (per read)
 //   open            connect to the N-record file and open its table
@@ -47,20 +53,22 @@ struct TEngineSlot {
 
 std::vector<TEngineSlot>& Slots() {
   static std::vector<TEngineSlot> slots = [] {
-    std::vector<TEngineSlot> s(3);
+    std::vector<TEngineSlot> s(4);
     s[0].Name = "udb";
     s[0].Make = [] { return MakeUdbEngine(); };
-    s[1].Name = "sqlite-default";
-    s[1].Make = [] { return MakeSqliteEngine(true); };
-    s[2].Name = "sqlite-nojournal";
-    s[2].Make = [] { return MakeSqliteEngine(false); };
+    s[1].Name = "udb-dataset";
+    s[1].Make = [] { return MakeUdbDataSetEngine(); };
+    s[2].Name = "sqlite-default";
+    s[2].Make = [] { return MakeSqliteEngine(true); };
+    s[3].Name = "sqlite-nojournal";
+    s[3].Make = [] { return MakeSqliteEngine(false); };
     return s;
   }();
   return slots;
 }
 
 std::string NewFile(TEngineSlot& slot) {
-  return BenchDir() + "/" + slot.Name + "-" + std::to_string(++slot.Files) + (slot.Name == "udb" ? ".qyd" : ".db");
+  return BenchDir() + "/" + slot.Name + "-" + std::to_string(++slot.Files) + (slot.Name.rfind("udb", 0) == 0 ? ".qyd" : ".db");
 }
 
 // Opens the posted file again, as the application opens an existing file:
@@ -168,9 +176,12 @@ void Open(benchmark::State& state, TEngineSlot& slot) {
   slot.Engine->Open(slot.Path);
 }
 
+// Registers the workload on every engine but `skip`.
 template <class F>
-void Register(const std::string& workload, F body, int iterations, benchmark::TimeUnit unit) {
+void Register(const std::string& workload, F body, int iterations, benchmark::TimeUnit unit,
+              const std::string& skip = {}) {
   for (TEngineSlot& slot : Slots()) {
+    if (slot.Name == skip) continue;
     TEngineSlot* s = &slot;
     auto* b = benchmark::RegisterBenchmark((workload + "/" + slot.Name).c_str(),
                                            [s, body](benchmark::State& state) {
@@ -188,6 +199,8 @@ void Register(const std::string& workload, F body, int iterations, benchmark::Ti
 int FilterEq(TBenchEngine& e, const TBenchData& d) { return e.FilterEqualNum(d.EqualNum); }
 int FilterRange(TBenchEngine& e, const TBenchData& d) { return e.FilterStampRange(d.RangeLow, d.RangeHigh); }
 int FilterLike(TBenchEngine& e, const TBenchData& d) { return e.FilterMemoLike(d.LikeWord); }
+int RangeEq(TBenchEngine& e, const TBenchData& d) { return e.RangeEqualNum(d.EqualNum); }
+int RangeStamp(TBenchEngine& e, const TBenchData& d) { return e.RangeStamp(d.RangeLow, d.RangeHigh); }
 
 void RegisterAll() {
   using benchmark::kMicrosecond;
@@ -202,6 +215,11 @@ void RegisterAll() {
            0, kMicrosecond);
   Register("filter_like", [](benchmark::State& s, TEngineSlot& e) { Filter(s, e, "filter_like", FilterLike); },
            0, kMillisecond);
+  // The session has no key-range path of its own beyond its filter rows.
+  Register("range_eq", [](benchmark::State& s, TEngineSlot& e) { Filter(s, e, "filter_eq", RangeEq); }, 0,
+           kMicrosecond, "udb");
+  Register("range_stamp", [](benchmark::State& s, TEngineSlot& e) { Filter(s, e, "filter_range", RangeStamp); },
+           0, kMicrosecond, "udb");
   const struct {
     const char* name;
     int size;

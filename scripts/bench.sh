@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The full benchmark run: builds udb_bench in Release (build-release/) and runs
-# every workload on udb and on SQLite with N records (default 100000), then
-# prints the table of pairs and ratios (workload | udb | sqlite-default |
-# sqlite-nojournal | ratio). Extra arguments go to Google Benchmark, e.g.
+# every workload on udb (through the table session and through the dataset
+# components) and on SQLite with N records (default 100000), then prints the
+# table of times and ratios (workload | udb (session) | udb-dataset |
+# sqlite-default | sqlite-nojournal | ratio session | ratio dataset). Extra
+# arguments go to Google Benchmark, e.g.
 #   bash scripts/bench.sh --benchmark_filter='post|locate'
 # Files are written to a temporary folder that is removed at the end.
 set -euo pipefail
