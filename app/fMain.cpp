@@ -42,6 +42,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -179,12 +181,35 @@ void TfrmMain::CreateComponents() {
 
   FClient = new QStackedWidget(this);
   FClient->setObjectName(QStringLiteral("pnlClient"));
-  auto* idle = new QLabel(FClient);
+  // No journal open: the program's picture and the two ways to begin, so a
+  // first start does not face an empty window.
+  auto* idle = new QWidget(FClient);
   idle->setObjectName(QStringLiteral("pnlIdle"));
-  idle->setAlignment(Qt::AlignCenter);
-  idle->setPixmap(AppIcons::ApplicationIcon().pixmap(128, 128, QIcon::Disabled));
   idle->setBackgroundRole(QPalette::Dark);
   idle->setAutoFillBackground(true);
+  auto* idleLayout = new QVBoxLayout(idle);
+  idleLayout->addStretch(1);
+  auto* logo = new QLabel(idle);
+  logo->setAlignment(Qt::AlignCenter);
+  logo->setPixmap(AppIcons::ApplicationIcon().pixmap(128, 128, QIcon::Disabled));
+  idleLayout->addWidget(logo);
+  auto* hint = new QLabel(QStringLiteral("No journal is open."), idle);
+  hint->setObjectName(QStringLiteral("lblIdle"));
+  hint->setAlignment(Qt::AlignCenter);
+  idleLayout->addWidget(hint);
+  auto* idleButtons = new QHBoxLayout;
+  idleButtons->addStretch(1);
+  auto* newJournal = new QPushButton(QStringLiteral("&New Journal..."), idle);
+  newJournal->setObjectName(QStringLiteral("btnIdleNew"));
+  auto* openJournal = new QPushButton(QStringLiteral("&Open Journal..."), idle);
+  openJournal->setObjectName(QStringLiteral("btnIdleOpen"));
+  idleButtons->addWidget(newJournal);
+  idleButtons->addWidget(openJournal);
+  idleButtons->addStretch(1);
+  idleLayout->addLayout(idleButtons);
+  idleLayout->addStretch(1);
+  connect(newJournal, &QPushButton::clicked, this, [this] { actFileNew->trigger(); });
+  connect(openJournal, &QPushButton::clicked, this, [this] { actFileOpen->trigger(); });
   FClient->addWidget(idle);
   setCentralWidget(FClient);
 

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -79,6 +81,24 @@ TEST_F(MainWindowTest, HasCaptionAndMainMenuInOrder) {
   }
   EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&View", "&Insert", "F&ormat", "&Tools", "&Help"}));
   EXPECT_EQ(names, QStringList({"mnuFile", "mnuEdit", "mnuView", "mnuInsert", "mnuFormat", "mnuTools", "mnuHelp"}));
+}
+
+// With no journal open the window offers the two ways to begin.
+TEST_F(MainWindowTest, WithoutAJournalTheWindowOffersNewAndOpen) {
+  auto* open = FWindow->findChild<QPushButton*>(QStringLiteral("btnIdleOpen"));
+  auto* create = FWindow->findChild<QPushButton*>(QStringLiteral("btnIdleNew"));
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(create, nullptr);
+  // The commands themselves (dialogs) are taken off: only that they were
+  // asked for counts.
+  QObject::disconnect(FWindow->actFileOpen, &QAction::triggered, nullptr, nullptr);
+  QObject::disconnect(FWindow->actFileNew, &QAction::triggered, nullptr, nullptr);
+  QSignalSpy openedAgain(FWindow->actFileOpen, &QAction::triggered);
+  QSignalSpy createdAgain(FWindow->actFileNew, &QAction::triggered);
+  open->click();
+  create->click();
+  EXPECT_EQ(openedAgain.count(), 1);
+  EXPECT_EQ(createdAgain.count(), 1);
 }
 
 TEST_F(MainWindowTest, FileToolsAndHelpMenusHoldTheirCommandsInOrder) {
