@@ -66,7 +66,7 @@ void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t
   const std::uint32_t ps = PageSize();
   if (address <= 0 || address % static_cast<TUdbAddress>(ps) != 0 ||
       address < static_cast<TUdbAddress>(UdbFixedAreaPages * ps) ||
-      static_cast<std::int64_t>(address) + ps > FFile.FileSize())
+      !FFile.Reaches(static_cast<std::int64_t>(address) + ps))
     UdbRaiseFmt(UdbErr::InternalError, "TMapPageMgr.ReadMapPage", "Map Page address invalid (%d)", address);
   FFile.InternalRead(address, ps, page);
   std::uint32_t seq = GetLE32(page + SeqOffset);
@@ -682,7 +682,7 @@ void TDiskMgr::CheckOwnedBlock(TUdbAddress address, std::uint32_t length, std::u
                 static_cast<long long>(pageNo), what, found);
   };
   if (first < fixedEnd) refuse(first / FPageSize, "is in the fixed area at", static_cast<unsigned>(first));
-  if (end > FFile.FileSize()) refuse(first / FPageSize, "runs past the end of the file of", static_cast<unsigned>(FFile.FileSize()));
+  if (!FFile.Reaches(end)) refuse(first / FPageSize, "runs past the end of the file of", static_cast<unsigned>(FFile.FileSize()));
   const std::int64_t lastPage = (end - 1) / FPageSize;
   std::int64_t pageNo = first / FPageSize;
   while (pageNo <= lastPage) {

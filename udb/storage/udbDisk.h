@@ -331,6 +331,7 @@ public:
 
   // --- inspection ---
   std::int64_t FileSize() const { return FFile.FileSize(); }
+  bool FileReaches(std::int64_t end) const { return FFile.Reaches(end); }
   // The map entry of the page holding `address` (under the header read lock);
   // 0 for a page past the last map page's range.
   std::uint16_t GetMapEntry(TUdbAddress address);

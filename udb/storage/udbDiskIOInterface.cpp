@@ -69,7 +69,7 @@ void TDiskIOInterface::Close() {
 
 void TDiskIOInterface::CheckBlockAddress(TUdbAddress address, const char* context) {
   if (address <= 0 ||
-      static_cast<std::int64_t>(address) + FBlockSize > FDiskMgr->FileSize())
+      !FDiskMgr->FileReaches(static_cast<std::int64_t>(address) + FBlockSize))
     UdbRaiseFmt(UdbErr::InternalError, context, "Free block address %d is invalid", address);
   FDiskMgr->CheckOwnedBlock(address, FBlockSize, static_cast<std::uint16_t>(FOwnerCode), context);
 }
@@ -202,7 +202,7 @@ std::vector<TUdbAddress> TDiskIOInterface::AllocateBlocks(std::size_t count, con
     const auto take = static_cast<std::uint32_t>(
         std::min<std::size_t>(runCount, count - addresses.size()));
     const bool rest = take < runCount;
-    if (static_cast<std::int64_t>(f) + static_cast<std::int64_t>(take) * b > FDiskMgr->FileSize())
+    if (!FDiskMgr->FileReaches(static_cast<std::int64_t>(f) + static_cast<std::int64_t>(take) * b))
       UdbRaiseFmt(UdbErr::InternalError, kContext, "Free block list is invalid at %d", f);
     run.assign(static_cast<std::size_t>(take) * b + (rest ? kRunHeaderSize : 0), 0);
     for (std::uint32_t j = 0; j < take; ++j) {

@@ -96,6 +96,7 @@ void TUdbFile::Open(const std::string& fileName) {
                  (err == EAGAIN || err == EACCES ? kSharingViolation : std::strerror(err)));
   }
   FHandle = fd;
+  FKnownSize = 0;
   FFileName = fileName;
   FScratch.assign(FPageSize, 0);
 
@@ -113,6 +114,7 @@ void TUdbFile::Close() {
   if (FHandle >= 0) {
     ::close(FHandle);  // releases every OFD lock of this description
     FHandle = -1;
+    FKnownSize = 0;
   }
 }
 
@@ -120,7 +122,14 @@ std::int64_t TUdbFile::FileSize() const {
   if (FHandle < 0) return 0;
   struct stat st {};
   if (fstat(FHandle, &st) != 0) return 0;
+  FKnownSize = std::max<std::int64_t>(FKnownSize, st.st_size);
   return st.st_size;
+}
+
+bool TUdbFile::Reaches(std::int64_t end) const {
+  if (FHandle < 0) return false;
+  if (end <= FKnownSize) return true;
+  return end <= FileSize();
 }
 
 void TUdbFile::CheckRange(TUdbAddress address, std::uint32_t length, bool write,

@@ -94,6 +94,11 @@ public:
   // a whole page.
   TUdbAddress AppendAddress() const;
   std::int64_t FileSize() const;
+  // Whether the file holds every byte before `end`. Database files only
+  // grow, so a size seen once stays a lower bound: the file is asked again
+  // (fstat) only when `end` lies beyond it. For the address checks made on
+  // every block written.
+  bool Reaches(std::int64_t end) const;
 
   // Exclusive (write) or shared (read) byte-range lock owned by this open file
   // description; fails at once when another description holds a conflicting
@@ -107,6 +112,7 @@ private:
   void CheckRange(TUdbAddress address, std::uint32_t length, bool write, const char* context);
 
   int FHandle = -1;
+  mutable std::int64_t FKnownSize = 0;  // a lower bound of the file size (Reaches)
   std::string FFileName;
   std::uint32_t FPageSize = UdbPageSize;
   bool FReadOnly = false;
