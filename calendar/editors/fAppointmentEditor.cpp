@@ -425,6 +425,9 @@ bool TfrmBaseEventEditor::ApplyRecurrence() {
   }
   if (rec->EditorResult != rerConfirmed) return true;
   if (rec->EditSeries()) recs->ApplySeriesChanges(rec, &FEvent);
+  // The event is the master of the new series, not an exception of it: the
+  // values just saved are the series' own.
+  FEvent.SetExceptionFields(QString());
   if (!recs->GenerateSeries(rec, &FEvent, rgsNew, rec->RangeStart, rec->RangeEnd) || rec->Occurrences().empty())
     return false;
   rec->SetEditSeries(false);
