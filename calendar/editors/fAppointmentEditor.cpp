@@ -403,15 +403,17 @@ void TfrmBaseEventEditor::EditRecurrence() {
 
 void TfrmBaseEventEditor::ShowRecurrenceState() {
   TqkRecurrence* rec = FEvent.Recurrence();
-  if (rec && rec->EditorResult == rerConfirmed) {
-    const QString summary = QString::fromStdString(GetPatternText(rec->Pattern, base::FormatSettings()));
+  if (rec && rec->EditorResult == rerConfirmed) ShowRecurrenceSummary(rec);
+  else if (!rec || rec->EditorResult == rerRemoved) ShowRecurrenceSummary(nullptr);
+}
+
+void TfrmBaseEventEditor::ShowRecurrenceSummary(const TqkRecurrence* recurrence) {
+  if (recurrence) {
+    const QString summary = QString::fromStdString(GetPatternText(recurrence->Pattern, base::FormatSettings()));
     lblRecurrenceDesc->setText(QStringLiteral("Recurrence: \n") + summary);
-    lblRecurrenceDesc->show();
-    pnlDates->hide();
-  } else if (!rec || rec->EditorResult == rerRemoved) {
-    lblRecurrenceDesc->hide();
-    pnlDates->show();
   }
+  lblRecurrenceDesc->setVisible(recurrence != nullptr);
+  pnlDates->setVisible(recurrence == nullptr);
 }
 
 bool TfrmBaseEventEditor::ApplyRecurrence() {
@@ -454,6 +456,18 @@ void TfrmBaseEventEditor::reject() {
 
 void TfrmBaseEventEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (!FShownOnce) {
+    FShownOnce = true;
+    // A recurring event shows its pattern: in place of the dates when the
+    // series is being edited, else in the message strip.
+    if (TqkRecurrence* rec = FEvent.Recurrence()) {
+      if (rec->EditSeries()) {
+        ShowRecurrenceSummary(rec);
+      } else {
+        ShowMessage(QString::fromStdString(GetPatternText(rec->Pattern, base::FormatSettings())));
+      }
+    }
+  }
   if (FReadOnly) btnCancel->setFocus();
   else edtSubject->setFocus();
 }

@@ -121,6 +121,8 @@ protected:
   // Shows the summary in place of the dates when the pattern was confirmed,
   // the dates again when it was removed.
   void ShowRecurrenceState();
+  // The pattern's summary in place of the dates; nullptr: the dates again.
+  void ShowRecurrenceSummary(const TqkRecurrence* recurrence);
   // After the event's values were saved: a confirmed pattern regenerates
   // the series (made in the store through the collection), a removed one
   // goes. False when the series could not be made (the editor stays open).

@@ -433,5 +433,32 @@ TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeT
   EXPECT_EQ(Appts.Recurrences()->Count(), 0);
 }
 
+TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorRestoresAnEditedPattern) {
+  const TqkRecurrencePattern original = Pattern(Terms(pkDaily, 1), At(Monday, 9), At(Monday, 10), retCount, 5);
+  TqkRecurrence* rec = Recurring(original);
+  TqkCustomEvent* master = rec->Occurrences().front();
+  rec->SetEditSeries(true);
+  test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    if (!editor) return;
+    editor->spedtDDayCount->SetValue(3);
+    editor->btnOK->click();
+  });
+  TfrmAppointmentEditor editor(*static_cast<TqkAppointment*>(master), Min15);
+  ASSERT_TRUE(editor.btnRecurrence->isEnabled());
+  editor.btnRecurrence->click();
+  EXPECT_EQ(rec->Pattern.Interval, 3);
+  EXPECT_EQ(rec->EditorResult, rerConfirmed);
+  EXPECT_TRUE(editor.lblRecurrenceDesc->isVisibleTo(&editor));
+  EXPECT_NE(editor.lblRecurrenceDesc->text().indexOf(QStringLiteral("every 3 days")), -1);
+  QTest::keyClick(&editor, Qt::Key_Escape);
+  EXPECT_EQ(editor.result(), QDialog::Rejected);
+  EXPECT_EQ(rec->Pattern, original);
+  EXPECT_NE(rec->EditorResult, rerConfirmed);
+  EXPECT_FALSE(rec->EditSeries());
+  EXPECT_EQ(master->Recurrence(), rec);
+}
+
 }  // namespace
 }  // namespace cal
