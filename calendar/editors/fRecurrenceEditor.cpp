@@ -775,6 +775,17 @@ void TfrmRecurrenceEditor::TimesChanged(bool startChanged) {
     return;
   }
   combo->setEditText(TimeText(DayPlusMinutes(0, minute)));
+  if (startChanged) {
+    // The end list offers the times from the start on.
+    const QString end = cboAppEndTime->currentText();
+    cboAppEndTime->clear();
+    for (int i = 0; i < cboAppStartTime->count(); ++i) {
+      int m = 0;
+      if (TryParseTimeText(cboAppStartTime->itemText(i), m) && m >= minute)
+        cboAppEndTime->addItem(cboAppStartTime->itemText(i));
+    }
+    cboAppEndTime->setEditText(end);
+  }
   ShowDuration();
   Preview();
 }

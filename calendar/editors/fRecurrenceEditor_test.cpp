@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include "calendar/model/qkRecurrence.h"
 #include "calendar/model/qkRecurrenceText.h"
 #include "calendar/model/qkScriptedPrompt.h"
+#include "calendar/model/qkTimeScale.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDateEdit.h"
 #include "calendar/views/qkMultiMonths.h"
@@ -336,6 +338,29 @@ TEST_F(RecurrenceEditorTest, RemoveRecurrenceAnswersThree) {
   QTest::mouseClick(editor->btnRemoveRecurrence, Qt::LeftButton);
   EXPECT_EQ(editor->result(), TfrmRecurrenceEditor::RemoveResult);
   EXPECT_EQ(rec->EditorResult, rerRemoved);
+}
+
+TEST_F(RecurrenceEditorTest, NewTimesMoveThePatternTimesAndTheDuration) {
+  TqkRecurrence* rec = Recurring(Pattern(Terms(pkDaily, 1), At(Monday, 9), At(Monday, 10), retCount, 3));
+  auto editor = Open(*rec);
+  EXPECT_EQ(editor->cboAppDuration->currentText(), DurationText(DurationIndexOf(60)));
+  editor->cboAppStartTime->setEditText(Hm(13, 30));
+  emit editor->cboAppStartTime->lineEdit()->editingFinished();
+  EXPECT_EQ(editor->cboAppEndTime->itemText(0), Hm(13, 30));  // the end list starts at the start
+  editor->cboAppDuration->setCurrentIndex(DurationIndexOf(120));
+  emit editor->cboAppDuration->activated(DurationIndexOf(120));
+  EXPECT_EQ(editor->cboAppEndTime->currentText(), Hm(15, 30));
+  editor->cboAppEndTime->setEditText(QStringLiteral("half past"));
+  emit editor->cboAppEndTime->lineEdit()->editingFinished();
+  ASSERT_EQ(Prompt.Records().size(), 1u);  // not a time
+  editor->cboAppEndTime->setEditText(Hm(14, 10));
+  emit editor->cboAppEndTime->lineEdit()->editingFinished();
+  EXPECT_EQ(editor->cboAppDuration->currentText(), QStringLiteral("0 hours  40 minutes"));
+  editor->btnOK->click();
+  EXPECT_EQ(MinuteOfDay(rec->Pattern.StartDate), 13 * 60 + 30);
+  EXPECT_EQ(MinuteOfDay(rec->Pattern.EndDate), 14 * 60 + 10);
+  EXPECT_EQ(rec->ApptStartTime, Hm(13, 30));
+  EXPECT_EQ(rec->ApptEndTime, Hm(14, 10));
 }
 
 TEST_F(RecurrenceEditorTest, ATaskHasNoAppointmentTimeGroup) {
