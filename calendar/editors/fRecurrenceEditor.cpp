@@ -134,7 +134,11 @@ TfrmRecurrenceEditor::TfrmRecurrenceEditor(TqkRecurrence& recurrence, const TqkR
   adjustSize();
 }
 
-TfrmRecurrenceEditor::~TfrmRecurrenceEditor() = default;
+TfrmRecurrenceEditor::~TfrmRecurrenceEditor() {
+  // The children go after the form's own fields: a time edit that loses the
+  // focus while it is destroyed must not call back into the form.
+  for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
 
 // --- building ------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // button makes a stored series.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -361,6 +362,20 @@ TEST_F(RecurrenceEditorTest, NewTimesMoveThePatternTimesAndTheDuration) {
   EXPECT_EQ(MinuteOfDay(rec->Pattern.EndDate), 14 * 60 + 10);
   EXPECT_EQ(rec->ApptStartTime, Hm(13, 30));
   EXPECT_EQ(rec->ApptEndTime, Hm(14, 10));
+}
+
+TEST_F(RecurrenceEditorTest, DestroyingTheFormWithATimeBeingTypedCallsNothingBack) {
+  TqkRecurrence* rec = Recurring(Pattern(Terms(pkDaily, 1), At(Monday, 9), At(Monday, 10), retCount, 3));
+  const TqkRecurrencePattern before = rec->Pattern;
+  auto editor = Open(*rec);
+  editor->show();
+  QApplication::setActiveWindow(editor.get());
+  editor->cboAppStartTime->lineEdit()->setFocus();
+  editor->cboAppStartTime->setEditText(QStringLiteral("not a time"));
+  QApplication::processEvents();
+  editor.reset();
+  EXPECT_TRUE(Prompt.Records().empty());
+  EXPECT_EQ(rec->Pattern, before);
 }
 
 TEST_F(RecurrenceEditorTest, ATaskHasNoAppointmentTimeGroup) {
