@@ -199,7 +199,11 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
   }
 }
 
-TfrmBaseEventEditor::~TfrmBaseEventEditor() = default;
+TfrmBaseEventEditor::~TfrmBaseEventEditor() {
+  // The children go after the editor's own fields: a time edit that loses
+  // the focus while it is destroyed must not call back into the editor.
+  for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
 
 TqkPrompt& TfrmBaseEventEditor::Prompt() const { return FServices.GetPrompt(); }
 TqkSoundSink& TfrmBaseEventEditor::Sound() const { return FServices.GetSound(); }
