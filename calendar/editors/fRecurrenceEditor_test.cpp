@@ -500,5 +500,27 @@ TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorRestoresAnEditedPatte
   EXPECT_EQ(master->Recurrence(), rec);
 }
 
+TEST_F(RecurrenceEditorTest, RemoveRecurrenceThroughTheAppointmentEditorEndsTheSeries) {
+  TqkRecurrence* rec = Recurring(Pattern(Terms(pkDaily, 1), At(Monday, 9), At(Monday, 10), retCount, 5));
+  auto* master = static_cast<TqkAppointment*>(rec->Occurrences().front());
+  ASSERT_TRUE(Appts.Recurrences()->GenerateSeries(rec, master, rgsNew, 0, 0));
+  ASSERT_EQ(Appts.Count(), 5);
+  rec->SetEditSeries(true);
+  test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    if (auto* editor = qobject_cast<TfrmRecurrenceEditor*>(modal)) editor->btnRemoveRecurrence->click();
+  });
+  TfrmAppointmentEditor editor(*master, Min15);
+  editor.btnRecurrence->click();
+  EXPECT_EQ(rec->EditorResult, rerRemoved);
+  EXPECT_FALSE(editor.lblRecurrenceDesc->isVisibleTo(&editor));
+  editor.btnOK->click();
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
+  EXPECT_EQ(master->Recurrence(), nullptr);
+  EXPECT_TRUE(master->RecurrenceID().isEmpty());
+  EXPECT_EQ(Appts.Count(), 1);
+  EXPECT_EQ(Appts.Recurrences()->Count(), 0);
+}
+
 }  // namespace
 }  // namespace cal
