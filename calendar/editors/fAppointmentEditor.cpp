@@ -26,6 +26,8 @@
 #include "calendar/model/qkCategories.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEventTypes.h"
+#include "calendar/model/qkRecurrence.h"
+#include "calendar/model/qkRecurrenceText.h"
 #include "calendar/model/qkReminderLink.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDayViewControl.h"
@@ -184,12 +186,24 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     copy.Assign(FAttachments);
     if (FServices.GetDialogs().EditAttachments(copy)) FAttachments.Assign(copy);
   });
-  // The recurrence editor is not part of this build: the series keeps its
-  // pattern.
-  btnRecurrence->setEnabled(false);
+  connect(btnRecurrence, &QPushButton::clicked, this, [this] { EditRecurrence(); });
+  {
+    // A recurring event's pattern is edited only through its series; a
+    // shared event has none.
+    TqkRecurrence* rec = FEvent.Recurrence();
+    const bool canRecur = FEvent.Events() && FEvent.Events()->Recurrences() && FEvent.ShareID().isEmpty() &&
+                          (!rec || rec->EditSeries());
+    btnRecurrence->setEnabled(canRecur);
+    // Not edited yet in this editor.
+    if (rec) rec->EditorResult = rerNotEdited;
+  }
 }
 
-TfrmBaseEventEditor::~TfrmBaseEventEditor() = default;
+TfrmBaseEventEditor::~TfrmBaseEventEditor() {
+  // The children go after the editor's own fields: a time edit that loses
+  // the focus while it is destroyed must not call back into the editor.
+  for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
 
 TqkPrompt& TfrmBaseEventEditor::Prompt() const { return FServices.GetPrompt(); }
 TqkSoundSink& TfrmBaseEventEditor::Sound() const { return FServices.GetSound(); }
@@ -363,11 +377,101 @@ void TfrmBaseEventEditor::SaveAndClose() {
   if (FReadOnly) return;
   if (!Validate()) return;
   if (!Save()) return;
+  if (!ApplyRecurrence()) return;
   accept();
+}
+
+void TfrmBaseEventEditor::EditRecurrence() {
+  TqkCustomEvents* events = FEvent.Events();
+  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
+  if (!recs) return;
+  TqkRecurrence* rec = FEvent.Recurrence();
+  if (!FRecurrenceBackedUp) {
+    FRecurrenceBackedUp = true;
+    if (rec) {
+      FBackupPattern = rec->Pattern;
+      FBackupStartTime = rec->ApptStartTime;
+      FBackupEndTime = rec->ApptEndTime;
+      FBackupEditorResult = rerNotEdited;
+      rec->EditorResult = rerNotEdited;
+    }
+  }
+  if (rec) {
+    rec->IsAppointment = FEvent.IsAppointment();
+    rec->Edit();
+  } else if (recs->CreateForEvent(&FEvent)) {
+    FRecurrenceMadeHere = true;
+  }
+  ShowRecurrenceState();
+}
+
+void TfrmBaseEventEditor::ShowRecurrenceState() {
+  TqkRecurrence* rec = FEvent.Recurrence();
+  if (rec && rec->EditorResult == rerConfirmed) ShowRecurrenceSummary(rec);
+  else if (!rec || rec->EditorResult == rerRemoved) ShowRecurrenceSummary(nullptr);
+}
+
+void TfrmBaseEventEditor::ShowRecurrenceSummary(const TqkRecurrence* recurrence) {
+  if (recurrence) {
+    const QString summary = QString::fromStdString(GetPatternText(recurrence->Pattern, base::FormatSettings()));
+    lblRecurrenceDesc->setText(QStringLiteral("Recurrence: \n") + summary);
+  }
+  lblRecurrenceDesc->setVisible(recurrence != nullptr);
+  pnlDates->setVisible(recurrence == nullptr);
+}
+
+bool TfrmBaseEventEditor::ApplyRecurrence() {
+  TqkCustomEvents* events = FEvent.Events();
+  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
+  TqkRecurrence* rec = FEvent.Recurrence();
+  if (!recs || !rec) return true;
+  if (rec->EditorResult == rerRemoved) {
+    recs->RemoveRecurrence(rec, &FEvent, true);
+    return true;
+  }
+  if (rec->EditorResult != rerConfirmed) return true;
+  if (rec->EditSeries()) recs->ApplySeriesChanges(rec, &FEvent);
+  // The event is the master of the new series, not an exception of it: the
+  // values just saved are the series' own.
+  FEvent.SetExceptionFields(QString());
+  if (!recs->GenerateSeries(rec, &FEvent, rgsNew, rec->RangeStart, rec->RangeEnd) || rec->Occurrences().empty())
+    return false;
+  rec->SetEditSeries(false);
+  rec->EndPatternEdit();
+  return true;
+}
+
+void TfrmBaseEventEditor::reject() {
+  TqkCustomEvents* events = FEvent.Events();
+  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
+  if (TqkRecurrence* rec = FEvent.Recurrence(); rec && recs) {
+    rec->SetEditSeries(false);
+    if (FRecurrenceMadeHere) {
+      recs->RemoveRecurrence(rec, &FEvent, true);
+    } else if (FRecurrenceBackedUp) {
+      rec->Pattern = FBackupPattern;
+      rec->ApptStartTime = FBackupStartTime;
+      rec->ApptEndTime = FBackupEndTime;
+      rec->EditorResult = FBackupEditorResult;
+    }
+  }
+  QDialog::reject();
 }
 
 void TfrmBaseEventEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (!FShownOnce) {
+    FShownOnce = true;
+    // A recurring event shows its pattern: in place of the dates when the
+    // series is being edited, else in the message strip.
+    if (TqkRecurrence* rec = FEvent.Recurrence()) {
+      if (rec->EditSeries()) {
+        ShowRecurrenceSummary(rec);
+      } else {
+        ShowMessage(QString::fromStdString(GetPatternText(rec->Pattern, base::FormatSettings())));
+      }
+    }
+  }
   if (FReadOnly) btnCancel->setFocus();
   else edtSubject->setFocus();
 }
@@ -761,7 +865,18 @@ bool TfrmAppointmentEditor::Save() {
 }
 
 void TfrmAppointmentEditor::SaveAndClose() {
-  if (FReadOnly || !Validate()) return;
+  if (FReadOnly) return;
+  // A confirmed pattern brings its own times and first day; the end keeps
+  // the event's day span.
+  if (TqkRecurrence* rec = FEvent.Recurrence(); rec && rec->EditorResult == rerConfirmed) {
+    if (!rec->ApptStartTime.isEmpty()) cboStartTime->setEditText(rec->ApptStartTime);
+    if (!rec->ApptEndTime.isEmpty()) cboEndTime->setEditText(rec->ApptEndTime);
+    const int span = static_cast<int>(dtStartDate->date().daysTo(dtEndDate->date()));
+    const QDate first = DayToQDate(std::floor(rec->Pattern.StartDate));
+    dtStartDate->setDate(first);
+    dtEndDate->setDate(first.addDays(span));
+  }
+  if (!Validate()) return;
   // A span over several days may become an all-day event.
   if (!cbxAllDay->isChecked() && dtStartDate->date() != dtEndDate->date() &&
       Prompt().Confirm(QString::fromLatin1(kSpansDays)))
@@ -771,6 +886,7 @@ void TfrmAppointmentEditor::SaveAndClose() {
   const base::TDateTime start = ShownStart(), end = ShownEnd();
   if (!Appointment().MoveTo(std::floor(start), std::floor(end), TimeText(start), TimeText(end), true, true)) return;
   if (!Save()) return;
+  if (!ApplyRecurrence()) return;
   accept();
 }
 

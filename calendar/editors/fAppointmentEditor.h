@@ -23,6 +23,7 @@
 
 #include "base/DateTime.h"
 #include "calendar/model/qkEvents.h"
+#include "calendar/model/qkRecurrencePattern.h"
 #include "calendar/model/qkServices.h"
 #include "calendar/model/qkTimeScale.h"
 
@@ -114,6 +115,21 @@ protected:
   QWidget* BuildBottom();
   void ReminderToggled(bool on);
   void TypeChosen(int index);
+  // Recurrence... : the event's recurrence editor, or a new recurrence for
+  // the event (the recurrence's values are backed up the first time).
+  void EditRecurrence();
+  // Shows the summary in place of the dates when the pattern was confirmed,
+  // the dates again when it was removed.
+  void ShowRecurrenceState();
+  // The pattern's summary in place of the dates; nullptr: the dates again.
+  void ShowRecurrenceSummary(const TqkRecurrence* recurrence);
+  // After the event's values were saved: a confirmed pattern regenerates
+  // the series (made in the store through the collection), a removed one
+  // goes. False when the series could not be made (the editor stays open).
+  bool ApplyRecurrence();
+  // Cancel, Escape and the window's close button: a recurrence made here is
+  // removed, an existing one takes back its values from before the editor.
+  void reject() override;
   // The type's defaults shown in the controls (the event is not touched).
   virtual void ShowTypeDefaults(const TqkEventType& type);
 
@@ -126,6 +142,12 @@ protected:
   TColor FColor = clWindow;
   TqkAttachmentList FAttachments;
   QString FAlarmFile;
+  // The recurrence's values before its editor was first opened here.
+  bool FRecurrenceBackedUp = false;
+  TqkRecurrencePattern FBackupPattern;
+  QString FBackupStartTime, FBackupEndTime;
+  int FBackupEditorResult = 3;
+  bool FRecurrenceMadeHere = false;
 };
 
 class TfrmAppointmentEditor : public TfrmBaseEventEditor {

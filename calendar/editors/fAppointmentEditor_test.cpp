@@ -4,6 +4,7 @@
 // leaving the appointment as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "calendar/editors/fAppointmentEditor.h"
 #include "calendar/editors/fDateDialogs.h"
@@ -65,6 +67,20 @@ protected:
   TqkServices Services;
   TqkAppointments Appts;
 };
+
+TEST_F(EditorTest, DestroyingTheEditorWithATimeBeingTypedCallsNothingBack) {
+  TqkAppointment* a = Make(Today, 14, 0, 15, 0);
+  {
+    auto editor = std::make_unique<TfrmAppointmentEditor>(*a, Min15);
+    editor->show();
+    QApplication::setActiveWindow(editor.get());
+    editor->cboStartTime->lineEdit()->setFocus();
+    editor->cboStartTime->setEditText(QStringLiteral("not a time"));
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(Prompt.Records().empty());
+  EXPECT_EQ(a->StartTime(), Hm(14));
+}
 
 TEST_F(EditorTest, LoadsTheAppointment) {
   TqkAppointment* a = Make(Today, 14, 0, 15, 0);

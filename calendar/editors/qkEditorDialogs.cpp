@@ -2,6 +2,7 @@
 
 #include "calendar/editors/fAppointmentEditor.h"
 #include "calendar/editors/fDateDialogs.h"
+#include "calendar/editors/fRecurrenceEditor.h"
 #include "calendar/editors/qkTaskEditor.h"
 #include "calendar/model/qkEvents.h"
 
@@ -15,6 +16,11 @@ bool TqkEditorDialogs::EditEvent(TqkCustomEvent& event, TIntervals intervals) {
   auto* appointment = dynamic_cast<TqkAppointment*>(&event);
   if (!appointment) return false;
   TfrmAppointmentEditor editor(*appointment, intervals, FParent);
+  return editor.exec() == QDialog::Accepted;
+}
+
+bool TqkEditorDialogs::EditRecurrence(TqkRecurrence& recurrence, const TqkRecurrenceEditRequest& request) {
+  TfrmRecurrenceEditor editor(recurrence, request, FParent, FPrompt, FSound);
   return editor.exec() == QDialog::Accepted;
 }
 

@@ -1,7 +1,7 @@
 // The editors layer's dialogs behind the interfaces the model and the views
 // are given: the appointment and task editors for IqkEventDialogs::EditEvent and the
 // navigation dialogs for IqkViewDialogs. The dialogs of other parts
-// (conflicts, sharing, resources, templates, recurrence, attachments) answer
+// (conflicts, sharing, resources, templates, attachments) answer
 // as cancelled until they exist.
 #pragma once
 
@@ -29,7 +29,9 @@ public:
   TqkShareChoice ChooseShareTarget(TqkCustomEvent*) override { return scCancel; }
   bool PickResources(IqkResourceSet&, std::vector<IqkResource*>&) override { return false; }
   bool PickTemplate(TqkApptTemplateList&, int&) override { return false; }
-  bool EditRecurrence(TqkRecurrence&, const TqkRecurrenceEditRequest&) override { return false; }
+  // The recurrence editor, modal; true for OK (see fRecurrenceEditor.h for
+  // the editor result it leaves in the recurrence).
+  bool EditRecurrence(TqkRecurrence& recurrence, const TqkRecurrenceEditRequest& request) override;
   bool EditAttachments(TqkAttachmentList&) override { return false; }
 
   // IqkViewDialogs
