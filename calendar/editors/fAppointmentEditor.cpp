@@ -191,9 +191,14 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     // A recurring event's pattern is edited only through its series; a
     // shared event has none.
     TqkRecurrence* rec = FEvent.Recurrence();
+    // A stored single appointment opened for editing is not turned into a
+    // series here yet: its saved values would be recorded as changes of an
+    // occurrence. New appointments and series are.
     const bool canRecur = FEvent.Events() && FEvent.Events()->Recurrences() && FEvent.ShareID().isEmpty() &&
-                          (!rec || rec->EditSeries());
+                          (rec ? rec->EditSeries() : FEvent.State() != isEdit);
     btnRecurrence->setEnabled(canRecur);
+    if (!rec && FEvent.State() == isEdit)
+      btnRecurrence->setToolTip(QStringLiteral("A series is made from a new appointment"));
     // Not edited yet in this editor.
     if (rec) rec->EditorResult = rerNotEdited;
   }

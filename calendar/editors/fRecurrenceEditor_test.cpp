@@ -456,6 +456,29 @@ TEST_F(RecurrenceEditorTest, AppointmentEditorMakesAStoredWeeklySeries) {
   EXPECT_EQ(Appts.Count(), 10);
 }
 
+// A stored single appointment opened as the planner opens it (ShowEditor)
+// offers no Recurrence... yet (its saved values would be recorded as changes
+// of an occurrence); Cancel leaves it as it was.
+TEST_F(RecurrenceEditorTest, AStoredSingleAppointmentOpenedForEditingOffersNoRecurrence) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  TqkAppointment* a = Make(Monday, 9, 10);
+  ASSERT_TRUE(Appts.DoAfterCreate(a));
+  test::TModalDriver driver;
+  bool enabled = true;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    enabled = editor->btnRecurrence->isEnabled();
+    editor->btnCancel->click();
+  });
+  EXPECT_FALSE(Appts.ShowEditor(a));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_FALSE(enabled);
+  EXPECT_TRUE(store.SeriesRecords.empty());
+  EXPECT_EQ(a->Recurrence(), nullptr);
+}
+
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeThere) {
   TqkAppointment* a = Make(Monday, 9, 10);
   test::TModalDriver driver;
