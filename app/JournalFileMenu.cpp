@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 
 #include "app/AppSettings.h"
 #include "app/JournalBackups.h"
@@ -148,37 +149,86 @@ void TJournalFileMenu::RunRestoreDialog() {
   RestoreBackup(chosen);
 }
 
+namespace {
+
+// What both export dialogs ask: a range of days, a file (with Browse...), and
+// Export / Cancel; Export is taken only with the range in order and a file
+// chosen. The caller adds its own rows between the range and the file.
+class TExportForm {
+public:
+  TExportForm(QWidget* parent, const QString& title, const QDate& from, const QDate& to) : Dialog(parent) {
+    Dialog.setWindowTitle(title);
+    Form = new QFormLayout(&Dialog);
+    From = DateEdit("dtFrom", from);
+    To = DateEdit("dtTo", to);
+    File = new QLineEdit(&Dialog);
+    File->setObjectName(QStringLiteral("txtFile"));
+  }
+  void AddRange() {
+    Form->addRow(QStringLiteral("&From:"), From);
+    Form->addRow(QStringLiteral("&To:"), To);
+  }
+  // The file row and the buttons; Browse asks under `filter()`.
+  void Finish(std::function<QString()> filter) {
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), &Dialog);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(File);
+    fileRow->addWidget(browse);
+    Form->addRow(QStringLiteral("F&ile:"), fileRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
+    Form->addRow(buttons);
+    QObject::connect(browse, &QPushButton::clicked, &Dialog, [this, filter = std::move(filter)] {
+      const QString chosen = QFileDialog::getSaveFileName(&Dialog, Dialog.windowTitle(), File->text(), filter());
+      if (!chosen.isEmpty()) File->setText(chosen);
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &Dialog, [this] {
+      if (To->date() < From->date()) {
+        ShowError(&Dialog, QStringLiteral("The end of the range lies before its start"));
+        return;
+      }
+      if (Path().isEmpty()) {
+        ShowError(&Dialog, QStringLiteral("Please choose the file to export to"));
+        return;
+      }
+      Dialog.accept();
+    });
+  }
+  bool Run() { return Dialog.exec() == QDialog::Accepted; }
+  QString Path() const { return File->text().trimmed(); }
+
+  QDialog Dialog;
+  QFormLayout* Form = nullptr;
+  QDateEdit* From = nullptr;
+  QDateEdit* To = nullptr;
+  QLineEdit* File = nullptr;
+
+private:
+  QDateEdit* DateEdit(const char* name, const QDate& date) {
+    auto* edit = new QDateEdit(date, &Dialog);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setCalendarPopup(true);
+    return edit;
+  }
+};
+
+}  // namespace
+
 void TJournalFileMenu::RunExportDialog() {
   const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
   if (journal.isEmpty()) return;
-  QDialog dialog(FHost.Window);
-  dialog.setWindowTitle(QStringLiteral("Export Journal"));
-  auto* form = new QFormLayout(&dialog);
   const QDate today = QDate::currentDate();
-  auto* from = new QDateEdit(QDate(today.year(), 1, 1), &dialog);
-  from->setObjectName(QStringLiteral("dtFrom"));
-  from->setCalendarPopup(true);
-  auto* to = new QDateEdit(today, &dialog);
-  to->setObjectName(QStringLiteral("dtTo"));
-  to->setCalendarPopup(true);
-  auto* format = new QComboBox(&dialog);
+  TExportForm dialog(FHost.Window, QStringLiteral("Export Journal"), QDate(today.year(), 1, 1), today);
+  auto* format = new QComboBox(&dialog.Dialog);
   format->setObjectName(QStringLiteral("cboFormat"));
   format->addItem(QStringLiteral("Markdown (*.md)"), static_cast<int>(JournalExport::TFormat::Markdown));
   format->addItem(QStringLiteral("HTML page (*.html)"), static_cast<int>(JournalExport::TFormat::Html));
   format->addItem(QStringLiteral("PDF document (*.pdf)"), static_cast<int>(JournalExport::TFormat::Pdf));
-  auto* file = new QLineEdit(&dialog);
-  file->setObjectName(QStringLiteral("txtFile"));
-  auto* browse = new QPushButton(QStringLiteral("&Browse..."), &dialog);
-  auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(file);
-  fileRow->addWidget(browse);
-  form->addRow(QStringLiteral("&From:"), from);
-  form->addRow(QStringLiteral("&To:"), to);
-  form->addRow(QStringLiteral("F&ormat:"), format);
-  form->addRow(QStringLiteral("F&ile:"), fileRow);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
-  form->addRow(buttons);
+  dialog.AddRange();
+  dialog.Form->addRow(QStringLiteral("F&ormat:"), format);
+  dialog.Finish([format] { return format->currentText(); });
+  QLineEdit* file = dialog.File;
 
   const auto currentFormat = [format] { return static_cast<JournalExport::TFormat>(format->currentData().toInt()); };
   const auto suggest = [&] {
@@ -187,25 +237,10 @@ void TJournalFileMenu::RunExportDialog() {
     file->setText(base + QLatin1Char('.') + JournalExport::Suffix(currentFormat()));
   };
   suggest();
-  connect(format, &QComboBox::currentIndexChanged, &dialog, [&] { suggest(); });
-  connect(browse, &QPushButton::clicked, &dialog, [&] {
-    const QString chosen =
-        QFileDialog::getSaveFileName(&dialog, QStringLiteral("Export Journal"), file->text(), format->currentText());
-    if (!chosen.isEmpty()) file->setText(chosen);
-  });
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    if (to->date() < from->date()) {
-      ShowError(&dialog, QStringLiteral("The end of the range lies before its start"));
-      return;
-    }
-    if (file->text().trimmed().isEmpty()) {
-      ShowError(&dialog, QStringLiteral("Please choose the file to export to"));
-      return;
-    }
-    dialog.accept();
-  });
-  if (dialog.exec() != QDialog::Accepted) return;
+  QObject::connect(format, &QComboBox::currentIndexChanged, &dialog.Dialog, [&] { suggest(); });
+  if (!dialog.Run()) return;
+  QDateEdit* from = dialog.From;
+  QDateEdit* to = dialog.To;
 
   QString error;
   try {
@@ -245,51 +280,18 @@ void TJournalFileMenu::RunExportIcalDialog() {
   const QString journal = FHost.CurrentJournal ? FHost.CurrentJournal() : QString();
   TdmUser* user = FHost.User ? FHost.User() : nullptr;
   if (journal.isEmpty() || !user) return;
-  QDialog dialog(FHost.Window);
-  dialog.setWindowTitle(QStringLiteral("Export iCalendar"));
-  auto* form = new QFormLayout(&dialog);
   const QDate today = QDate::currentDate();
-  auto* from = new QDateEdit(today.addYears(-10), &dialog);
-  from->setObjectName(QStringLiteral("dtFrom"));
-  from->setCalendarPopup(true);
-  auto* to = new QDateEdit(today.addYears(10), &dialog);
-  to->setObjectName(QStringLiteral("dtTo"));
-  to->setCalendarPopup(true);
-  auto* file = new QLineEdit(&dialog);
-  file->setObjectName(QStringLiteral("txtFile"));
+  TExportForm dialog(FHost.Window, QStringLiteral("Export iCalendar"), today.addYears(-10), today.addYears(10));
   const QFileInfo j(journal);
-  file->setText(j.dir().filePath(j.completeBaseName() + QStringLiteral(".ics")));
-  auto* browse = new QPushButton(QStringLiteral("&Browse..."), &dialog);
-  auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(file);
-  fileRow->addWidget(browse);
-  form->addRow(new QLabel(QStringLiteral("Appointments and tasks that touch these days:"), &dialog));
-  form->addRow(QStringLiteral("&From:"), from);
-  form->addRow(QStringLiteral("&To:"), to);
-  form->addRow(QStringLiteral("F&ile:"), fileRow);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
-  form->addRow(buttons);
-  connect(browse, &QPushButton::clicked, &dialog, [&] {
-    const QString chosen = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Export iCalendar"), file->text(),
-                                                        QStringLiteral("iCalendar files (*.ics)"));
-    if (!chosen.isEmpty()) file->setText(chosen);
-  });
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    if (to->date() < from->date()) {
-      ShowError(&dialog, QStringLiteral("The end of the range lies before its start"));
-      return;
-    }
-    if (file->text().trimmed().isEmpty()) {
-      ShowError(&dialog, QStringLiteral("Please choose the file to export to"));
-      return;
-    }
-    dialog.accept();
-  });
-  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.File->setText(j.dir().filePath(j.completeBaseName() + QStringLiteral(".ics")));
+  dialog.Form->addRow(new QLabel(QStringLiteral("Appointments and tasks that touch these days:"), &dialog.Dialog));
+  dialog.AddRange();
+  dialog.Finish([] { return QStringLiteral("iCalendar files (*.ics)"); });
+  if (!dialog.Run()) return;
+  QDateEdit* from = dialog.From;
+  QDateEdit* to = dialog.To;
 
-  const QString path = file->text().trimmed();
+  const QString path = dialog.Path();
   try {
     cal::TqkIcalExportResult result;
     {

@@ -10,7 +10,13 @@
 #include "app/JournalFileMenu.h"
 #include "app/JournalIcal.h"
 #include "app/MessageBoxes.h"
+#include "calendar/editors/qkEditorsTestSupport.h"
 #include "calendar/views/qkWidgetPrompt.h"
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include "app/JournalTestSupport.h"
@@ -139,6 +145,54 @@ TEST(JournalFileMenuTest, ImportIcalStoresTheEventsAndExportWritesThemBack) {
   EXPECT_EQ(reloads, 1);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QStringLiteral("not an iCalendar file"))) << messages[0].toStdString();
+  SetMessageHook(nullptr);
+}
+
+// File > Export iCalendar... through its dialog: a range in the wrong order
+// is refused in words and the dialog stays; Export writes the file.
+TEST(JournalFileMenuTest, ExportIcalDialogChecksTheRangeAndWritesTheFile) {
+  testsupport::TJournalFixture f;
+  ASSERT_FALSE(f.OpenNewJournal(QStringLiteral("Dialog.qy")).isEmpty());
+  QStringList messages;
+  SetMessageHook([&](TMessageKind, const QString& text) {
+    messages << text;
+    return true;
+  });
+  QMenu menu;
+  TJournalFileMenu::THost host;
+  host.CurrentJournal = [&] { return QString::fromStdString(f.Main->dbMain.FileName()); };
+  host.User = [&] { return f.User.get(); };
+  TJournalFileMenu files(host, *f.Main, &menu, nullptr, QString());
+  files.SetBackupsRoot(f.Dir.filePath(QStringLiteral("backups")));
+  files.SetJournalOpen(true);
+  const QString out = f.Dir.filePath(QStringLiteral("planner.ics"));
+
+  cal::test::TModalDriver driver;
+  driver.Then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Export iCalendar"));
+    auto* from = dialog->findChild<QDateEdit*>(QStringLiteral("dtFrom"));
+    auto* to = dialog->findChild<QDateEdit*>(QStringLiteral("dtTo"));
+    auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("txtFile"));
+    ASSERT_TRUE(from && to && file);
+    EXPECT_TRUE(file->text().endsWith(QStringLiteral("Dialog.ics")));
+    QPushButton* exportButton = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    to->setDate(from->date().addDays(-1));
+    exportButton->click();
+    EXPECT_TRUE(dialog->isVisible()) << "a range in the wrong order keeps the dialog";
+    to->setDate(from->date().addYears(20));
+    file->setText(out);
+    exportButton->click();
+  });
+  files.ExportIcalAction()->trigger();
+  EXPECT_EQ(driver.Pending(), 0);
+  ASSERT_EQ(messages.size(), 2) << messages.join('|').toStdString();
+  EXPECT_EQ(messages[0], QStringLiteral("The end of the range lies before its start"));
+  EXPECT_TRUE(messages[1].endsWith(QStringLiteral("exported to ") + out)) << messages[1].toStdString();
+  QFile written(out);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().startsWith("BEGIN:VCALENDAR"));
   SetMessageHook(nullptr);
 }
 
