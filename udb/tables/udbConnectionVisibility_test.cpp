@@ -2,10 +2,6 @@
 // one of them inserts, edits or deletes is seen by the other's open table
 // at its next refresh, range, locate or reopen, without reconnecting.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -16,6 +12,7 @@
 #include "udb/storage/udbDisk.h"
 #include "udb/tables/udbDataSet.h"
 #include "udb/testsupport/udbDataSetTestSupport.h"
+#include "udb/testsupport/udbTestChild.h"
 
 namespace udb {
 namespace {
@@ -191,59 +188,7 @@ TEST_F(UdbConnectionVisibility, OtherTableOfSecondConnectionSeenByFirst) {
   EXPECT_EQ(Column(ordersA, "Customer"), (Names{"Acme", "Bolt"}));
 }
 
-// A forked child exchanging single characters with the test through two
-// pipes; it ends with _exit(body's result), or 99 when the body throws.
-class TChild {
-public:
-  explicit TChild(const std::function<int(TChild&)>& body) {
-    int toChild[2], toParent[2];
-    if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(toChild[1]);
-      ::close(toParent[0]);
-      FRead = toChild[0];
-      FWrite = toParent[1];
-      int code = 99;
-      try {
-        code = body(*this);
-      } catch (...) {
-      }
-      ::_exit(code);
-    }
-    ::close(toChild[0]);
-    ::close(toParent[1]);
-    FRead = toParent[0];
-    FWrite = toChild[1];
-  }
-  ~TChild() {
-    if (FPid > 0 && !FJoined) {
-      ::kill(FPid, SIGKILL);
-      Join();
-    }
-    ::close(FRead);
-    ::close(FWrite);
-  }
-  bool Started() const { return FPid > 0; }
-  void Send(char c) { (void)!::write(FWrite, &c, 1); }
-  char Receive() {
-    pollfd p{FRead, POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) return '\0';
-    char c = '\0';
-    return ::read(FRead, &c, 1) == 1 ? c : '\0';
-  }
-  int Join() {
-    int status = 0;
-    FJoined = true;
-    if (::waitpid(FPid, &status, 0) != FPid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-private:
-  pid_t FPid = -1;
-  bool FJoined = false;
-  int FRead = -1, FWrite = -1;
-};
+using TChild = testing::TTestChild;
 
 TEST(UdbConnectionVisibilityProcess, ChildProcessInsertsSeenByParentsOpenTable) {
   TTempDir dir;
@@ -260,10 +205,10 @@ TEST(UdbConnectionVisibilityProcess, ChildProcessInsertsSeenByParentsOpenTable) 
     ConnectTo(childDb, path);
     TUdbTable childPeople;
     OpenTable(childPeople, childDb, "people");
-    if (self.Receive() != 'i') return 2;
+    if (self.Receive(20000) != 'i') return 2;
     for (int id = 2; id <= 40; ++id) AddPerson(childPeople, id, "c" + std::to_string(id));
     self.Send('d');
-    if (self.Receive() != 'e') return 3;
+    if (self.Receive(20000) != 'e') return 3;
     if (!childPeople.Locate("Id", {base::TVariant(1)}, 0)) return 4;
     childPeople.Edit();
     childPeople.FieldByName("Name")->SetAsString("Anna");
@@ -275,12 +220,12 @@ TEST(UdbConnectionVisibilityProcess, ChildProcessInsertsSeenByParentsOpenTable) 
   });
   ASSERT_TRUE(child.Started());
   child.Send('i');
-  ASSERT_EQ(child.Receive(), 'd');
+  ASSERT_EQ(child.Receive(20000), 'd');
   people.Refresh();
   EXPECT_EQ(people.RecordCount(), 40);
   EXPECT_TRUE(people.Locate("Id", {base::TVariant(40)}, 0));
   child.Send('e');
-  ASSERT_EQ(child.Receive(), 'd');
+  ASSERT_EQ(child.Receive(20000), 'd');
   people.Close();
   people.Open();
   EXPECT_EQ(people.RecordCount(), 39);

@@ -14,25 +14,10 @@
 #include "udb/common/udbCommon.h"
 #include "udb/storage/udbCreate.h"
 
+#include "udb/testsupport/udbTempDir.h"
+
 namespace udb::testing {
 
-class TTempDir {
-public:
-  TTempDir() {
-    std::random_device rd;
-    FPath = std::filesystem::temp_directory_path() /
-            ("q_disk_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(FPath);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-  std::filesystem::path FPath;
-};
 
 inline std::string NewDatabase(const TTempDir& dir, const std::string& name = "test.qyd",
                                TCreateDatabaseOptions options = {}) {

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "udb/testsupport/udbTempDir.h"
+
 namespace udb::testing {
 
 // Runs `body` in a forked child. Parent and child exchange single characters:
@@ -82,23 +84,5 @@ private:
   int FWriteFd = -1;
 };
 
-// A unique folder under the system temp folder, removed with its contents.
-class TTempDir {
-public:
-  TTempDir() {
-    std::random_device rd;
-    FPath = std::filesystem::temp_directory_path() /
-            ("q_lock_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(FPath);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-  std::filesystem::path FPath;
-};
 
 }  // namespace udb::testing
