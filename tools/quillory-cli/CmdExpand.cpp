@@ -3,6 +3,7 @@
 
 #include "calendar/model/qkRecurrenceText.h"
 #include "tools/quillory-cli/CliOptions.h"
+#include "tools/quillory-cli/CliTable.h"
 #include "tools/quillory-cli/RepeatOptions.h"
 
 namespace qcli {
@@ -33,31 +34,6 @@ const char* const ExpandDescription =
     "  --week-start mo|su   first day of the week (default mo; tu..sa also accepted)\n"
     "\n"
     "An invalid pattern is a usage error (exit 2) with the reason.";
-
-namespace {
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
 
 int RunExpand(const TCliContext& context, const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = RepeatValueOptions();
@@ -101,11 +77,11 @@ int RunExpand(const TCliContext& context, const std::vector<std::string>& args) 
       context.Out << "{\"dates\": [";
       const char* separator = "";
       for (const cal::TqkDay day : list) {
-        context.Out << separator << JsonString(dates.Print(day));
+        context.Out << separator << JsonText(dates.Print(day));
         separator = ", ";
       }
       context.Out << "]";
-      if (a.Has("--text")) context.Out << ", \"text\": " << JsonString(text);
+      if (a.Has("--text")) context.Out << ", \"text\": " << JsonText(text);
       context.Out << "}\n";
       break;
     }
