@@ -383,6 +383,22 @@ void TqkMultiMonths::PaintMonth(QPainter& p, const TMonthView& month, int index)
 
 void TqkMultiMonths::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  PaintBody(p);
+}
+
+void TqkMultiMonths::Paint(QPainter& painter, const QRect& target) {
+  const QSize own = size().expandedTo(QSize(1, 1));
+  const qreal scale = std::min(qreal(target.width()) / own.width(), qreal(target.height()) / own.height());
+  painter.save();
+  painter.translate(target.left() + (target.width() - own.width() * scale) / 2, target.top());
+  painter.scale(scale, scale);
+  painter.setClipRect(QRect(QPoint(0, 0), own));
+  painter.setFont(font());
+  PaintBody(painter);
+  painter.restore();
+}
+
+void TqkMultiMonths::PaintBody(QPainter& p) {
   p.fillRect(rect(), palette().base());
   const std::vector<TMonthView> months = Months();
   for (size_t i = 0; i < months.size(); ++i) PaintMonth(p, months[i], static_cast<int>(i));

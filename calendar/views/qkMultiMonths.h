@@ -111,6 +111,9 @@ public:
   TqkMonthYearPopup* Popup() const { return FPopup; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The calendar as the screen shows it, scaled to fit `target` (keeping
+  // its proportions, centred across) on any painter: the printed picture.
+  void Paint(QPainter& painter, const QRect& target);
 
 signals:
   // The chosen day (CalendarDate) changed.
@@ -140,6 +143,7 @@ private:
   std::vector<TMonthView> Months() const;
   QRect CellArea(const QRect& month) const;
   QRect CellRect(const QRect& month, int row, int column) const;
+  void PaintBody(QPainter& painter);
   void PaintMonth(QPainter& painter, const TMonthView& month, int index);
   void UpdateVisibleRange();
   void ChooseDate(base::TDateTime date, bool add);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "calendar/model/qkColor.h"
 #include "calendar/model/qkDataAction.h"
@@ -365,6 +366,22 @@ void TqkTaskGridControl::PaintCell(QPainter& painter, TqkTask* task, int column,
 
 void TqkTaskGridControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  PaintBody(painter);
+}
+
+void TqkTaskGridControl::Paint(QPainter& painter, const QRect& target) {
+  const QSize own = size().expandedTo(QSize(1, 1));
+  const qreal scale = std::min(qreal(target.width()) / own.width(), qreal(target.height()) / own.height());
+  painter.save();
+  painter.translate(target.topLeft());
+  painter.scale(scale, scale);
+  painter.setClipRect(QRect(QPoint(0, 0), own));
+  painter.setFont(font());
+  PaintBody(painter);
+  painter.restore();
+}
+
+void TqkTaskGridControl::PaintBody(QPainter& painter) {
   painter.fillRect(rect(), Qt::white);
   PaintHeader(painter);
 

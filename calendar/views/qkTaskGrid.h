@@ -120,6 +120,9 @@ public:
   // The task under `point`, or nullptr.
   TqkTask* TaskAt(const QPoint& point) const;
   std::vector<int> ColumnWidths() const;
+  // The grid as the screen shows it, scaled to fit `target` (keeping its
+  // proportions) on any painter: the printed picture.
+  void Paint(QPainter& painter, const QRect& target);
 
   // --- menu ---
   QMenu* PopupMenu() const { return FMenu; }
@@ -178,6 +181,7 @@ private:
   void Relayout();
   bool Store(TqkCustomEvent* event, TqkDataActionVerb verb);
   void BuildMenu();
+  void PaintBody(QPainter& painter);
   void PaintCell(QPainter& painter, TqkTask* task, int column, const QRect& rect, bool selected);
   void PaintHeader(QPainter& painter);
   base::TDateTime Today() const;
