@@ -125,7 +125,7 @@ std::unique_ptr<TfrmPrintDialog> TqkPrintDialog::CreateForm(QWidget* parent) {
   else if (!DefaultReportDefs.IsEmpty())
     manager.ReportDefs().Assign(DefaultReportDefs);
   else
-    manager.ReportDefs().Assign(DefaultReportDefs());
+    manager.ReportDefs().Assign(cal::DefaultReportDefs());
   manager.SetReportEngine(ReportManager && ReportManager->ReportEngine() ? ReportManager->ReportEngine()
                                                                           : ReportEngine);
   manager.SetPrompt(Prompt);

@@ -30,6 +30,9 @@
 #include "base/FormatSettings.h"
 #include "calendar/model/qkPrompt.h"
 #include "calendar/printing/qkReportManager.h"
+#include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkMultiMonths.h"
+#include "calendar/views/qkTaskGrid.h"
 
 class QComboBox;
 class QLabel;
@@ -38,10 +41,7 @@ class QPushButton;
 namespace cal {
 
 class TqkCustomReportEngine;
-class TqkDayViewControl;
-class TqkMultiMonths;
 class TqkPrintDialog;
-class TqkTaskGridControl;
 
 class TfrmPrintDialog : public QDialog {
   Q_OBJECT
