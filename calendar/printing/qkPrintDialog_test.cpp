@@ -310,6 +310,9 @@ TEST_F(PrintTest, AHiddenDayViewPositionPrintsNoDayViewAndLowercaseLongdateIsTod
   TqkReportDef& def = manager.ReportDefs().Item(2);
   def.DayViewPos.Visible = false;
   def.Heading3 = QStringLiteral("as of longdate");
+  // A task grid never laid out on screen (a page not shown yet) still
+  // prints its tasks: it is laid out for the picture's rectangle.
+  Tasks->resize(60, 30);
   Dialog.ReportManager = &manager;
   std::unique_ptr<TfrmPrintDialog> form = Dialog.CreateForm();
   const QString text = PdfText(PrintToPdf(*form, 2));
