@@ -321,6 +321,24 @@ TEST_F(PrintTest, AHiddenDayViewPositionPrintsNoDayViewAndLowercaseLongdateIsTod
   EXPECT_TRUE(text.contains(QStringLiteral("as of ") + LongDate(Today))) << text.toStdString();
 }
 
+// Preview... shows the page in a preview window (closed here at once).
+TEST_F(PrintTest, PreviewShowsThePageInAPreviewWindow) {
+  std::unique_ptr<TfrmPrintDialog> form = Dialog.CreateForm();
+  form->cbxReports->setCurrentIndex(3);
+  QString title;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral("dlgReportPreview") && w->isVisible()) {
+        title = w->windowTitle();
+        w->close();
+      }
+  });
+  EXPECT_TRUE(form->ExecuteSelected(true));
+  EXPECT_EQ(title, QStringLiteral("Print Preview"));
+  EXPECT_TRUE(Prompt.Records().empty());
+  EXPECT_EQ(Engine->Report(), nullptr) << "the report is freed after the preview";
+}
+
 // Execute shows the form modally and answers whether it closed with OK.
 TEST_F(PrintTest, ExecuteShowsTheModalFormAndCancelAnswersFalse) {
   QString seenTitle, seenSelection;
