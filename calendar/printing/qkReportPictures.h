@@ -15,9 +15,9 @@ class TqkTaskGridControl;
 // The day view's shown grids side by side, each laid out for its share of
 // the target (shares follow the grids' widths on screen).
 TqkReportPicture DayViewPicture(TqkDayViewControl* control);
-// The task grid as shown, scaled to fit.
+// The task grid laid out for the target, from its first task.
 TqkReportPicture TaskGridPicture(TqkTaskGridControl* grid);
-// The month calendar as shown, scaled to fit and centred across.
+// The month calendar laid out for the target, from its first month.
 TqkReportPicture MultiMonthsPicture(TqkMultiMonths* months);
 
 }  // namespace cal

@@ -111,8 +111,8 @@ public:
   TqkMonthYearPopup* Popup() const { return FPopup; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  // The calendar as the screen shows it, scaled to fit `target` (keeping
-  // its proportions, centred across) on any painter: the printed picture.
+  // The months laid out for `target` on any painter, from the first shown
+  // month (the printed picture); the screen's layout is left as it was.
   void Paint(QPainter& painter, const QRect& target);
 
 signals:
@@ -167,6 +167,7 @@ private:
   QTimer FRepeat;
   int FRepeatDelta = 0;
   QPointer<TqkMonthYearPopup> FPopup;
+  QSize FPrintSize;  // empty except while Paint runs
 };
 
 // The month/year chooser dropped from a month's title: 7 months from
