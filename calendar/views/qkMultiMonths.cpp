@@ -393,6 +393,8 @@ void TqkMultiMonths::Paint(QPainter& painter, const QRect& target) {
   const TqkMultiMonthSizing screen = FSizing;
   TqkMultiMonthSizing print;
   print.Bevel = screen.Bevel;
+  // Wider than on screen: paper shows two-digit days in every column.
+  print.CalendarWidth = 170;
   if (!print.FitFixedSize(target.size()).isValid()) print.MonthsAcross = print.MonthsDown = 1;
   print.FitToClient(target.size());
   FSizing = print;
