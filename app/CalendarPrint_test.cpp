@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -139,6 +140,44 @@ TEST_F(CalendarPrintTest, PrintOnTheGoalsPageOpensItToo) {
   });
   Actions->actFilePrint->trigger();
   EXPECT_TRUE(opened);
+}
+
+// A damaged definitions file is reported in words before the dialog opens,
+// the defaults are listed, and the file stays as it was.
+TEST_F(CalendarPrintTest, ADamagedDefinitionsFileIsReportedAndLeftAsItWas) {
+  const QString path = TCalendarPrint::DefinitionsPath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const QByteArray damaged("{\"Format\": \"Quillory report definitions\", \"ReportDefs\": [");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+  }
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  QApplication::processEvents();
+  QString message;
+  int listed = -1;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        message = box->text();
+        box->accept();
+      } else if (auto* dialog = qobject_cast<cal::TfrmPrintDialog*>(w); dialog && dialog->isVisible()) {
+        listed = dialog->cbxReports->count();
+        dialog->reject();
+      }
+    }
+  });
+  poll.start(20);
+  Actions->actFilePrint->trigger();
+  poll.stop();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("The report definitions in \"ReportDefs.rdf\" could not be read")))
+      << message.toStdString();
+  EXPECT_EQ(listed, 4) << "the defaults";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST_F(CalendarPrintTest, ScreenshotsOfTheDialogAndAReportPage) {

@@ -277,12 +277,13 @@ TEST_F(PrintTest, EachDefaultDefinitionPrintsItsPicturesAsTextInAPdf) {
     bool DayView;
     bool Tasks;
     bool LongDateToday;  // Heading2 "LONGDATE": today, not the day view's day
+    bool Month;
   };
   const TCase cases[] = {
-      {0, "Planner", false, true, false, false},
-      {1, "Goals", false, false, true, false},
-      {2, "Planner and Goals", true, true, true, false},
-      {3, "Planner and Goals", true, true, true, true},
+      {0, "Planner", false, true, false, false, true},
+      {1, "Goals", false, false, true, false, false},
+      {2, "Planner and Goals", true, true, true, false, false},
+      {3, "Planner and Goals", true, true, true, true, true},
   };
   std::unique_ptr<TfrmPrintDialog> form = Dialog.CreateForm();
   for (const TCase& c : cases) {
@@ -296,6 +297,7 @@ TEST_F(PrintTest, EachDefaultDefinitionPrintsItsPicturesAsTextInAPdf) {
     EXPECT_EQ(text.contains(QStringLiteral("Team meeting")), c.DayView);
     EXPECT_EQ(text.contains(QStringLiteral("File taxes")), c.Tasks) << text.toStdString();
     EXPECT_EQ(text.contains(LongDate(Today)), c.LongDateToday) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("June 2025")), c.Month) << "the month calendar's title";
     if (!c.LongDateToday) EXPECT_TRUE(text.contains(LongDate(ShownDay))) << "Heading2 from the day view";
     const QSizeF page = PdfPageSize(pdf);
     ASSERT_TRUE(page.isValid());
