@@ -2,6 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "app/AppPaths.h"
+#include "app/CalendarPrint.h"
 #include "app/CaptionPanel.h"
 #include "app/CollectionsPanel.h"
 #include "app/DataSetModels.h"
@@ -506,9 +507,20 @@ void TfrmProject::ConnectControls() {
 
   connect(dmOptions(), &TdmOptions::UnitOfMeasureChanged, this, &TfrmProject::ApplyUnits);
 
-  if (TdmWPActions* actions = dmWPActions())
+  if (TdmWPActions* actions = dmWPActions()) {
     FActionConnections << connect(actions, &TdmWPActions::CollectionsPanelToggled, this,
                                   &TfrmProject::ShowCollectionsPanel);
+    FActionConnections << connect(actions, &TdmWPActions::CalendarPrintRequested, this, &TfrmProject::PrintCalendar);
+  }
+}
+
+void TfrmProject::PrintCalendar() {
+  QWidget* page = pctlMain->currentWidget();
+  if (page != tsPlans && page != tsGoals) return;
+  if (!FCalendarPrint)
+    FCalendarPrint = std::make_unique<TCalendarPrint>(qkDayViewControl1, qkTaskGridControl1, qkMultiMonths1,
+                                                      TCalendarPrint::DefinitionsPath(), this);
+  FCalendarPrint->Execute(this);
 }
 
 void TfrmProject::SetUpSpelling() {

@@ -44,6 +44,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class IWorkspaceHost;
+class TCalendarPrint;
 class TCaptionPanel;
 class TCollectionsPanel;
 class TDayAtAGlance;
@@ -108,6 +109,10 @@ public:
   void JumpToTopic(const QString& name);
 
   TPlannerSide* PlannerSide() const { return FPlannerSide.get(); }
+  // Print on the Planner and Goals pages: the calendar's print dialog over
+  // the day view, the task grid and the month calendar (CalendarPrint.h).
+  // Nothing on the other pages.
+  void PrintCalendar();
   // The left mouse button is down on the month calendar.
   bool CalendarMouseSelecting() const { return FCalendarMouseSelecting; }
 
@@ -196,6 +201,7 @@ private:
   std::unique_ptr<cal::TqkDBDataAction> FPlannerAction;    // qkDBDataAction1
   std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
   std::unique_ptr<TPlannerSide> FPlannerSide;  // bold days, reminders (PlannerSide.h)
+  std::unique_ptr<TCalendarPrint> FCalendarPrint;  // made at the first calendar print
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;

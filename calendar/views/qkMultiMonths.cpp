@@ -383,11 +383,45 @@ void TqkMultiMonths::PaintMonth(QPainter& p, const TMonthView& month, int index)
 
 void TqkMultiMonths::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), palette().base());
+  PaintBody(p);
+}
+
+void TqkMultiMonths::Paint(QPainter& painter, const QRect& target) {
+  // Laid out for the target: as many whole months of the natural size as it
+  // holds (at least one), stretched to fill it; the screen's sizing comes
+  // back afterwards.
+  const TqkMultiMonthSizing screen = FSizing;
+  TqkMultiMonthSizing print;
+  print.Bevel = screen.Bevel;
+  // Wider than on screen: paper shows two-digit days in every column.
+  print.CalendarWidth = 170;
+  if (!print.FitFixedSize(target.size()).isValid()) print.MonthsAcross = print.MonthsDown = 1;
+  print.FitToClient(target.size());
+  FSizing = print;
+  FPrintSize = target.size().expandedTo(QSize(1, 1));
+  struct TEnd {
+    TqkMultiMonths* Self;
+    TqkMultiMonthSizing Screen;
+    ~TEnd() {
+      Self->FSizing = Screen;
+      Self->FPrintSize = QSize();
+    }
+  } end{this, screen};
+  painter.save();
+  painter.translate(target.topLeft());
+  painter.setClipRect(QRect(QPoint(0, 0), FPrintSize));
+  painter.setFont(font());
+  PaintBody(painter);
+  painter.restore();
+}
+
+void TqkMultiMonths::PaintBody(QPainter& p) {
+  const QRect client(QPoint(0, 0), FPrintSize.isEmpty() ? size() : FPrintSize);
+  p.fillRect(client, palette().base());
   const std::vector<TMonthView> months = Months();
   for (size_t i = 0; i < months.size(); ++i) PaintMonth(p, months[i], static_cast<int>(i));
   p.setPen(palette().color(QPalette::Dark));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.drawRect(client.adjusted(0, 0, -1, -1));
 }
 
 // --- input --------------------------------------------------------------------------------

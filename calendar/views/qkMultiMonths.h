@@ -111,6 +111,9 @@ public:
   TqkMonthYearPopup* Popup() const { return FPopup; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The months laid out for `target` on any painter, from the first shown
+  // month (the printed picture); the screen's layout is left as it was.
+  void Paint(QPainter& painter, const QRect& target);
 
 signals:
   // The chosen day (CalendarDate) changed.
@@ -140,6 +143,7 @@ private:
   std::vector<TMonthView> Months() const;
   QRect CellArea(const QRect& month) const;
   QRect CellRect(const QRect& month, int row, int column) const;
+  void PaintBody(QPainter& painter);
   void PaintMonth(QPainter& painter, const TMonthView& month, int index);
   void UpdateVisibleRange();
   void ChooseDate(base::TDateTime date, bool add);
@@ -163,6 +167,7 @@ private:
   QTimer FRepeat;
   int FRepeatDelta = 0;
   QPointer<TqkMonthYearPopup> FPopup;
+  QSize FPrintSize;  // empty except while Paint runs
 };
 
 // The month/year chooser dropped from a month's title: 7 months from

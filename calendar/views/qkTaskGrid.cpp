@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "calendar/model/qkColor.h"
 #include "calendar/model/qkDataAction.h"
@@ -246,15 +247,17 @@ void TqkTaskGridControl::EventRemoved(TqkCustomEvent* event) {
 // --- layout -----------------------------------------------------------------------------
 
 QRect TqkTaskGridControl::NewTaskRowRect() const {
-  const int right = width() - (!FScrollBar->isHidden() ? FScrollBar->width() : 0);
+  const int right = ClientSize().width() - (FPrintSize.isEmpty() && !FScrollBar->isHidden() ? FScrollBar->width() : 0);
   return QRect(0, HeaderHeight, right, DefaultRowHeight + 2);
 }
 
-int TqkTaskGridControl::FirstVisibleRow() const { return !FScrollBar->isHidden() ? FScrollBar->value() : 0; }
+int TqkTaskGridControl::FirstVisibleRow() const {
+  return FPrintSize.isEmpty() && !FScrollBar->isHidden() ? FScrollBar->value() : 0;
+}
 
 int TqkTaskGridControl::VisibleRowCount() const {
   const int top = NewTaskRowRect().bottom() + 1;
-  return std::max(0, (height() - top) / std::max(1, DefaultRowHeight));
+  return std::max(0, (ClientSize().height() - top) / std::max(1, DefaultRowHeight));
 }
 
 int TqkTaskGridControl::ScrollRange() const {
@@ -313,7 +316,7 @@ void TqkTaskGridControl::resizeEvent(QResizeEvent* event) {
 void TqkTaskGridControl::PaintHeader(QPainter& painter) {
   const std::vector<int> widths = ColumnWidths();
   int x = 0;
-  painter.fillRect(QRect(0, 0, width(), HeaderHeight), ColorToQColor(clBtnFace));
+  painter.fillRect(QRect(0, 0, ClientSize().width(), HeaderHeight), ColorToQColor(clBtnFace));
   for (size_t i = 0; i < Columns.size(); ++i) {
     const QRect cell(x, 0, widths[i], HeaderHeight);
     x += widths[i];
@@ -329,7 +332,7 @@ void TqkTaskGridControl::PaintHeader(QPainter& painter) {
     }
   }
   painter.setPen(ColorToQColor(clBtnShadow));
-  painter.drawLine(0, HeaderHeight - 1, width(), HeaderHeight - 1);
+  painter.drawLine(0, HeaderHeight - 1, ClientSize().width(), HeaderHeight - 1);
 }
 
 void TqkTaskGridControl::PaintCell(QPainter& painter, TqkTask* task, int column, const QRect& rect,
@@ -365,7 +368,27 @@ void TqkTaskGridControl::PaintCell(QPainter& painter, TqkTask* task, int column,
 
 void TqkTaskGridControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
+  PaintBody(painter);
+}
+
+void TqkTaskGridControl::Paint(QPainter& painter, const QRect& target) {
+  // Laid out for the target: the columns share its width and the rows from
+  // the first task fill its height (no scroll bar on paper).
+  FPrintSize = target.size().expandedTo(QSize(1, 1));
+  struct TEnd {
+    QSize& Size;
+    ~TEnd() { Size = QSize(); }
+  } end{FPrintSize};
+  painter.save();
+  painter.translate(target.topLeft());
+  painter.setClipRect(QRect(QPoint(0, 0), FPrintSize));
+  painter.setFont(font());
+  PaintBody(painter);
+  painter.restore();
+}
+
+void TqkTaskGridControl::PaintBody(QPainter& painter) {
+  painter.fillRect(QRect(QPoint(0, 0), ClientSize()), Qt::white);
   PaintHeader(painter);
 
   // The new-task row, framed, with its hint in the shadow colour.

@@ -120,6 +120,9 @@ public:
   // The task under `point`, or nullptr.
   TqkTask* TaskAt(const QPoint& point) const;
   std::vector<int> ColumnWidths() const;
+  // The grid laid out for `target` on any painter, from the first task
+  // (the printed picture); the screen's layout is left as it was.
+  void Paint(QPainter& painter, const QRect& target);
 
   // --- menu ---
   QMenu* PopupMenu() const { return FMenu; }
@@ -178,6 +181,10 @@ private:
   void Relayout();
   bool Store(TqkCustomEvent* event, TqkDataActionVerb verb);
   void BuildMenu();
+  void PaintBody(QPainter& painter);
+  // The size the layout is for: the widget's, or the target's while Paint
+  // runs.
+  QSize ClientSize() const { return FPrintSize.isEmpty() ? size() : FPrintSize; }
   void PaintCell(QPainter& painter, TqkTask* task, int column, const QRect& rect, bool selected);
   void PaintHeader(QPainter& painter);
   base::TDateTime Today() const;
@@ -195,6 +202,7 @@ private:
   QScrollBar* FScrollBar = nullptr;
   QMenu* FMenu = nullptr;
   bool FLoading = false;
+  QSize FPrintSize;  // empty except while Paint runs
   // Mouse: the task pressed on, and whether it is being dragged.
   TqkTask* FPressTask = nullptr;
   QPoint FPressPos;
