@@ -138,6 +138,12 @@ TPlannerSide::TPlannerSide(cal::TqkMultiMonths* calendar, cal::TqkDayViewControl
 
 TPlannerSide::~TPlannerSide() { Detach(); }
 
+void TPlannerSide::AttachResources() {
+  if (!FDayView || !FReminder) return;
+  for (int i = 0; i < FDayView->ResourceCount(); ++i)
+    FDayView->DayViewResource(i)->Appointments()->SetReminderList(FReminder.get());
+}
+
 void TPlannerSide::Detach() {
   if (!FReminder) return;
   FReminder->SetActive(false);

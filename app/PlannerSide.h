@@ -87,6 +87,9 @@ public:
   cal::TqkReminder* Reminder() const { return FReminder.get(); }
   TQtSoundSink& Sound() { return FSound; }
   TFileReminderClaims* Claims() const { return FClaims.get(); }
+  // Gives every column of the day view the reminder (after columns were
+  // added).
+  void AttachResources();
   // Detaches every collection from the reminder (before the views go).
   void Detach();
 

@@ -51,6 +51,7 @@ class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
+class TPlannerResources;
 class TPlannerSide;
 class TRichEditor;
 class TSearchPanel;
@@ -108,6 +109,7 @@ public:
   void JumpToTopic(const QString& name);
 
   TPlannerSide* PlannerSide() const { return FPlannerSide.get(); }
+  TPlannerResources* PlannerResources() const { return FPlannerResources.get(); }
   // The left mouse button is down on the month calendar.
   bool CalendarMouseSelecting() const { return FCalendarMouseSelecting; }
 
@@ -196,6 +198,7 @@ private:
   std::unique_ptr<cal::TqkDBDataAction> FPlannerAction;    // qkDBDataAction1
   std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
   std::unique_ptr<TPlannerSide> FPlannerSide;  // bold days, reminders (PlannerSide.h)
+  std::unique_ptr<TPlannerResources> FPlannerResources;  // columns and time blocks (PlannerResources.h)
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;
