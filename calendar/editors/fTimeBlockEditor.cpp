@@ -274,14 +274,15 @@ void TfrmTimeBlockEditor::Add() {
 void TfrmTimeBlockEditor::Delete() {
   const int index = FCurrent;
   if (!FCopy.DeleteBlock(index)) return;
+  // The previous entry is selected (the first when the first went; none
+  // when the list is empty).
+  const int next = FCopy.Count() == 0 ? -1 : std::max(index - 1, 0);
   {
     const QSignalBlocker block(lbxItems);
     delete lbxItems->takeItem(index);
-    const int next = std::min(index, FCopy.Count() - 1) >= 0 ? std::max(index - 1, 0) : -1;
-    lbxItems->setCurrentRow(FCopy.Count() > 0 ? next : -1);
-    FCurrent = -1;
-    Show(FCopy.Count() > 0 ? next : -1);
+    lbxItems->setCurrentRow(next);
   }
+  Show(next);
 }
 
 bool TfrmTimeBlockEditor::ReadTime(QComboBox* combo, int& minute) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <memory>
 
 #include "calendar/model/qkEventTestSupport.h"
@@ -80,6 +81,16 @@ TEST_F(TimeBlockViewTest, LocksTheLinkedColumnsAppointments) {
   EXPECT_EQ(room->CheckConflict(nullptr, false, s, e, nullptr, true).Kind, ckTimeBlock);
   EXPECT_EQ(journal->CheckConflict(nullptr, false, s, e, nullptr, true).Kind, ckNone);
   EXPECT_EQ(room->CheckConflict(nullptr, false, At(Saturday, 13, 0), e, nullptr, true).Kind, ckNone);
+}
+
+TEST_F(TimeBlockViewTest, DoubleClickInALockedSpanMakesNoAppointment) {
+  TqkDayViewGrid* grid = Room->Grid();
+  const int row = grid->Slots().RowOfMinute(12 * 60 + 30, false);
+  const QRect column = grid->DayRect(0);
+  QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(column.center().x(), grid->RowTop(row) + 4));
+  ASSERT_FALSE(Prompt.Records().empty());
+  EXPECT_EQ(Prompt.Records().back().Caption, "Timeblock Lock");
+  EXPECT_EQ(Room->Appointments()->Count(), 0);
 }
 
 }  // namespace
