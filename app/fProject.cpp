@@ -890,6 +890,7 @@ void TfrmProject::LinkPlannerSide() {
                                                 FPlannerAction.get(), dmUser()->UserResourceId,
                                                 QString::fromStdString(dmMain()->dbMain.FileName()),
                                                 &WorkspacePrompt());
+  FPlannerSide->AttachResources();
   // Every change the planner stores may add or take a bold day.
   auto finished = FPlannerAction->OnRequestFinished;
   FPlannerAction->OnRequestFinished = [this, finished](cal::TqkDBDataAction& action) {
