@@ -88,12 +88,22 @@ public:
   int ApptBufferTime() const override { return 0; }
   bool LinksTimeBlock(const QString&) const override { return false; }
   cal::TqkAppointments* Appointments() const override { return &FAppointments; }
-  int ResourceCount() const override { return 1; }
-  cal::IqkResource* Resource(int) const override { return const_cast<TSideResource*>(this); }
+  // The set: this resource, then the other columns' (their days are bold
+  // too).
+  int ResourceCount() const override { return 1 + static_cast<int>(FOthers.size()); }
+  cal::IqkResource* Resource(int index) const override {
+    return index == 0 ? const_cast<TSideResource*>(this) : FOthers[static_cast<size_t>(index - 1)].get();
+  }
+  void SetOthers(const QStringList& ids) {
+    FOthers.clear();
+    for (const QString& id : ids)
+      if (id != FID) FOthers.push_back(std::make_unique<TSideResource>(id));
+  }
 
 private:
   QString FID;
   mutable cal::TqkAppointments FAppointments;
+  std::vector<std::unique_ptr<TSideResource>> FOthers;
 };
 
 TPlannerSide::TPlannerSide(cal::TqkMultiMonths* calendar, cal::TqkDayViewControl* dayView,
@@ -138,6 +148,17 @@ TPlannerSide::TPlannerSide(cal::TqkMultiMonths* calendar, cal::TqkDayViewControl
 
 TPlannerSide::~TPlannerSide() { Detach(); }
 
+void TPlannerSide::AttachResources() {
+  if (!FDayView || !FReminder) return;
+  QStringList ids;
+  for (int i = 0; i < FDayView->ResourceCount(); ++i) {
+    FDayView->DayViewResource(i)->Appointments()->SetReminderList(FReminder.get());
+    ids << FDayView->Resource(i)->ResourceID();
+  }
+  FResource->SetOthers(ids);
+  ScheduleRefresh();
+}
+
 void TPlannerSide::Detach() {
   if (!FReminder) return;
   FReminder->SetActive(false);
@@ -179,13 +200,15 @@ void TPlannerSide::RefreshActiveDates() {
   } reset{FLoading};
   FAction->LoadData(FResource.get(), first, last);
   FActiveDates.Clear();
-  const cal::TqkAppointments& appointments = *FResource->Appointments();
-  for (int i = 0; i < appointments.Count(); ++i) {
-    const cal::TqkCustomEvent* event = appointments.Event(i);
-    if (!event->Visible()) continue;
-    const base::TDateTime from = std::max(first, base::DateOf(event->StartDate()));
-    const base::TDateTime to = std::min(last, base::DateOf(std::max(event->StartDate(), event->EndDate())));
-    for (base::TDateTime day = from; day <= to; day += 1) FActiveDates.AddDate(day);
+  for (int r = 0; r < FResource->ResourceCount(); ++r) {
+    const cal::TqkAppointments& appointments = *FResource->Resource(r)->Appointments();
+    for (int i = 0; i < appointments.Count(); ++i) {
+      const cal::TqkCustomEvent* event = appointments.Event(i);
+      if (!event->Visible()) continue;
+      const base::TDateTime from = std::max(first, base::DateOf(event->StartDate()));
+      const base::TDateTime to = std::min(last, base::DateOf(std::max(event->StartDate(), event->EndDate())));
+      for (base::TDateTime day = from; day <= to; day += 1) FActiveDates.AddDate(day);
+    }
   }
   FCalendar->update();
 }

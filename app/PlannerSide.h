@@ -4,8 +4,8 @@
 //
 // Bold days. The calendar's visible range is loaded on its own through the
 // planner's data action into a collection no view shows; every day covered
-// by a visible appointment is bold (the journal's hidden placeholder
-// appointments are not). It is loaded again when the calendar pages and
+// by a visible appointment of any column of the day view is bold (the
+// journal's hidden placeholder appointments are not). It is loaded again when the calendar pages and
 // after each change the planner stores.
 //
 // Reminders. One TqkReminder (qkReminder1) on the real clock watches the
@@ -87,6 +87,9 @@ public:
   cal::TqkReminder* Reminder() const { return FReminder.get(); }
   TQtSoundSink& Sound() { return FSound; }
   TFileReminderClaims* Claims() const { return FClaims.get(); }
+  // Gives every column of the day view the reminder, and counts the
+  // columns' appointments for the bold days (after columns changed).
+  void AttachResources();
   // Detaches every collection from the reminder (before the views go).
   void Detach();
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/JournalTestSupport.h"
+#include "app/PlannerResources.h"
 #include "app/PlannerSide.h"
 #include "app/WorkspaceHost.h"
 #include "app/dUser.h"
@@ -19,7 +20,11 @@
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkReminder.h"
 #include "calendar/model/qkTimeText.h"
+#include "calendar/editors/fResourceEditor.h"
+#include "calendar/editors/fTimeBlockEditor.h"
+#include "calendar/editors/qkEditorsTestSupport.h"
 #include "calendar/views/qkDayViewControl.h"
+#include "calendar/views/qkSmallControls.h"
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkReminderWindow.h"
 #include "calendar/views/qkTaskGrid.h"
@@ -112,6 +117,52 @@ TEST_F(Screenshots, CalendarBesideTheDayView) {
   }
   Form->qkDayViewControl1->ScrollToTime(8 * 60);
   Save(Form.get(), "planner-calendar.png");
+}
+
+// Three resources side by side with a lunch block, made as the user makes
+// them: Resources... adds the columns, the Resource Editor names them, the
+// Timeblock Editor adds the block.
+TEST_F(Screenshots, ResourcesSideBySideWithATimeBlock) {
+  Form->pctlMain->setCurrentWidget(Form->tsPlans);
+  TPlannerResources* resources = Form->PlannerResources();
+  ASSERT_NE(resources, nullptr);
+  cal::test::TModalDriver driver;
+  for (const char* name : {"Meeting room", "Car"}) {
+    resources->AddResource();
+    driver.Then([name](QWidget* modal) {
+      auto* editor = qobject_cast<cal::TfrmResourceEditor*>(modal);
+      ASSERT_NE(editor, nullptr);
+      editor->edtCaption->setText(QString::fromUtf8(name));
+      QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(resources->EditResource(static_cast<int>(resources->All().size()) - 1));
+  }
+  driver.Then([](QWidget* modal) {
+    auto* editor = qobject_cast<cal::TfrmTimeBlockEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+    QTest::keyClicks(editor->txtCaption, "Lunch");
+    editor->clrColor->SetSelectedColor(0x9FE0FF);
+    editor->qkComboBrushStyle1->setCurrentIndex(cal::bsSolid);
+    QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+  });
+  ASSERT_TRUE(resources->EditTimeBlocks());
+  cal::TqkDayViewControl* view = Form->qkDayViewControl1;
+  ASSERT_EQ(view->ResourceCount(), 3);
+  const double day = view->ControlDate();
+  struct TAppt {
+    int Column, From, To;
+    const char* Subject;
+  } list[] = {{0, 9 * 60, 10 * 60, "Dentist"}, {0, 14 * 60, 15 * 60, "Call the bank"},
+              {1, 10 * 60, 11 * 60 + 30, "Team meeting"}, {1, 13 * 60 + 30, 14 * 60 + 30, "Interview"},
+              {2, 8 * 60 + 30, 9 * 60 + 30, "Car wash"}, {2, 15 * 60, 16 * 60, "Garage"}};
+  for (const TAppt& a : list) {
+    view->DayViewResource(a.Column)->Appointments()->CreateAppointment(
+        cal::TimeText(a.From / 1440.0), cal::TimeText(a.To / 1440.0), day, day, QString::fromUtf8(a.Subject),
+        QString(), false, false, false, -1, false, false);
+  }
+  view->ScrollToTime(8 * 60);
+  Save(Form.get(), "planner-resources.png");
 }
 
 TEST_F(Screenshots, ReminderWindow) {

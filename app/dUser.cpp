@@ -83,7 +83,7 @@ void TdmUser::WireTables() {
       {&tblUsers, "users"},         {&tblJournals, "journals"},   {&tblHistory, "history"},
       {&tblTopics, "topics"},       {&tblCollections, "collections"}, {&tblTemplates, "templates"},
       {&tblOptions, "options"},     {&tblEvents, "events"},       {&tblEventItems, "event_items"},
-      {&tblRecurDefs, "recur_defs"}, {&tblResources, "resources"},
+      {&tblRecurDefs, "recur_defs"}, {&tblResources, "resources"}, {&tblTimeBlocks, "timeblocks"},
   };
   for (const auto& t : tables) {
     t.Table->SetTableName(t.Name);
@@ -149,7 +149,7 @@ void TdmUser::OpenTables() {
   UpgradeOpenJournal();
   udb::TUdbTable* const order[] = {&tblOptions,  &tblUsers,   &tblEvents, &tblEventItems,  &tblRecurDefs,
                                    &tblJournals, &tblHistory, &tblTopics, &tblCollections, &tblTemplates,
-                                   &tblResources};
+                                   &tblResources, &tblTimeBlocks};
   std::vector<udb::TUdbTable*> opened;
   try {
     for (udb::TUdbTable* table : order) {
@@ -174,7 +174,7 @@ void TdmUser::OpenTables() {
 
 void TdmUser::CloseTables() {
   FSearch.reset();
-  udb::TUdbTable* const order[] = {&tblResources, &tblTopics, &tblHistory,     &tblJournals,
+  udb::TUdbTable* const order[] = {&tblTimeBlocks, &tblResources, &tblTopics, &tblHistory, &tblJournals,
                                    &tblRecurDefs, &tblEventItems, &tblEvents, &tblUsers,
                                    &tblOptions,   &tblCollections, &tblTemplates};
   for (udb::TUdbTable* table : order) table->Close();
@@ -588,9 +588,18 @@ void TdmUser::UnmarkAppointmentDay(const QDate& date) {
 
 QString TdmUser::EnsureJournalResource() {
   QString id;
-  if (!tblResources.IsEmpty()) {
-    tblResources.First();
-    id = FieldText(*tblResources.FieldByName("ResourceID")).trimmed();
+  // The journal's own column comes first: other resources have higher
+  // orders, whatever their ids.
+  int lowest = 0;
+  for (tblResources.First(); !tblResources.Eof(); tblResources.Next()) {
+    const udb::TField* orderField = tblResources.FieldByName("ColumnOrder");
+    const int order = orderField->IsNull() ? 0 : orderField->AsInteger();
+    const QString candidate = FieldText(*tblResources.FieldByName("ResourceID")).trimmed();
+    if (candidate.isEmpty()) continue;
+    if (id.isEmpty() || order < lowest) {
+      id = candidate;
+      lowest = order;
+    }
   }
   if (id.isEmpty()) {
     tblResources.Append();

@@ -71,7 +71,7 @@ public:
 
   // The tables (component names as in the forms: tbl + table name).
   udb::TUdbTable tblUsers, tblJournals, tblHistory, tblTopics, tblCollections, tblTemplates, tblOptions,
-      tblEvents, tblEventItems, tblRecurDefs, tblResources;
+      tblEvents, tblEventItems, tblRecurDefs, tblResources, tblTimeBlocks;
   // The planner's field mappers (events, day entries, recurrences).
   cal::TqkFieldMapper fmEvents, fmEventItems, fmRecurrences;
   // Data sources for the forms' controls.
@@ -79,11 +79,12 @@ public:
 
   // Upgrades an outdated journal file first (reconnecting dbMain), then
   // opens, in this order: options, users, events, event_items, recur_defs,
-  // journals, history, topics, collections, templates, resources; then
+  // journals, history, topics, collections, templates, resources,
+  // timeblocks; then
   // UserResourceId = EnsureJournalResource().
   // REQUIRES: the TdmMain's dbMain is connected.
   void OpenTables() override;
-  // Closes, in this order: resources, topics, history, journals, recur_defs,
+  // Closes, in this order: timeblocks, resources, topics, history, journals, recur_defs,
   // event_items, events, users, options, collections, templates.
   void CloseTables() override;
   bool TablesOpen() const { return tblUsers.Active(); }
@@ -134,8 +135,9 @@ public:
   // `date`; a day node without bits left is deleted.
   void MarkDay(int kind, const QDate& date);
   void UnmarkDay(int kind, const QDate& date);
-  // The ResourceID of the journal's planner resource: the first record of
-  // "resources", made with a new id (and the owner's first name) when there
+  // The ResourceID of the journal's planner resource: the record of
+  // "resources" with the lowest ColumnOrder (null counts as 0; the first in
+  // id order among equals), made with a new id (and the owner's first name) when there
   // is none. Events and day entries without a resource id (placeholders of
   // earlier builds) are given it.
   QString EnsureJournalResource();

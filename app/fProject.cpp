@@ -13,6 +13,7 @@
 #include "app/ErrorReport.h"
 #include "app/FieldValues.h"
 #include "app/GoalsPage.h"
+#include "app/PlannerResources.h"
 #include "app/PlannerSide.h"
 #include "app/MessageBoxes.h"
 #include "app/TemplatesPanel.h"
@@ -200,6 +201,7 @@ void TfrmProject::DestroyWorkspace() {
   // The day view goes before the journal closes: its appointments let go of
   // the data action first.
   FPlannerSide.reset();
+  FPlannerResources.reset();
   if (qkTaskGridControl1) {
     delete qkTaskGridControl1;
     qkTaskGridControl1 = nullptr;
@@ -874,12 +876,25 @@ void TfrmProject::BuildPlanner() {
   // the days' colours; off hours shown.
   qkDayViewControl1->SetDayViewOptions(cal::dvoApptShadow | cal::dvoNewApptOnEnterKey |
                                        cal::dvoCreateApptOnCellsSelection | cal::dvoDropClueArrow |
-                                       cal::dvoSortResources | cal::dvoEditResourceOnDblClickCaption);
+                                       cal::dvoSortResources | cal::dvoEditResourceOnDblClickCaption |
+                                       cal::dvoTimeBlockShowTime);
   qkDayViewControl1->SetShowResourceName(false);
   qkDayViewControl1->SetUseDayColor(true);
   qkDayViewControl1->SetHideOffHrs(false);
   qkDayViewControl1->SetDataAction(FPlannerAction.get());
   connect(qkDayViewControl1, &cal::TqkDayViewControl::ControlDateChanged, this, &TfrmProject::PlannerDateChanged);
+
+  // Every stored resource is a column (the journal's own first), the time
+  // blocks shade the day; "Resources..." and "Time Blocks..." reach them.
+  FPlannerResources = std::make_unique<TPlannerResources>(user, qkDayViewControl1, services, this);
+  FPlannerResources->Load();
+  FPlannerResources->AddMenuEntries();
+  qkDayViewControl1->SetShowResourceName(qkDayViewControl1->ResourceCount() > 1);
+  FPlannerResources->OnColumnsChanged = [this] {
+    qkDayViewControl1->SetShowResourceName(qkDayViewControl1->ResourceCount() > 1);
+    if (FPlannerSide) FPlannerSide->AttachResources();
+    qkDayViewControl1->LoadEvents();
+  };
 }
 
 void TfrmProject::LinkPlannerSide() {
@@ -887,6 +902,7 @@ void TfrmProject::LinkPlannerSide() {
                                                 FPlannerAction.get(), dmUser()->UserResourceId,
                                                 QString::fromStdString(dmMain()->dbMain.FileName()),
                                                 &WorkspacePrompt());
+  FPlannerSide->AttachResources();
   // Every change the planner stores may add or take a bold day.
   auto finished = FPlannerAction->OnRequestFinished;
   FPlannerAction->OnRequestFinished = [this, finished](cal::TqkDBDataAction& action) {

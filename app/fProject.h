@@ -52,6 +52,7 @@ class TDataGridView;
 class TDataSetTableModel;
 class TDataSetTreeModel;
 class TDataTreeView;
+class TPlannerResources;
 class TPlannerSide;
 class TRichEditor;
 class TSearchPanel;
@@ -113,6 +114,7 @@ public:
   // the day view, the task grid and the month calendar (CalendarPrint.h).
   // Nothing on the other pages.
   void PrintCalendar();
+  TPlannerResources* PlannerResources() const { return FPlannerResources.get(); }
   // The left mouse button is down on the month calendar.
   bool CalendarMouseSelecting() const { return FCalendarMouseSelecting; }
 
@@ -202,6 +204,7 @@ private:
   std::unique_ptr<cal::TqkEditorDialogs> FPlannerDialogs;  // editor and date dialogs
   std::unique_ptr<TPlannerSide> FPlannerSide;  // bold days, reminders (PlannerSide.h)
   std::unique_ptr<TCalendarPrint> FCalendarPrint;  // made at the first calendar print
+  std::unique_ptr<TPlannerResources> FPlannerResources;  // columns and time blocks (PlannerResources.h)
   QList<QMetaObject::Connection> FActionConnections;  // to TdmWPActions
   QMetaObject::Connection FEditorChangeHook;
   bool FCalendarMouseSelecting = false;

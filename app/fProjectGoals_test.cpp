@@ -16,6 +16,7 @@
 
 #include "app/JournalTestSupport.h"
 #include "app/MessageBoxes.h"
+#include "app/PlannerResources.h"
 #include "app/WorkspaceHost.h"
 #include "app/dWPActions.h"
 #include "app/fProject.h"
@@ -275,6 +276,26 @@ TEST_F(PlannerCalendarTest, OnlyDaysWithVisibleAppointmentsAreBold) {
   // Opened again: loaded with the calendar's range, not only the day view's.
   Reopen();
   QApplication::processEvents();
+  EXPECT_TRUE(Form->qkMultiMonths1->ActiveDates().Contains(cal::DayOf(day)));
+}
+
+TEST_F(PlannerCalendarTest, AnAppointmentOfAnotherResourceMakesItsDayBoldToo) {
+  const QDate today = QDate::currentDate();
+  const QDate shownDay(today.year(), today.month(), today.day() == 20 ? 21 : 20);
+  Open();
+  ASSERT_NE(Form->PlannerResources(), nullptr);
+  cal::TqkDayViewResource* room = Form->PlannerResources()->AddResource();
+  ASSERT_NE(room, nullptr);
+  const double day = cal::QDateToDay(shownDay);
+  ASSERT_NE(room->Appointments()->CreateAppointment(cal::TimeText(9 / 24.0), cal::TimeText(10 / 24.0), day, day,
+                                                    QStringLiteral("Room booked"), QString(), false, false, false,
+                                                    -1, false, false),
+            nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->qkMultiMonths1->ActiveDates().Contains(cal::DayOf(day)));
+  Reopen();
+  QApplication::processEvents();
+  EXPECT_EQ(Form->qkDayViewControl1->ResourceCount(), 2);
   EXPECT_TRUE(Form->qkMultiMonths1->ActiveDates().Contains(cal::DayOf(day)));
 }
 

@@ -174,12 +174,61 @@ const std::vector<TTableLayout>& JournalTables() {
       // resource is the first record; its ResourceID is written into every
       // event and day entry of the journal's planner, so it must outlive
       // the program run that made it.
+      //
+      // Name is the column's caption; Color a TColor (0x00BBGGRR or a
+      // system colour) used when ColorActive; ConflictingAppt the conflict
+      // policy (0 allowed, 1 disallowed, 2 warning); ApptBufferTime minutes
+      // added to every appointment's end by the conflict test; Visible and
+      // ColumnOrder place the column (the journal's own resource has the
+      // lowest order; null reads as 0); TimeBlockLinks the TimeBlockIDs of
+      // the blocks that apply to the resource although they are not for all
+      // resources, one per line. Every column after Name is null in records
+      // written before the columns existed and reads as its default.
       {"resources",
        {{"ResourceID", udb::ftString, IdSize},
         {"DateEntered", udb::ftDate},
         {"Version", udb::ftDateTime},
-        {"Name", udb::ftString, NameSize}},
+        {"Name", udb::ftString, NameSize},
+        {"Color", udb::ftInteger},
+        {"ColorActive", udb::ftBoolean},
+        {"ImageIndex", udb::ftInteger},
+        {"ConflictingAppt", udb::ftSmallint},
+        {"ApptBufferTime", udb::ftInteger},
+        {"ReadOnly", udb::ftBoolean},
+        {"Visible", udb::ftBoolean},
+        {"ColumnOrder", udb::ftInteger},
+        {"TimeBlockLinks", udb::ftMemo}},
        {{"ResourceID", "ResourceID"}}},
+      // The planner's time blocks (named spans of the day). StartTime and
+      // EndTime are minutes of the day (EndTime up to 1440); Color a TColor;
+      // BrushStyle the fill pattern (0 solid .. 7 diagonal cross); the font
+      // as name, points, TColor and style bits; RecurPattern 0 one date,
+      // 1 daily, 2 weekdays, 3 weekends, 4 a recurrence pattern, which
+      // Recurrence holds as "Field=value" lines (the recur_defs fields)
+      // under RecurrenceID; Dates the block's day numbers, one per line (the
+      // one date, or the expanded dates of the pattern).
+      {"timeblocks",
+       {{"TimeBlockID", udb::ftString, IdSize},
+        {"DateEntered", udb::ftDate},
+        {"Version", udb::ftDateTime},
+        {"Caption", udb::ftString, NameSize},
+        {"StartTime", udb::ftInteger},
+        {"EndTime", udb::ftInteger},
+        {"Color", udb::ftInteger},
+        {"BrushStyle", udb::ftSmallint},
+        {"FontName", udb::ftString, 64},
+        {"FontSize", udb::ftSmallint},
+        {"FontColor", udb::ftInteger},
+        {"FontStyle", udb::ftSmallint},
+        {"IconIndex", udb::ftInteger},
+        {"Lock", udb::ftBoolean},
+        {"Active", udb::ftBoolean},
+        {"AllResources", udb::ftBoolean},
+        {"RecurPattern", udb::ftSmallint},
+        {"RecurrenceID", udb::ftString, IdSize},
+        {"Recurrence", udb::ftMemo},
+        {"Dates", udb::ftMemo}},
+       {{"TimeBlockID", "TimeBlockID"}}},
       // The full-text search index of the journal entries (JournalSearch):
       // one record per folded word with the sorted day counts of the
       // entries that hold it, and one record per indexed entry day with

@@ -24,8 +24,8 @@ class TTableDef;
 namespace schema {
 
 // The journal tables, in the order they are created: the ten of the
-// journal and planner, then "resources", then the search index's
-// "search_words" and "search_entries".
+// journal and planner, then "resources" and "timeblocks", then the search
+// index's "search_words" and "search_entries".
 const std::vector<std::string>& JournalTableNames();
 
 // Stored bytes of a search index word (UTF-8, without the terminator);

@@ -272,7 +272,7 @@ TJournalLayoutCheck Check(const std::vector<std::string>& present,
 }  // namespace
 
 const std::vector<std::string>& TablesAddedSinceFirstTemplate() {
-  static const std::vector<std::string> names = {"resources", "search_words", "search_entries"};
+  static const std::vector<std::string> names = {"resources", "timeblocks", "search_words", "search_entries"};
   return names;
 }
 

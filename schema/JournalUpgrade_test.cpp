@@ -276,3 +276,105 @@ TEST(JournalSchemaTest, TheTemplateLayoutIsCurrent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal of the build before time blocks: "resources" with only its id,
+// stamps and Name, and no "timeblocks".
+void CreateJournalWithoutTimeBlocks(const std::string& path) {
+  udb::TCreateDatabaseOptions options;
+  options.DatabaseName = "Quillory Journal";
+  options.SecurityLevel = 1;
+  options.MasterKey = kKey;
+  udb::UdbCreateDatabase(path, options);
+  udb::TUdbStorage storage;
+  udb::TUdbStorage::TOpenOptions open;
+  open.Exclusive = true;
+  open.MasterKey = kKey;
+  storage.Open(path, open);
+  for (const std::string& name : schema::JournalTableNames()) {
+    if (name == "timeblocks") continue;
+    udb::TTableDef def;
+    if (name == "resources") {
+      def.TableName = "resources";
+      def.InternalFields.Add("ResourceID", udb::ftString, 37);
+      def.InternalFields.Add("DateEntered", udb::ftDate, 0);
+      def.InternalFields.Add("Version", udb::ftDateTime, 0);
+      def.InternalFields.Add("Name", udb::ftString, 121);
+      udb::TInternalIndexDef index;
+      index.IndexName = "ResourceID";
+      index.Maintained = true;
+      index.Primary = true;
+      def.InternalIndexDefs.push_back(index);
+      udb::TKeyFieldItem key;
+      key.FieldName = "ResourceID";
+      key.IndexName = "ResourceID";
+      def.KeyFields.push_back(key);
+    } else {
+      schema::BuildJournalTableDef(name, def);
+    }
+    def.EncryptionLevel = udb::encStrong;
+    udb::UdbAddTable(storage, def);
+  }
+  storage.Close();
+}
+
+TEST(JournalUpgradeTimeBlocksTest, ResourcesGainTheirColumnsKeepingTheirRecordsAndTimeBlocksAreAdded) {
+  char pattern[] = "/tmp/journal-upgrade-tb-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string path = (dir / "Journal.qy").string();
+  CreateJournalWithoutTimeBlocks(path);
+  {
+    udb::TUdbDataBase db;
+    db.SetDataBaseName(path);
+    db.BeforeLogin = [](udb::TUdbDataBase&, std::string&, std::string&, std::string& key) { key = kKey; };
+    db.Open();
+    udb::TUdbTable resources;
+    resources.SetDataBase(&db);
+    resources.SetTableName("resources");
+    resources.Open();
+    resources.Append();
+    resources.FieldByName("ResourceID")->SetAsString("00000000-0000-0000-0000-00000000000A");
+    resources.FieldByName("Name")->SetAsString("Anna");
+    resources.Post();
+    resources.Close();
+    const schema::TJournalLayoutCheck check = schema::CheckJournalLayout(db);
+    EXPECT_EQ(check.Outdated, std::vector<std::string>{"resources"});
+    EXPECT_EQ(check.Missing, std::vector<std::string>{"timeblocks"});
+    EXPECT_TRUE(check.Upgradable());
+    db.Close();
+  }
+
+  const schema::TJournalUpgrade upgrade = schema::UpgradeJournalFile(path, kKey);
+  ASSERT_TRUE(upgrade.Upgraded);
+  EXPECT_EQ(upgrade.Rebuilt, std::vector<std::string>{"resources"});
+  EXPECT_EQ(upgrade.Added, std::vector<std::string>{"timeblocks"});
+  EXPECT_TRUE(udb::UdbCheckIntegrity(path, {kKey}).empty());
+
+  udb::TUdbDataBase db;
+  db.SetDataBaseName(path);
+  db.BeforeLogin = [](udb::TUdbDataBase&, std::string&, std::string&, std::string& key) { key = kKey; };
+  db.Open();
+  EXPECT_TRUE(schema::CheckJournalLayout(db).Current());
+  udb::TUdbTable resources;
+  resources.SetDataBase(&db);
+  resources.SetTableName("resources");
+  resources.Open();
+  ASSERT_EQ(resources.RecordCount(), 1);
+  EXPECT_EQ(resources.FieldByName("ResourceID")->AsString(), "00000000-0000-0000-0000-00000000000A");
+  EXPECT_EQ(resources.FieldByName("Name")->AsString(), "Anna");
+  EXPECT_TRUE(resources.FieldByName("ApptBufferTime")->IsNull()) << "new columns start null";
+  EXPECT_TRUE(resources.FieldByName("Visible")->IsNull());
+  resources.Close();
+  udb::TUdbTable blocks;
+  blocks.SetDataBase(&db);
+  blocks.SetTableName("timeblocks");
+  blocks.Open();
+  EXPECT_TRUE(blocks.IsEmpty());
+  blocks.Close();
+  db.Close();
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 namespace cal {
 
 TqkJournalResource::TqkJournalResource(QString resourceId, QString caption)
-    : FResourceID(std::move(resourceId)), FCaption(std::move(caption)) {
+    : TqkCustomResource(std::move(resourceId), std::move(caption)) {
   FAppointments.SetResource(this);
   FTasks.SetResource(this);
 }

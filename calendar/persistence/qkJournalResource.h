@@ -9,24 +9,20 @@
 #include <vector>
 
 #include "calendar/model/qkEventCollections.h"
-#include "calendar/model/qkResourceLink.h"
+#include "calendar/model/qkResources.h"
 #include "calendar/model/qkServices.h"
 
 namespace cal {
 
-class TqkJournalResource : public IqkResource {
+// Its stored values (caption, policy, buffer time, time-block links ...) are
+// those of TqkCustomResource; the resource store reads and writes them.
+class TqkJournalResource : public TqkCustomResource {
 public:
   TqkJournalResource(QString resourceId, QString caption);
   ~TqkJournalResource() override;
   TqkJournalResource(const TqkJournalResource&) = delete;
   TqkJournalResource& operator=(const TqkJournalResource&) = delete;
 
-  QString ResourceID() const override { return FResourceID; }
-  QString Caption() const override { return FCaption; }
-  bool Readonly() const override { return IsReadonly; }
-  TConflictingAppt ConflictingAppt() const override { return Policy; }
-  int ApptBufferTime() const override { return BufferMinutes; }
-  bool LinksTimeBlock(const QString&) const override { return false; }
   TqkAppointments* Appointments() const override { return &FAppointments; }
   TqkTasks* Tasks() const override { return &FTasks; }
 
@@ -35,13 +31,7 @@ public:
   void SetDataAction(TqkDataAction* action);
   void SetServices(const TqkServices& services);
 
-  bool IsReadonly = false;
-  TConflictingAppt Policy = caAllowed;
-  int BufferMinutes = 0;
-
 private:
-  QString FResourceID;
-  QString FCaption;
   mutable TqkAppointments FAppointments;
   mutable TqkTasks FTasks;
 };

@@ -25,9 +25,6 @@ const char* const kPastMidnightRefused =
     "Dragging past the end of the day is not\rallowed for a single-day appointment.";
 const char* const kSelectToEdit =
     "You must select an event to edit or press\rthe INSERT key to create a new event.";
-const char* const kResourceExists = "Resource already exists!";
-const char* const kLastResource =
-    "Cannot delete the last resource because\rat least one resource is required!";
 
 // Week and month modes page through time with the scroll bar: it rests in
 // the middle of this many weeks either way.
@@ -47,7 +44,7 @@ bool IsSingleDay(base::TDateTime start, base::TDateTime end) {
 
 TqkDayViewResource::TqkDayViewResource(TqkDayViewControl* control, const QString& id,
                                        const QString& caption)
-    : FID(id), FCaption(caption) {
+    : TqkCustomResource(id, caption) {
   FAppointments.SetResource(this);
   (void)control;
 }
@@ -58,8 +55,7 @@ TqkDayViewResource::~TqkDayViewResource() {
   delete FGrid.data();
 }
 
-void TqkDayViewResource::SetCaption(const QString& value) {
-  FCaption = value;
+void TqkDayViewResource::CaptionChanged() {
   if (FGrid) FGrid->update();
 }
 
@@ -114,6 +110,11 @@ void TqkDayViewControl::SetDataAction(TqkDataAction* action) {
   for (auto& r : FResources) r->Appointments()->SetDataAction(action);
 }
 
+void TqkDayViewControl::SetTimeBlockList(TqkTimeBlockList* list) {
+  FTimeBlockList = list;
+  InvalidateAll();
+}
+
 void TqkDayViewControl::SetEventTypeList(TqkEventTypeList* list) {
   FEventTypeList = list;
   for (auto& r : FResources) r->Appointments()->SetEventTypeList(list);
@@ -161,7 +162,7 @@ TqkDayViewGrid* TqkDayViewControl::MakeGrid(TqkDayViewResource* resource) {
 TqkDayViewResource* TqkDayViewControl::AddResource(const QString& caption, const QString& id) {
   for (const auto& r : FResources) {
     if (r->Caption().compare(caption, Qt::CaseInsensitive) == 0) {
-      Prompt().Error(QString::fromLatin1(kResourceExists));
+      Prompt().Error(QString::fromLatin1(ResourceExistsText));
       return nullptr;
     }
   }
@@ -179,10 +180,7 @@ TqkDayViewResource* TqkDayViewControl::AddResource(const QString& caption, const
 }
 
 bool TqkDayViewControl::DeleteResource(int index) {
-  if (ResourceCount() < 2) {
-    Prompt().Information(QString::fromLatin1(kLastResource));
-    return false;
-  }
+  if (!CanDeleteResource(*this, Prompt())) return false;
   TqkDayViewResource* r = DayViewResource(index);
   if (!r) return false;
   CancelInteraction();

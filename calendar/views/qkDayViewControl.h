@@ -35,6 +35,8 @@
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEventHost.h"
 #include "calendar/model/qkResourceLink.h"
+#include "calendar/model/qkResources.h"
+#include "calendar/model/qkTimeBlocks.h"
 #include "calendar/model/qkServices.h"
 #include "calendar/views/qkDayViewGrid.h"
 #include "calendar/views/qkDayViewTypes.h"
@@ -63,33 +65,24 @@ public:
 };
 
 // One column of the day view: a resource with its appointments and grid.
-class TqkDayViewResource : public IqkResource {
+// Its stored values (caption, policy, buffer time, time-block links ...) are
+// those of TqkCustomResource.
+class TqkDayViewResource : public TqkCustomResource {
 public:
   TqkDayViewResource(TqkDayViewControl* control, const QString& id, const QString& caption);
   ~TqkDayViewResource() override;
 
-  QString ResourceID() const override { return FID; }
-  void SetResourceID(const QString& value) { FID = value; }
-  QString Caption() const override { return FCaption; }
-  void SetCaption(const QString& value);
-  bool Readonly() const override { return FReadonly; }
-  void SetReadonly(bool value) { FReadonly = value; }
-  TConflictingAppt ConflictingAppt() const override { return FConflictingAppt; }
-  void SetConflictingAppt(TConflictingAppt value) { FConflictingAppt = value; }
-  int ApptBufferTime() const override { return 0; }
-  bool LinksTimeBlock(const QString&) const override { return false; }
   TqkAppointments* Appointments() const override { return &FAppointments; }
 
   TqkDayViewGrid* Grid() const { return FGrid; }
   // Replaces the width-chosen header format when set.
   QString ResourceDateFormat;
 
+protected:
+  void CaptionChanged() override;
+
 private:
   friend class TqkDayViewControl;
-  QString FID;
-  QString FCaption;
-  bool FReadonly = false;
-  TConflictingAppt FConflictingAppt = caAllowed;
   mutable TqkAppointments FAppointments;
   QPointer<TqkDayViewGrid> FGrid;
 };
@@ -145,6 +138,10 @@ public:
   TqkEventTypeList* EventTypeList() const { return FEventTypeList; }
   void SetEventTypeList(TqkEventTypeList* list);
   TqkEventsClipBoard& Clipboard() { return FClipboard; }
+  // The time blocks the day modes shade and the conflict test locks with
+  // (not owned; nullptr: none).
+  TqkTimeBlockList* TimeBlockListOf() const { return FTimeBlockList; }
+  void SetTimeBlockList(TqkTimeBlockList* list);
 
   // --- resources ---
   int ResourceCount() const override { return static_cast<int>(FResources.size()); }
@@ -287,6 +284,7 @@ public:
   base::TDateTime CurrentDay() const override { return FControlDate; }
   QString SelectedStartTime() const override;
   QString DefaultEventType() const override;
+  IqkTimeBlocks* TimeBlocks() const override { return FTimeBlockList; }
   IqkResourceSet* Resources() const override { return const_cast<TqkDayViewControl*>(this); }
   IqkResource* CurrentResource() const override { return SelectedResource(); }
   TqkCustomEvent* SelectedEvent() const override { return FSelected; }
@@ -308,6 +306,7 @@ public:
   int SharedAllDayPanelHeight() const override { return FAllDayPanelHeight; }
   QString ResourceCaption(const TqkDayViewGrid* grid) const override;
   base::TDateTime Today() const override;
+  const TqkTimeBlockList* TimeBlockList() const override { return FTimeBlockList; }
 
   // --- input from the grids (the grids call these first) ---
   bool GridMouseDown(TqkDayViewGrid* grid, QMouseEvent* event) override;
@@ -384,6 +383,7 @@ private:
   IqkViewDialogs* FViewDialogs = nullptr;
   TqkDataAction* FDataAction = nullptr;
   TqkEventTypeList* FEventTypeList = nullptr;
+  TqkTimeBlockList* FTimeBlockList = nullptr;
   TqkEventsClipBoard FClipboard;
   std::vector<std::unique_ptr<TqkDayViewResource>> FResources;
   int FSelectedResource = 0;

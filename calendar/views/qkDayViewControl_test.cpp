@@ -443,7 +443,7 @@ TEST_F(DayViewTest, ResourcesKeepAtLeastOneAndUniqueCaptions) {
   EXPECT_FALSE(Control->DeleteResource(0));
   EXPECT_EQ(Control->ResourceCount(), 1);
   EXPECT_EQ(Prompt.Texts().last(),
-            QStringLiteral("Cannot delete the last resource because\rat least one resource is required!"));
+            QStringLiteral("Cannot delete the last resource because\nat least one resource is required!"));
   EXPECT_EQ(Control->AddResource(QStringLiteral("Resource 1")), nullptr);
   EXPECT_EQ(Prompt.Texts().last(), QStringLiteral("Resource already exists!"));
   for (int i = 2; i <= 5; ++i) ASSERT_NE(Control->AddResource(QStringLiteral("Room %1").arg(i)), nullptr);

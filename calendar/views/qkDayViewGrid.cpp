@@ -12,10 +12,12 @@
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
 #include "calendar/model/qkRecurrence.h"
+#include "calendar/model/qkTimeBlocks.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkApptGlyphs.h"
 #include "calendar/views/qkApptLayout.h"
 #include "calendar/views/qkTextRoutines.h"
+#include "calendar/views/qkTimeBlockPaint.h"
 
 namespace cal {
 namespace {
@@ -799,8 +801,11 @@ void TqkDayViewGrid::PaintContent(QPainter& painter, const QRect& client) {
   PaintHeaders(painter, client);
   if (IsDayMode(FViewKind)) PaintAllDayPanel(painter);
 
-  // Appointments: the scrolled ones clipped to the slot area.
+  // Appointments: the scrolled ones clipped to the slot area; the time
+  // blocks behind them, or in front with dvoTimeBlockInfront.
   const TqkAppointment* selected = FHost ? FHost->SelectedAppointment() : nullptr;
+  const bool blocksInFront = FHost && (FHost->DayViewOptions() & dvoTimeBlockInfront);
+  if (!blocksInFront) PaintTimeBlocks(painter);
   painter.save();
   painter.setClipRect(FCellArea, Qt::IntersectClip);
   for (const auto& placed : FPlaced) {
@@ -815,7 +820,35 @@ void TqkDayViewGrid::PaintContent(QPainter& painter, const QRect& client) {
   }
   for (const auto& [day, button] : FMoreButtons) PaintMoreButton(painter, button);
   painter.restore();
+  if (blocksInFront) PaintTimeBlocks(painter);
   PaintFeedback(painter);
+}
+
+void TqkDayViewGrid::PaintTimeBlocks(QPainter& painter) {
+  const TqkTimeBlockList* list = FHost ? FHost->TimeBlockList() : nullptr;
+  if (!list || !list->Active() || !IsDayMode(FViewKind) || FRowTops.empty()) return;
+  const TqkTimeBlocks& blocks = list->TimeBlocks();
+  const IqkResource* resource = FAppointments ? FAppointments->Resource() : nullptr;
+  const bool withTimes = (FHost->DayViewOptions() & dvoTimeBlockShowTime) != 0;
+  const int rows = FSlots.RowCount();
+  painter.save();
+  painter.setClipRect(FCellArea, Qt::IntersectClip);
+  for (int d = 0; d < DayCount() && d < static_cast<int>(FDayRects.size()); ++d) {
+    const base::TDateTime day = FDays[static_cast<size_t>(d)].Date;
+    for (int i = 0; i < blocks.Count(); ++i) {
+      const TqkTimeBlock* b = blocks.Block(i);
+      if (b->Duration() <= 0 || !b->OccursOn(day)) continue;
+      if (!b->AllResources && resource && !resource->LinksTimeBlock(b->TimeBlockID)) continue;
+      const int firstRow = std::clamp(FSlots.RowOfMinute(b->StartTime(), false), 0, rows - 1);
+      int lastRow = rows - 1;
+      if (b->EndTime() < MinutesPerDay) lastRow = std::clamp(FSlots.RowOfMinute(b->EndTime(), true) - 1, firstRow, rows - 1);
+      const QRect column = FDayRects[static_cast<size_t>(d)];
+      const QRect rect(column.left() + 1, LaidRowTop(firstRow), column.width() - 2,
+                       LaidRowBottom(lastRow) - LaidRowTop(firstRow));
+      PaintTimeBlock(painter, rect, *b, blocks, withTimes);
+    }
+  }
+  painter.restore();
 }
 
 void TqkDayViewGrid::PaintTimeBar(QPainter& painter) {

@@ -33,6 +33,7 @@ class TqkAppointments;
 class TqkAppointment;
 struct TqkApptDrawItem;
 class TqkDayViewGrid;
+class TqkTimeBlockList;
 
 // What a grid asks of the control that hosts it.
 class IqkDayViewGridHost {
@@ -50,6 +51,8 @@ public:
   virtual TqkAppointment* SelectedAppointment() const = 0;
   virtual QString ResourceCaption(const TqkDayViewGrid* grid) const = 0;
   virtual base::TDateTime Today() const = 0;
+  // The time blocks the day modes shade (nullptr: none).
+  virtual const TqkTimeBlockList* TimeBlockList() const { return nullptr; }
   // Input: the grid asks the host first; true = handled (the grid's own
   // cell selection does not run).
   virtual bool GridMouseDown(TqkDayViewGrid* grid, QMouseEvent* event) = 0;
@@ -234,6 +237,9 @@ private:
   void PaintItem(QPainter& painter, const TqkPlacedItem& item);
   void PaintMoreButton(QPainter& painter, const QRect& rect);
   void PaintFeedback(QPainter& painter);
+  // The host's time blocks that fall on the shown days and apply to this
+  // grid's resource (day modes).
+  void PaintTimeBlocks(QPainter& painter);
   int MinuteOfText(const QString& text) const;
   base::TDateTime ItemStart(const TqkAppointment* appointment) const;
   base::TDateTime ItemEnd(const TqkAppointment* appointment) const;

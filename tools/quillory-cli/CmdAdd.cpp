@@ -84,7 +84,7 @@ int RunAdd(const TCliContext& context, const std::vector<std::string>& args) {
   }
 
   TJournalSession session(context, a.Positionals()[0]);
-  session.Resource().Policy = allowConflicts ? cal::caAllowed : cal::caDisAllowed;
+  session.Resource().SetConflictingAppt(allowConflicts ? cal::caAllowed : cal::caDisAllowed);
   session.Dialogs().AllowConflicts = allowConflicts;
   session.Dialogs().Dates = &dates;
   cal::TqkAppointments& appts = session.Appointments();

@@ -152,13 +152,13 @@ int RunSet(const TCliContext& context, const std::vector<std::string>& args) {
     if (newEnd < newStart) throw EUsageError("the end is before the start");
     if (conflict == "refuse") {
       auto* appts = static_cast<cal::TqkAppointments*>(collection);
-      session.Resource().Policy = cal::caDisAllowed;
+      session.Resource().SetConflictingAppt(cal::caDisAllowed);
       cal::TqkEventList found;
       const cal::TqkConflictResult r = appts->CheckConflict(event, event->AllDay(), newStart, newEnd, &found, true);
       if (r.Conflict && r.Kind == cal::ckAppointment && !found.empty())
         throw EPlannerRefusal("conflicts with " + Describe(*found.front(), dates));
     }
-    session.Resource().Policy = cal::caAllowed;
+    session.Resource().SetConflictingAppt(cal::caAllowed);
   }
 
   // The editor's protocol: begin editing, change, store.
