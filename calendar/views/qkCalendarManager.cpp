@@ -73,6 +73,10 @@ TqkCalendarManager::TqkCalendarManager(const TqkClock* clock, QWidget* parent)
   FCalendar->SetMaxAcross(24);
   FCalendar->SetMaxDown(24);
   FCalendar->MultiSelect = true;
+  // Two months fit the pane's 297 pixels in a smaller type.
+  QFont small = FCalendar->font();
+  small.setPointSizeF(std::max(small.pointSizeF() - 1.5, 6.0));
+  FCalendar->setFont(small);
   FCalendarSplitter = new TqkSplitter(Qt::Horizontal, FPane);
   FCalendarSplitter->setObjectName(QStringLiteral("qkCalendarSplitter"));
   FTaskGrid = new TqkTaskGridControl(FPane);

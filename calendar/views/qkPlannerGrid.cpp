@@ -282,11 +282,14 @@ void TqkPlannerGrid::Paint(QPainter& painter, const QRect& target) {
     painter.setPen(text);
     painter.drawText(head, Qt::AlignCenter, name.left(1));
   }
-  QFont bold = painter.font();
-  bold.setBold(true);
+  // The year fits between the buttons.
   painter.save();
-  painter.setFont(bold);
-  painter.drawText(QRect(12, 0, 26, layout.TopHeight), Qt::AlignCenter, QString::number(Year()));
+  QFont yearFont = painter.font();
+  const QString year = QString::number(Year());
+  while (yearFont.pointSizeF() > 5 && QFontMetrics(yearFont).horizontalAdvance(year) > 25)
+    yearFont.setPointSizeF(yearFont.pointSizeF() - 0.5);
+  painter.setFont(yearFont);
+  painter.drawText(QRect(12, 0, 26, layout.TopHeight), Qt::AlignCenter, year);
   painter.restore();
   if (!Printing) {
     DrawTriangle(painter, layout.PrevYearButton(), true, text);
