@@ -86,6 +86,9 @@ TCalendarManagerWindow::TCalendarManagerWindow(TdmUser& user, QWidget* parent)
   FManager->TaskGrid()->SetResourceID(user.UserResourceId);
   FManager->TaskGrid()->LoadTasks();
   dayView->LoadEvents();
+  FManager->RefreshActiveDates();
+  // Days of appointments the user adds or moves become bold as well.
+  connect(dayView, &cal::TqkDayViewControl::ControlDateChanged, FManager, [this] { FManager->RefreshActiveDates(); });
   resize(1200, 720);
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calendar/model/qkEventCollections.h"
+#include "calendar/model/qkEvents.h"
 #include "calendar/model/qkServices.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkMultiMonths.h"
@@ -123,6 +125,7 @@ TqkCalendarManager::TqkCalendarManager(const TqkClock* clock, QWidget* parent)
   connect(FDayView, &TqkDayViewControl::DateRangeChanged, this,
           [this](const QString& text, double, double) { DayViewRangeChanged(text); });
   connect(FDayView, &TqkDayViewControl::ViewKindChanged, this, [this](int) { Arrange(); });
+  connect(FDayView, &TqkDayViewControl::SelectedAppointmentChanged, this, [this] { RefreshActiveDates(); });
 
   for (QWidget* inner : {static_cast<QWidget*>(FDayView), static_cast<QWidget*>(FCalendar),
                          static_cast<QWidget*>(FTaskGrid)})
@@ -269,6 +272,22 @@ void TqkCalendarManager::DayViewRangeChanged(const QString& text) {
   FHeading->SubCaption = text + QLatin1Char(' ');
   FHeading->update();
   UpdateStatusBar();
+  RefreshActiveDates();
+}
+
+void TqkCalendarManager::RefreshActiveDates() {
+  TqkDateList& dates = FCalendar->OwnActiveDates();
+  dates.Clear();
+  if (TqkAppointments* appointments = FDayView->Appointments()) {
+    for (int i = 0; i < appointments->Count(); ++i) {
+      const TqkAppointment* a = appointments->Appointment(i);
+      if (!a || !a->Visible()) continue;
+      // A long event marks at most a year of days.
+      const base::TDateTime last = std::min(std::floor(a->EndDate()), std::floor(a->StartDate()) + 366);
+      for (base::TDateTime d = std::floor(a->StartDate()); d <= last; d += 1) dates.AddDate(d);
+    }
+  }
+  FCalendar->update();
 }
 
 void TqkCalendarManager::ResourceChanged() {

@@ -129,6 +129,10 @@ public:
   void UpdateStatusBar();
   // Lays the parts out for the options, the kind and the size.
   void Arrange();
+  // The calendar's bold days: every day from the start to the end of each
+  // appointment of the day view's selected resource (run after loading and
+  // whenever the shown range or the selection changes).
+  void RefreshActiveDates();
 
   // Keys pressed in any inner control, after the control had them.
   std::function<void(QKeyEvent* event)> OnKeyDown;

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include "calendar/model/qkEventCollections.h"
 #include "calendar/views/qkCalendarManager.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkMultiMonths.h"
@@ -148,6 +149,19 @@ TEST_F(CalendarManagerTest, DayViewAndCalendarFollowEachOther) {
   Manager.DayView()->GoToDate(Day(2026, 5, 4));
   Manager.DayView()->SetControlDate(Day(2026, 5, 4));
   EXPECT_EQ(Manager.MultiMonths()->CalendarDate(), Day(2026, 5, 4));
+}
+
+TEST_F(CalendarManagerTest, TheDaysOfTheAppointmentsAreBoldInTheCalendar) {
+  const base::TDateTime day = Day(2026, 1, 14);
+  Manager.DayView()->GoToDate(day);
+  ASSERT_NE(Manager.DayView()->Appointments()->CreateAppointment(QStringLiteral("9:00 AM"), QStringLiteral("10:00 AM"),
+                                                                  day, day + 2, QStringLiteral("Course"), QString(),
+                                                                  false, false, false, -1, false, false),
+            nullptr);
+  Manager.RefreshActiveDates();
+  const TqkDateList& bold = Manager.MultiMonths()->ActiveDates();
+  EXPECT_EQ(bold.Count(), 3);
+  EXPECT_TRUE(bold.Contains(DayOf(day + 1)));
 }
 
 }  // namespace
