@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "app/AppPaths.h"
 #include "app/dUser.h"
 #include "calendar/editors/fPlannerEventEditor.h"
+#include "calendar/editors/fResourceSelector.h"
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/persistence/qkDBDataAction.h"
 #include "calendar/views/qkCalendarManager.h"
@@ -55,6 +57,18 @@ TCalendarManagerWindow::TCalendarManagerWindow(TdmUser& user, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FManager);
+  // Which resources the day view shows, and in what order.
+  auto* menus = new QMenuBar(this);
+  QMenu* resources = menus->addMenu(QStringLiteral("&Resources"));
+  QAction* inView = resources->addAction(QStringLiteral("Resources &In View..."));
+  inView->setObjectName(QStringLiteral("actResourcesInView"));
+  connect(inView, &QAction::triggered, this, [this] {
+    cal::TqkResourceSelectorDialog dialog;
+    dialog.CalendarManager = FManager;
+    dialog.ParentWidget = this;
+    dialog.Execute();
+  });
+  layout->setMenuBar(menus);
 
   cal::TqkDayViewControl* dayView = FManager->DayView();
   cal::TqkDayViewResource* resource = dayView->DayViewResource(0);

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QListWidget>
 #include <cmath>
 
 #include "app/AppPaths.h"
 #include "app/CalendarWindows.h"
 #include "app/JournalTestSupport.h"
 #include "app/dUser.h"
+#include "calendar/editors/fResourceSelector.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
 #include "calendar/model/qkTimeText.h"
@@ -77,6 +80,24 @@ TEST_F(CalendarManagerWindowTest, AppointmentsMadeThereAreInTheJournal) {
   dayView->LoadEvents();
   EXPECT_EQ(Subjects(dayView->Appointments()), QStringList{QStringLiteral("Dentist")});
   EXPECT_EQ(dayView->DayViewResource(0)->ResourceID(), Journal.User->UserResourceId);
+}
+
+TEST_F(CalendarManagerWindowTest, ResourcesInViewOpensTheSelector) {
+  TCalendarManagerWindow window(*Journal.User);
+  QAction* action = window.findChild<QAction*>(QStringLiteral("actResourcesInView"));
+  ASSERT_NE(action, nullptr);
+  bool opened = false;
+  QTimer::singleShot(50, [&] {
+    auto* form = qobject_cast<cal::TfrmResourceSelector*>(QApplication::activeModalWidget());
+    opened = form != nullptr;
+    if (form) {
+      EXPECT_EQ(form->lbxInView->count(), 1);
+      form->reject();
+    }
+  });
+  action->trigger();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(window.Manager()->DayView()->ResourcesInView().size(), 1u);
 }
 
 // Pictures for the documentation.
