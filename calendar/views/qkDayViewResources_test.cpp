@@ -80,6 +80,12 @@ TEST_F(DayViewResourcesTest, ArrowsShowWhereResourcesPrecedeOrFollowAndScrollByO
   TqkDayViewGrid* first = visible[0]->Grid();
   QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
   EXPECT_EQ(Control.ResourceOffset(), 0);
+  // The next arrow is drawn: black inside its triangle, 10 pixels from the
+  // right end of the last header.
+  Control.SetResourceOffset(0);
+  TqkDayViewGrid* lastGrid = Control.VisibleResources()[1]->Grid();
+  const QImage picture = lastGrid->grab().toImage();
+  EXPECT_EQ(picture.pixelColor(lastGrid->width() - 9, 9), lastGrid->palette().color(QPalette::WindowText));
   // Without the option there are none.
   Control.SetDayViewOptions(Control.DayViewOptions() & ~dvoNavigateResources);
   EXPECT_EQ(Control.ResourceArrows(Control.VisibleResources()[1]->Grid()), 0);

@@ -109,6 +109,24 @@ TEST_F(PlannerGridTest, DoubleClickOnAMonthNameCoversTheMonth) {
   EXPECT_EQ(Grid.Events()[0].EndDate, Day(2026, 2, 28));
 }
 
+TEST_F(PlannerGridTest, DoubleClickOnASelectedDayMakesAOneDayEvent) {
+  const QPoint day = PointOf(Day(2026, 6, 9));
+  QTest::mouseClick(&Grid, Qt::LeftButton, Qt::NoModifier, day);
+  EXPECT_TRUE(Grid.Events().empty());
+  QTest::mouseDClick(&Grid, Qt::LeftButton, Qt::NoModifier, day);
+  ASSERT_EQ(Grid.Events().size(), 1u);
+  EXPECT_EQ(Grid.Events()[0].StartDate, Day(2026, 6, 9));
+  EXPECT_EQ(Grid.Events()[0].EndDate, Day(2026, 6, 9));
+}
+
+TEST_F(PlannerGridTest, TheYearButtonsStepTheYear) {
+  QTest::mouseClick(&Grid, Qt::LeftButton, Qt::NoModifier, Grid.PlannerLayout().NextYearButton().center());
+  EXPECT_EQ(Grid.Year(), 2027);
+  QTest::mouseClick(&Grid, Qt::LeftButton, Qt::NoModifier, Grid.PlannerLayout().PrevYearButton().center());
+  QTest::mouseClick(&Grid, Qt::LeftButton, Qt::NoModifier, Grid.PlannerLayout().PrevYearButton().center());
+  EXPECT_EQ(Grid.Year(), 2025);
+}
+
 TEST_F(PlannerGridTest, DoubleClickOnABarEditsAndDeleteAsksFirst) {
   Grid.SetEvents({TPlannerEvent{QStringLiteral("E1"), QStringLiteral("Fair"), clRed, 0, Day(2026, 4, 6),
                                 Day(2026, 4, 8), QString(), false, 5, QString()}});
