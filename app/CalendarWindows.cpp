@@ -154,7 +154,8 @@ void AddCalendarWindowItems(QMenu* view, QWidget* owner, std::function<QWidget*(
       QObject::connect(scope, &QObject::destroyed, qApp, [guard = QPointer<TCalendarManagerWindow>(window)] {
         delete guard.data();
       });
-      QObject::connect(window, &QObject::destroyed, owner, [reload] {
+      // Closed while the workspace lives: it shows what the window changed.
+      QObject::connect(window, &QObject::destroyed, scope, [reload] {
         if (reload) reload();
       });
     }
