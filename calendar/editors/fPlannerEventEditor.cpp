@@ -96,6 +96,7 @@ TfrmEventEditor::TfrmEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent
   connect(deFrom, &QDateEdit::dateChanged, this, [this] { DateChanged(deFrom); });
   connect(deUntil, &QDateEdit::dateChanged, this, [this] { DateChanged(deUntil); });
   resize(420, 380);
+  edtDescription->setFocus();
 }
 
 void TfrmEventEditor::DaysChanged() {
