@@ -1,5 +1,6 @@
 #include "calendar/views/qkCalendarManager.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,9 +128,7 @@ TqkCalendarManager::TqkCalendarManager(const TqkClock* clock, QWidget* parent)
   connect(FDayView, &TqkDayViewControl::ViewKindChanged, this, [this](int) { Arrange(); });
   connect(FDayView, &TqkDayViewControl::SelectedAppointmentChanged, this, [this] { RefreshActiveDates(); });
 
-  for (QWidget* inner : {static_cast<QWidget*>(FDayView), static_cast<QWidget*>(FCalendar),
-                         static_cast<QWidget*>(FTaskGrid)})
-    inner->installEventFilter(this);
+  WatchKeys();
 
   ResourceChanged();
   DayViewRangeChanged(FDayView->DateRangeText());
@@ -236,6 +235,16 @@ void TqkCalendarManager::Arrange() {
   }
 }
 
+void TqkCalendarManager::WatchKeys() {
+  // The inner controls and everything in them (the day view's grids come
+  // and go with its resources).
+  for (QWidget* inner : {static_cast<QWidget*>(FDayView), static_cast<QWidget*>(FCalendar),
+                         static_cast<QWidget*>(FTaskGrid)}) {
+    inner->installEventFilter(this);
+    for (QWidget* child : inner->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+}
+
 void TqkCalendarManager::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Arrange();
@@ -295,7 +304,17 @@ void TqkCalendarManager::ResourceChanged() {
 }
 
 bool TqkCalendarManager::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && OnKeyDown) OnKeyDown(static_cast<QKeyEvent*>(event));
+  if (event->type() == QEvent::KeyPress && OnKeyDown) {
+    // A key the receiver ignored travels on to its parents: once is enough.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool travelling = event == FLastKey && widget && FLastKeyReceiver && widget->isAncestorOf(FLastKeyReceiver);
+    FLastKey = event;
+    FLastKeyReceiver = widget;
+    if (!travelling) OnKeyDown(static_cast<QKeyEvent*>(event));
+  }
+  // A grid added for a new resource is watched as well.
+  if (event->type() == QEvent::ChildAdded)
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) child->installEventFilter(this);
   return QWidget::eventFilter(watched, event);
 }
 

@@ -142,6 +142,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void WatchKeys();
   bool PaneCollapsed() const;
   int SnapPaneSplitter(int requestedX) const;
   int SnapCalendarSplitter(int requestedY) const;
@@ -156,6 +157,9 @@ private:
   int FRememberedWidth = 297;
   int FCalendarHeight = 150;
   bool FLinking = false;
+  // The key press last handed on and where (to skip it on its way up).
+  const QEvent* FLastKey = nullptr;
+  QPointer<QWidget> FLastKeyReceiver;
   TqkCalMgrHeading* FHeading = nullptr;
   QFrame* FPane = nullptr;
   TqkSplitter* FPaneSplitter = nullptr;

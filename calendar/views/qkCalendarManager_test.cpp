@@ -151,6 +151,18 @@ TEST_F(CalendarManagerTest, DayViewAndCalendarFollowEachOther) {
   EXPECT_EQ(Manager.MultiMonths()->CalendarDate(), Day(2026, 5, 4));
 }
 
+TEST_F(CalendarManagerTest, KeysInTheInnerControlsReachTheManager) {
+  QList<int> keys;
+  Manager.OnKeyDown = [&](QKeyEvent* event) { keys << event->key(); };
+  QTest::keyClick(Manager.DayView()->DrivingGrid(), Qt::Key_F5);
+  QTest::keyClick(Manager.MultiMonths(), Qt::Key_F6);
+  // A grid of a resource added later, too.
+  TqkDayViewResource* added = Manager.DayView()->AddResource(QStringLiteral("Room"));
+  ASSERT_NE(added, nullptr);
+  QTest::keyClick(added->Grid(), Qt::Key_F7);
+  EXPECT_EQ(keys, (QList<int>{Qt::Key_F5, Qt::Key_F6, Qt::Key_F7}));
+}
+
 TEST_F(CalendarManagerTest, TheDaysOfTheAppointmentsAreBoldInTheCalendar) {
   const base::TDateTime day = Day(2026, 1, 14);
   Manager.DayView()->GoToDate(day);
