@@ -33,7 +33,7 @@ QDateEdit* NewDateEdit(const char* name, base::TDateTime day) {
 
 }  // namespace
 
-TfrmEventEditor::TfrmEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent& event, TqkPrompt* prompt,
+TfrmPlannerEventEditor::TfrmPlannerEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent& event, TqkPrompt* prompt,
                                  TqkSoundSink* sound, QWidget* parent)
     : QDialog(parent), FPrompt(prompt), FSound(sound) {
   const TEventCaptions& captions = grid.EventCaptions;
@@ -99,7 +99,7 @@ TfrmEventEditor::TfrmEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent
   edtDescription->setFocus();
 }
 
-void TfrmEventEditor::DaysChanged() {
+void TfrmPlannerEventEditor::DaysChanged() {
   if (FUpdating) return;
   FUntil = FFrom + std::clamp(edtDays->Value(), 1, 9999) - 1;
   FUpdating = true;
@@ -107,7 +107,7 @@ void TfrmEventEditor::DaysChanged() {
   FUpdating = false;
 }
 
-void TfrmEventEditor::DateChanged(QDateEdit* changed) {
+void TfrmPlannerEventEditor::DateChanged(QDateEdit* changed) {
   if (FUpdating) return;
   const base::TDateTime from = QDateToDay(deFrom->date());
   const base::TDateTime until = QDateToDay(deUntil->date());
@@ -127,7 +127,7 @@ void TfrmEventEditor::DateChanged(QDateEdit* changed) {
   FUpdating = false;
 }
 
-void TfrmEventEditor::Save(TPlannerEvent& event) const {
+void TfrmPlannerEventEditor::Save(TPlannerEvent& event) const {
   event.Description = edtDescription->text();
   event.StartDate = FFrom;
   event.EndDate = FUntil;
@@ -138,7 +138,7 @@ void TfrmEventEditor::Save(TPlannerEvent& event) const {
 }
 
 bool TqkPlannerEditorDialogs::EditEvent(QWidget* parent, const TqkPlannerGrid& grid, TPlannerEvent& event) {
-  TfrmEventEditor editor(grid, event, FPrompt, FSound, parent);
+  TfrmPlannerEventEditor editor(grid, event, FPrompt, FSound, parent);
   if (editor.exec() != QDialog::Accepted) return false;
   editor.Save(event);
   return true;

@@ -1,5 +1,5 @@
-// The year planner's dialogs: "Event Editor" (TfrmEventEditor) for one
-// multi-day event, and TqkPlannerEditorDialogs, which gives the planner grid
+// The year planner's dialogs: "Event Editor" (TfrmPlannerEventEditor) for one
+// multi-day event of the grid (TPlannerEvent), and TqkPlannerEditorDialogs, which gives the planner grid
 // this editor and the "Planner Key" (fPlannerKey.h).
 //
 // Event Editor. Captions come from the grid's EventCaptions. The type list
@@ -28,12 +28,12 @@ namespace cal {
 
 class TqkSpinEdit;
 
-class TfrmEventEditor : public QDialog {
+class TfrmPlannerEventEditor : public QDialog {
   Q_OBJECT
 
 public:
   // `prompt` and `sound` serve the date refusal (nullptr: message box, beep).
-  TfrmEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent& event, TqkPrompt* prompt = nullptr,
+  TfrmPlannerEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent& event, TqkPrompt* prompt = nullptr,
                   TqkSoundSink* sound = nullptr, QWidget* parent = nullptr);
   // The controls' values written into `event`.
   void Save(TPlannerEvent& event) const;

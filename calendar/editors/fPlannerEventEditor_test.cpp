@@ -39,7 +39,7 @@ TEST(PlannerEventEditor, LoadsTheEventWithTheGridsCaptions) {
   TPlannerEvent e = Event();
   e.EventCategory = QStringLiteral("Home");
   e.Confidential = true;
-  TfrmEventEditor editor(grid, e);
+  TfrmPlannerEventEditor editor(grid, e);
   EXPECT_EQ(editor.windowTitle(), QStringLiteral("Event Editor"));
   EXPECT_EQ(editor.cbEventTypes->count(), 15);
   EXPECT_EQ(editor.cbEventTypes->currentText(), QStringLiteral("Trade Show"));
@@ -52,7 +52,7 @@ TEST(PlannerEventEditor, DaysMoveUntilAndDatesRecountDays) {
   TqkPlannerGrid grid;
   TqkScriptedPrompt prompt;
   TqkCountingSound sound;
-  TfrmEventEditor editor(grid, Event(), &prompt, &sound);
+  TfrmPlannerEventEditor editor(grid, Event(), &prompt, &sound);
   editor.edtDays->SetValue(10);
   EXPECT_EQ(QDateToDay(editor.deUntil->date()), Day(2026, 3, 12));
   editor.deFrom->setDate(QDate(2026, 3, 10));
@@ -121,7 +121,7 @@ TEST(PlannerDialogs, TheGridsEditorSavesAndItsCancelMakesNothing) {
   grid.SetDialogs(&dialogs);
   test::TModalDriver driver;
   driver.Then([](QWidget* modal) {
-    auto* editor = qobject_cast<TfrmEventEditor*>(modal);
+    auto* editor = qobject_cast<TfrmPlannerEventEditor*>(modal);
     ASSERT_NE(editor, nullptr);
     editor->edtDescription->setText(QStringLiteral("Holiday"));
     QTest::mouseClick(editor->btnOk, Qt::LeftButton);
@@ -130,7 +130,7 @@ TEST(PlannerDialogs, TheGridsEditorSavesAndItsCancelMakesNothing) {
   ASSERT_EQ(grid.Events().size(), 1u);
   EXPECT_EQ(grid.Events()[0].Description, QStringLiteral("Holiday"));
   driver.Then([](QWidget* modal) {
-    auto* editor = qobject_cast<TfrmEventEditor*>(modal);
+    auto* editor = qobject_cast<TfrmPlannerEventEditor*>(modal);
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
   });

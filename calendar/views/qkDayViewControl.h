@@ -93,10 +93,10 @@ private:
   QString FID;
   QString FCaption;
   bool FReadonly = false;
-  bool FInView = true;
   TConflictingAppt FConflictingAppt = caAllowed;
   mutable TqkAppointments FAppointments;
   QPointer<TqkDayViewGrid> FGrid;
+  bool FInView = true;
 };
 
 // TqkVisibleMenuItems members, in order.
