@@ -1,5 +1,7 @@
 #include "app/fMain.h"
 
+#include "app/CalendarWindows.h"
+
 #include "app/JournalFileMenu.h"
 
 #include "app/AppIcons.h"
@@ -284,6 +286,12 @@ void TfrmMain::CreateMenus() {
   AddWPActions(mnuViewZoom, {"actZoomCurrent", "-", "actZoom200", "actZoom150", "actZoom100", "actZoom90", "actZoom80", "-",
                              "actWPZoomIn", "actWPZoomOut", "actWPFitPageHeight", "actWPFitPageWidth"});
   AddWPActions(mnuView, {"-", "actWPPriorPage", "actWPNextPage"});
+  AddCalendarWindowItems(
+      mnuView, this, [this] { return FWorkspace; },
+      [] { return dmMain()->IsJournalOpen() ? dmUser() : nullptr; },
+      [this] {
+        if (auto* project = qobject_cast<TfrmProject*>(FWorkspace)) project->LoadEvents();
+      });
 
   AddWPActions(mnuInsert, {"actInsertTopic", "-", "actInsertTables", "actInsertSymbol", "actInsertImage", "-", "actWPEditHyperlink"});
 

@@ -125,6 +125,8 @@ TEST_F(MainWindowTest, EditingMenusCarryTheRichTextActions) {
     EXPECT_FALSE(menu->actions().isEmpty());
     for (QAction* action : menu->actions()) {
       if (action->isSeparator() || action->menu() == FWindow->mnuViewZoom) continue;
+      // The calendar windows at the end of View are the program's own.
+      if (action->objectName() == "actViewYearPlanner" || action->objectName() == "actViewCalendarManager") continue;
       EXPECT_EQ(dmWPActions()->Action(action->objectName()), action) << action->objectName().toStdString();
     }
   }
@@ -173,8 +175,13 @@ TEST_F(MainWindowTest, ClosedStateLeavesOnlyNewOpenReopenAndExitUsable) {
     SCOPED_TRACE(menu->objectName().toStdString());
     QStringList usable = UsableEntryNames(menu);
     usable.removeAll("mnuViewZoomItem");
+    // The year planner keeps its own file: it opens without a journal.
+    usable.removeAll("actViewYearPlanner");
     EXPECT_TRUE(usable.isEmpty()) << usable.join(' ').toStdString();
   }
+  EXPECT_TRUE(EntryNames(FWindow->mnuView).contains("actViewYearPlanner"));
+  // The calendar manager shows a journal's planner: not without one.
+  EXPECT_FALSE(FWindow->findChild<QAction*>("actViewCalendarManager")->isEnabled());
 }
 
 TEST_F(MainWindowTest, OpenAndClosedStatesSwapTheJournalCommands) {

@@ -26,6 +26,9 @@ const char* const kPastMidnightRefused =
 const char* const kSelectToEdit =
     "You must select an event to edit or press\rthe INSERT key to create a new event.";
 
+// The top strip of a grid's header in which the resource arrows sit.
+constexpr int kResourceArrowZone = 18;
+
 // Week and month modes page through time with the scroll bar: it rests in
 // the middle of this many weeks either way.
 constexpr int kWeekScrollSpan = 52;
@@ -199,10 +202,20 @@ TqkDayViewResource* TqkDayViewControl::SelectedResource() const { return DayView
 void TqkDayViewControl::SelectResource(int index) {
   if (index < 0 || index >= ResourceCount() || index == FSelectedResource) return;
   FSelectedResource = index;
-  // Make it visible.
+  // Make it visible: into view when it was not, then the columns over it.
+  TqkDayViewResource* selected = DayViewResource(index);
+  if (!selected->FInView) {
+    const std::vector<TqkDayViewResource*> current = ResourcesInView();
+    std::vector<IqkResource*> inView(current.begin(), current.end());
+    inView.push_back(selected);
+    SetResourcesInView(inView);
+  }
   if (FMaxVisible > 0) {
-    if (index < FResourceOffset) SetResourceOffset(index);
-    else if (index >= FResourceOffset + FMaxVisible) SetResourceOffset(index - FMaxVisible + 1);
+    const std::vector<TqkDayViewResource*> inView = ResourcesInView();
+    const int position =
+        static_cast<int>(std::find(inView.begin(), inView.end(), selected) - inView.begin());
+    if (position < FResourceOffset) SetResourceOffset(position);
+    else if (position >= FResourceOffset + FMaxVisible) SetResourceOffset(position - FMaxVisible + 1);
   }
   if (TqkDayViewGrid* grid = DrivingGrid()) grid->setFocus();
   InvalidateAll();
@@ -214,22 +227,79 @@ void TqkDayViewControl::SetMaxVisibleResourceCount(int value) {
 }
 
 void TqkDayViewControl::SetResourceOffset(int value) {
-  const int count = ResourceCount();
+  const int count = static_cast<int>(ResourcesInView().size());
   int offset = std::max(value, 0);
   if (FMaxVisible > 0) offset = std::min(offset, std::max(count - FMaxVisible, 0));
   else offset = 0;
   FResourceOffset = offset;
   LayoutGrids();
   RelayoutAll();
+  InvalidateAll();
+}
+
+std::vector<TqkDayViewResource*> TqkDayViewControl::ResourcesInView() const {
+  std::vector<TqkDayViewResource*> inView;
+  for (const auto& r : FResources) {
+    if (r->FInView) inView.push_back(r.get());
+  }
+  return inView;
+}
+
+bool TqkDayViewControl::SetResourcesInView(const std::vector<IqkResource*>& resources) {
+  if (resources.empty()) return false;
+  std::vector<std::unique_ptr<TqkDayViewResource>> ordered;
+  std::vector<bool> taken(FResources.size(), false);
+  for (IqkResource* wanted : resources) {
+    const int index = IndexOfResource(wanted);
+    if (index < 0) return false;
+    taken[static_cast<size_t>(index)] = true;
+  }
+  TqkDayViewResource* selected = SelectedResource();
+  // The chosen ones in the order given (a resource named twice counts once).
+  std::vector<bool> placed(FResources.size(), false);
+  for (IqkResource* wanted : resources) {
+    const auto index = static_cast<size_t>(IndexOfResource(wanted));
+    if (placed[index]) continue;
+    placed[index] = true;
+    FResources[index]->FInView = true;
+    ordered.push_back(std::move(FResources[index]));
+  }
+  for (size_t i = 0; i < FResources.size(); ++i) {
+    if (taken[i]) continue;
+    FResources[i]->FInView = false;
+    ordered.push_back(std::move(FResources[i]));
+  }
+  FResources = std::move(ordered);
+  // The selected resource stays selected while in view, else the first one.
+  const int index = IndexOfResource(selected);
+  FSelectedResource = index >= 0 && FResources[static_cast<size_t>(index)]->FInView ? index : 0;
+  SetResourceOffset(0);
+  return true;
 }
 
 std::vector<TqkDayViewResource*> TqkDayViewControl::VisibleResources() const {
-  std::vector<TqkDayViewResource*> visible;
-  const int count = ResourceCount();
-  const int first = FMaxVisible > 0 ? FResourceOffset : 0;
-  const int last = FMaxVisible > 0 ? std::min(count, FResourceOffset + FMaxVisible) : count;
-  for (int i = first; i < last; ++i) visible.push_back(FResources[static_cast<size_t>(i)].get());
-  return visible;
+  const std::vector<TqkDayViewResource*> inView = ResourcesInView();
+  const int count = static_cast<int>(inView.size());
+  const int first = FMaxVisible > 0 ? std::min(FResourceOffset, count) : 0;
+  const int last = FMaxVisible > 0 ? std::min(count, first + FMaxVisible) : count;
+  return std::vector<TqkDayViewResource*>(inView.begin() + first, inView.begin() + last);
+}
+
+bool TqkDayViewControl::HasPreviousResources(const TqkDayViewGrid* grid) const {
+  const std::vector<TqkDayViewResource*> visible = VisibleResources();
+  return FResourceOffset > 0 && !visible.empty() && visible.front()->Grid() == grid;
+}
+
+bool TqkDayViewControl::HasNextResources(const TqkDayViewGrid* grid) const {
+  const std::vector<TqkDayViewResource*> visible = VisibleResources();
+  const int inView = static_cast<int>(ResourcesInView().size());
+  return FMaxVisible > 0 && FResourceOffset + static_cast<int>(visible.size()) < inView && !visible.empty() &&
+         visible.back()->Grid() == grid;
+}
+
+int TqkDayViewControl::ResourceArrows(const TqkDayViewGrid* grid) const {
+  if (!(FOptions & dvoNavigateResources)) return 0;
+  return (HasPreviousResources(grid) ? 1 : 0) | (HasNextResources(grid) ? 2 : 0);
 }
 
 TqkAppointments* TqkDayViewControl::Appointments() const {
@@ -848,6 +918,18 @@ bool TqkDayViewControl::GridMouseDown(TqkDayViewGrid* grid, QMouseEvent* event) 
     return true;
   }
   if (event->button() != Qt::LeftButton) return true;
+
+  // The resource arrows: a click within 15 pixels of that end of the header.
+  if (const int arrows = ResourceArrows(grid); arrows != 0 && p.y() < kResourceArrowZone) {
+    if ((arrows & 1) && p.x() < 15) {
+      ScrollResources(-1);
+      return true;
+    }
+    if ((arrows & 2) && p.x() >= grid->width() - 15) {
+      ScrollResources(1);
+      return true;
+    }
+  }
 
   // The resize strips of the selected appointment.
   if (FSelected && ResourceOfEvent(FSelected) == ResourceOfGrid(grid) && IsDayMode(FViewKind) &&

@@ -75,6 +75,10 @@ public:
   TqkAppointments* Appointments() const override { return &FAppointments; }
 
   TqkDayViewGrid* Grid() const { return FGrid; }
+  // Whether the resource is among those the control shows (the resource
+  // selector's "Resources In View"); the window of MaxVisibleResourceCount
+  // columns moves over these only.
+  bool InView() const { return FInView; }
   // Replaces the width-chosen header format when set.
   QString ResourceDateFormat;
 
@@ -85,6 +89,7 @@ private:
   friend class TqkDayViewControl;
   mutable TqkAppointments FAppointments;
   QPointer<TqkDayViewGrid> FGrid;
+  bool FInView = true;
 };
 
 // TqkVisibleMenuItems members, in order.
@@ -158,8 +163,23 @@ public:
   void SelectResource(int index);
   int MaxVisibleResourceCount() const { return FMaxVisible; }
   void SetMaxVisibleResourceCount(int value);
+  // The first in-view resource shown (0-based); reduced so that offset +
+  // MaxVisibleResourceCount does not exceed the in-view count:
+  //   5 in view, 2 columns, offset 4 -> the fourth and fifth
   int ResourceOffset() const { return FResourceOffset; }
   void SetResourceOffset(int value);
+  // Scrolls the shown resources by `delta` (the header arrows).
+  void ScrollResources(int delta) { SetResourceOffset(FResourceOffset + delta); }
+  // The header arrows of `grid`: whether in-view resources precede its
+  // column (it being the first shown) or follow it (the last shown).
+  bool HasPreviousResources(const TqkDayViewGrid* grid) const;
+  bool HasNextResources(const TqkDayViewGrid* grid) const;
+  // The resources in view, in their order.
+  std::vector<TqkDayViewResource*> ResourcesInView() const;
+  // Shows exactly `resources` (of this control, at least one) in that
+  // order; the others are kept, out of view, after them. False (nothing
+  // changed) for an empty list or a resource of another control.
+  bool SetResourcesInView(const std::vector<IqkResource*>& resources);
   // The resources shown, left to right.
   std::vector<TqkDayViewResource*> VisibleResources() const;
   // The selected resource's appointments.
@@ -216,6 +236,7 @@ public:
   bool ShowResourceName() const override { return FShowResourceName; }
   void SetShowResourceName(bool value);
   bool ShowResourceDate() const override { return FShowResourceDate; }
+  int ResourceArrows(const TqkDayViewGrid* grid) const override;
   void SetShowResourceDate(bool value);
   bool UseDayColor() const override { return FUseDayColor; }
   void SetUseDayColor(bool value);

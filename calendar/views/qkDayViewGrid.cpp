@@ -995,6 +995,19 @@ void TqkDayViewGrid::PaintHeaders(QPainter& painter, const QRect& client) {
   }
   // Above the time bar: plain face.
   if (TimeBarWidth() > 0) painter.fillRect(QRect(0, 0, TimeBarWidth(), FCellArea.top()), ResolveColor(FTimeBar->Color, pal));
+  // The resource navigation arrows: black triangles 5 wide and 10 high, 4
+  // pixels from the top, at the left (previous) or right (next) end.
+  if (const int arrows = FHost ? FHost->ResourceArrows(this) : 0; arrows != 0 && !Printing()) {
+    painter.save();
+    painter.setPen(text);
+    painter.setBrush(text);
+    if (arrows & 1) painter.drawPolygon(QPolygon({QPoint(4, 9), QPoint(9, 4), QPoint(9, 14)}));
+    if (arrows & 2) {
+      const int base = client.width() - 10;
+      painter.drawPolygon(QPolygon({QPoint(base + 5, 9), QPoint(base, 4), QPoint(base, 14)}));
+    }
+    painter.restore();
+  }
   painter.restore();
 }
 

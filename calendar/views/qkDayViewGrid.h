@@ -46,6 +46,9 @@ public:
   virtual bool UseDayColor() const = 0;
   virtual bool KeepColorForAllDayEvent() const = 0;
   virtual TqkDayViewOptions DayViewOptions() const = 0;
+  // The resource navigation arrows in the grid's header: 1 previous, 2
+  // next (either or both), 0 none.
+  virtual int ResourceArrows(const TqkDayViewGrid*) const { return 0; }
   // The all-day panel height every visible grid shares.
   virtual int SharedAllDayPanelHeight() const = 0;
   virtual TqkAppointment* SelectedAppointment() const = 0;
