@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -44,9 +45,11 @@ public:
 class CalendarPrintTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // The definitions file goes to the test's own data folder.
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(TCalendarPrint::DefinitionsPath());
+    // The definitions file goes to this test's own data folder (tests run
+    // side by side in separate processes).
+    ASSERT_TRUE(DataHome.isValid());
+    FOldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", DataHome.path().toUtf8());
     ASSERT_FALSE(Journal.OpenNewJournal().isEmpty());
     Actions = std::make_unique<TdmWPActions>(Journal.User.get(), Journal.Options.get());
     Form = std::make_unique<TfrmProject>(&Host, nullptr);
@@ -57,9 +60,13 @@ protected:
   void TearDown() override {
     Form.reset();
     Actions.reset();
-    QFile::remove(TCalendarPrint::DefinitionsPath());
-    QStandardPaths::setTestModeEnabled(false);
+    if (FOldDataHome.isEmpty())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", FOldDataHome);
   }
+  QTemporaryDir DataHome;
+  QByteArray FOldDataHome;
 
   // The print dialog shown now, or null.
   static cal::TfrmPrintDialog* ShownPrintDialog() {

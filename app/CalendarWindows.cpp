@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppPaths.h"
+#include "app/PlannerResources.h"
 #include "app/dUser.h"
 #include "calendar/editors/fPlannerEventEditor.h"
 #include "calendar/editors/fResourceSelector.h"
@@ -76,19 +77,10 @@ TCalendarManagerWindow::TCalendarManagerWindow(TdmUser& user, QWidget* parent)
   resource->SetCaption(QStringLiteral("Journal"));
 
   // The journal's three tables, as the workspace's planner reads them.
-  FAction->SetValueTrue(base::TVariant(true));
-  FAction->SetValueFalse(base::TVariant(false));
-  FAction->OpenTablesOnInit = false;
+  user.LinkPlannerAction(*FAction);
   FAction->RefreshMethod = cal::jrmDataSetRefresh;
-  FAction->AutoLoad = false;
   FAction->FetchKind = cal::jfkOnDemand;
   FAction->FetchPacket = 0;
-  FAction->AddLink(&user.fmEvents);
-  FAction->AddLink(&user.fmEventItems);
-  FAction->AddLink(&user.fmRecurrences);
-  FAction->DefaultResourceID = user.UserResourceId;
-  FAction->OnRequestStarted = [this](cal::TqkDBDataAction&) { FUser.BeginPlannerWork(); };
-  FAction->OnRequestFinished = [this](cal::TqkDBDataAction&) { FUser.EndPlannerWork(); };
   FAction->SetResources(dayView);
 
   FDialogs = std::make_unique<cal::TqkEditorDialogs>(dayView);
@@ -97,6 +89,17 @@ TCalendarManagerWindow::TCalendarManagerWindow(TdmUser& user, QWidget* parent)
   FManager->SetServices(services);
   dayView->SetViewDialogs(FDialogs.get());
   FManager->SetDataAction(FAction.get());
+  // The journal's stored resources are its columns, as on the Planner
+  // page, with their time blocks; the day view's Resources menu reaches
+  // them.
+  FResources = std::make_unique<TPlannerResources>(user, dayView, services, this);
+  FResources->Load();
+  FResources->AddMenuEntries();
+  dayView->SetShowResourceName(dayView->ResourceCount() > 1);
+  FResources->OnColumnsChanged = [dayView] {
+    dayView->SetShowResourceName(dayView->ResourceCount() > 1);
+    dayView->LoadEvents();
+  };
   FManager->TaskGrid()->SetResourceID(user.UserResourceId);
   FManager->TaskGrid()->LoadTasks();
   dayView->LoadEvents();
@@ -110,6 +113,7 @@ TCalendarManagerWindow::~TCalendarManagerWindow() {
   // The data action lets go of the day view, then the controls go before
   // the data action does.
   FAction->SetResources(nullptr);
+  FResources.reset();
   delete FManager;
   FManager = nullptr;
 }

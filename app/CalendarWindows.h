@@ -16,6 +16,7 @@
 
 class QMenu;
 class TdmUser;
+class TPlannerResources;
 namespace cal {
 class TqkCalendarManager;
 class TqkDBDataAction;
@@ -49,6 +50,7 @@ private:
   std::unique_ptr<cal::TqkDBDataAction> FAction;
   std::unique_ptr<cal::TqkEditorDialogs> FDialogs;
   cal::TqkCalendarManager* FManager = nullptr;
+  std::unique_ptr<TPlannerResources> FResources;  // the journal's columns and time blocks
 };
 
 // "qkPlanner.ini" in the user's data folder (created when missing).

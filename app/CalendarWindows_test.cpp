@@ -14,10 +14,12 @@
 #include "app/AppPaths.h"
 #include "app/CalendarWindows.h"
 #include "app/JournalTestSupport.h"
+#include "app/PlannerResources.h"
 #include "app/dUser.h"
 #include "calendar/editors/fResourceSelector.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
+#include "calendar/model/qkScriptedPrompt.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkCalendarManager.h"
 #include "calendar/views/qkDayViewControl.h"
@@ -80,6 +82,26 @@ TEST_F(CalendarManagerWindowTest, AppointmentsMadeThereAreInTheJournal) {
   dayView->LoadEvents();
   EXPECT_EQ(Subjects(dayView->Appointments()), QStringList{QStringLiteral("Dentist")});
   EXPECT_EQ(dayView->DayViewResource(0)->ResourceID(), Journal.User->UserResourceId);
+}
+
+// The window shows the journal's stored resources as the Planner page does:
+// a resource added there is a column here, after the journal's own.
+TEST_F(CalendarManagerWindowTest, TheJournalsResourcesAreItsColumns) {
+  {
+    cal::TqkDayViewControl dayView;
+    cal::TqkScriptedPrompt prompt;
+    cal::TqkServices services;
+    services.Prompt = &prompt;
+    dayView.SetServices(services);
+    TPlannerResources resources(*Journal.User, &dayView, services, nullptr);
+    resources.Load();
+    ASSERT_NE(resources.AddResource(), nullptr);
+  }
+  TCalendarManagerWindow window(*Journal.User);
+  cal::TqkDayViewControl* dayView = window.Manager()->DayView();
+  ASSERT_EQ(dayView->ResourceCount(), 2);
+  EXPECT_EQ(dayView->Resource(0)->ResourceID(), Journal.User->UserResourceId);
+  EXPECT_TRUE(dayView->Resource(1)->Caption().startsWith(QStringLiteral("Untitled Resource")));
 }
 
 TEST_F(CalendarManagerWindowTest, ResourcesInViewOpensTheSelector) {

@@ -23,18 +23,9 @@ struct TJournalPlanner::TData {
   TData(TdmUser& user, const cal::TqkServices& services)
       : User(user), Resource(user.UserResourceId, QStringLiteral("Journal")),
         TaskResource(user.UserResourceId, QStringLiteral("Journal")) {
-    Action.SetValueTrue(base::TVariant(true));
-    Action.SetValueFalse(base::TVariant(false));
-    Action.AddLink(&user.fmEvents);
-    Action.AddLink(&user.fmEventItems);
-    Action.AddLink(&user.fmRecurrences);
-    Action.OpenTablesOnInit = false;
-    Action.AutoLoad = false;
-    Action.DefaultResourceID = user.UserResourceId;
     // The module's history marks follow these writes as they follow the
     // workspace planner's.
-    Action.OnRequestStarted = [this](cal::TqkDBDataAction&) { User.BeginPlannerWork(); };
-    Action.OnRequestFinished = [this](cal::TqkDBDataAction&) { User.EndPlannerWork(); };
+    user.LinkPlannerAction(Action);
     for (cal::TqkJournalResource* r : {&Resource, static_cast<cal::TqkJournalResource*>(&TaskResource)}) {
       r->SetServices(services);
       r->SetDataAction(&Action);

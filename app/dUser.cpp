@@ -621,6 +621,19 @@ QString TdmUser::EnsureJournalResource() {
   return id;
 }
 
+void TdmUser::LinkPlannerAction(cal::TqkDBDataAction& action) {
+  action.SetValueTrue(base::TVariant(true));
+  action.SetValueFalse(base::TVariant(false));
+  action.AddLink(&fmEvents);
+  action.AddLink(&fmEventItems);
+  action.AddLink(&fmRecurrences);
+  action.OpenTablesOnInit = false;
+  action.AutoLoad = false;
+  action.DefaultResourceID = UserResourceId;
+  action.OnRequestStarted = [this](cal::TqkDBDataAction&) { BeginPlannerWork(); };
+  action.OnRequestFinished = [this](cal::TqkDBDataAction&) { EndPlannerWork(); };
+}
+
 void TdmUser::EndPlannerWork() {
   if (FPlannerWork > 0) --FPlannerWork;
   if (FPlannerWork == 0 && FPlannerReloadPending) RequestPlannerReload();

@@ -47,6 +47,7 @@
 
 #include "app/FieldValues.h"
 #include "app/dMain.h"
+#include "calendar/persistence/qkDBDataAction.h"
 #include "calendar/persistence/qkFieldMapper.h"
 #include "udb/dataset/dbDataSource.h"
 #include "udb/tables/udbDataSet.h"
@@ -146,6 +147,14 @@ public:
   // the outermost EndPlannerWork.
   void BeginPlannerWork() { ++FPlannerWork; }
   void EndPlannerWork();
+  // Binds `action` to this journal's planner tables the way every planner
+  // of the program uses them (the workspace, the calendar manager, the day
+  // at a glance, the command line): the three field mappers, Booleans
+  // stored as true/false, tables opened by this module, nothing loaded
+  // until asked, the journal's resource for events without one, and each
+  // request bracketed by BeginPlannerWork / EndPlannerWork. REQUIRES: the
+  // user's tables are open; this module outlives the action's requests.
+  void LinkPlannerAction(cal::TqkDBDataAction& action);
   // Lets the workspace reload the planner's events now, or after the
   // running planner work.
   void RequestPlannerReload();

@@ -844,23 +844,10 @@ void TfrmProject::BuildPlanner() {
 
   // qkDBDataAction1 on the per-user module's three field mappers.
   FPlannerAction = std::make_unique<cal::TqkDBDataAction>();
-  FPlannerAction->SetValueTrue(base::TVariant(true));
-  FPlannerAction->SetValueFalse(base::TVariant(false));
-  FPlannerAction->OpenTablesOnInit = false;
+  user.LinkPlannerAction(*FPlannerAction);
   FPlannerAction->RefreshMethod = cal::jrmDataSetRefresh;
-  FPlannerAction->AutoLoad = false;
   FPlannerAction->FetchKind = cal::jfkOnDemand;
   FPlannerAction->FetchPacket = 0;
-  FPlannerAction->AddLink(&user.fmEvents);
-  FPlannerAction->AddLink(&user.fmEventItems);
-  FPlannerAction->AddLink(&user.fmRecurrences);
-  FPlannerAction->DefaultResourceID = user.UserResourceId;
-  FPlannerAction->OnRequestStarted = [](cal::TqkDBDataAction&) {
-    if (TdmUser* u = dmUser()) u->BeginPlannerWork();
-  };
-  FPlannerAction->OnRequestFinished = [](cal::TqkDBDataAction&) {
-    if (TdmUser* u = dmUser()) u->EndPlannerWork();
-  };
   FPlannerAction->SetResources(qkDayViewControl1);
 
   FPlannerDialogs = std::make_unique<cal::TqkEditorDialogs>(qkDayViewControl1);

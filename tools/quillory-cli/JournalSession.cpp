@@ -134,14 +134,7 @@ TJournalSession::TJournalSession(const TCliContext& context, const std::string& 
   FServices.Prompt = &FPrompt;
   FServices.Clock = &FClock;
   FServices.Dialogs = &FDialogs;
-  FAction.AddLink(&FUser->fmEvents);
-  FAction.AddLink(&FUser->fmEventItems);
-  FAction.AddLink(&FUser->fmRecurrences);
-  FAction.OpenTablesOnInit = false;
-  FAction.AutoLoad = false;
-  FAction.DefaultResourceID = FUser->UserResourceId;
-  FAction.OnRequestStarted = [this](cal::TqkDBDataAction&) { FUser->BeginPlannerWork(); };
-  FAction.OnRequestFinished = [this](cal::TqkDBDataAction&) { FUser->EndPlannerWork(); };
+  FUser->LinkPlannerAction(FAction);
   FResource = std::make_unique<cal::TqkJournalResource>(FUser->UserResourceId, QStringLiteral("Journal"));
   FResource->SetServices(FServices);
   FResource->SetDataAction(&FAction);
