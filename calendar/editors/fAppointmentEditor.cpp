@@ -189,16 +189,12 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
   connect(btnRecurrence, &QPushButton::clicked, this, [this] { EditRecurrence(); });
   {
     // A recurring event's pattern is edited only through its series; a
-    // shared event has none.
+    // shared event has none; a collection in occurrence mode makes none.
     TqkRecurrence* rec = FEvent.Recurrence();
-    // A stored single appointment opened for editing is not turned into a
-    // series here yet: its saved values would be recorded as changes of an
-    // occurrence. New appointments and series are.
-    const bool canRecur = FEvent.Events() && FEvent.Events()->Recurrences() && FEvent.ShareID().isEmpty() &&
-                          (rec ? rec->EditSeries() : FEvent.State() != isEdit);
+    TqkCustomEvents* events = FEvent.Events();
+    const bool canRecur = events && events->Recurrences() && FEvent.ShareID().isEmpty() &&
+                          !events->Modes.OccurrenceMode && (rec ? rec->EditSeries() : true);
     btnRecurrence->setEnabled(canRecur);
-    if (!rec && FEvent.State() == isEdit)
-      btnRecurrence->setToolTip(QStringLiteral("A series is made from a new appointment"));
     // Not edited yet in this editor.
     if (rec) rec->EditorResult = rerNotEdited;
   }
@@ -404,8 +400,13 @@ void TfrmBaseEventEditor::EditRecurrence() {
   if (rec) {
     rec->IsAppointment = FEvent.IsAppointment();
     rec->Edit();
-  } else if (recs->CreateForEvent(&FEvent)) {
+  } else if (TqkRecurrence* made = recs->CreateForEvent(&FEvent)) {
     FRecurrenceMadeHere = true;
+    // The event becomes the series' master: what Save writes are the
+    // series' own values, not changes of one occurrence (a stored single
+    // event is being edited, so the change protocol would otherwise turn it
+    // into a stored exception).
+    made->SetEditSeries(true);
   }
   ShowRecurrenceState();
 }

@@ -5,6 +5,8 @@
 // button makes a stored series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -456,27 +458,122 @@ TEST_F(RecurrenceEditorTest, AppointmentEditorMakesAStoredWeeklySeries) {
   EXPECT_EQ(Appts.Count(), 10);
 }
 
+// The dates Monday and Wednesday from `Monday` on, `count` of them.
+std::vector<base::TDateTime> MondaysAndWednesdays(int count) {
+  std::vector<base::TDateTime> days;
+  for (base::TDateTime d = Monday; static_cast<int>(days.size()) < count; d += 7) {
+    days.push_back(d);
+    if (static_cast<int>(days.size()) < count) days.push_back(d + 2);
+  }
+  return days;
+}
+
+// The days of the appointments a reload from `store` makes for June 2025.
+std::vector<base::TDateTime> ReloadedDays(TqkMemoryDataAction& store, const TqkServices& services,
+                                          int* records = nullptr) {
+  TqkAppointments reloaded;
+  reloaded.SetServices(services);
+  store.LoadInto(reloaded, Day(2025, 6, 1), Day(2025, 6, 30));
+  std::vector<base::TDateTime> days;
+  for (int i = 0; i < reloaded.Count(); ++i) days.push_back(reloaded.Appointment(i)->StartDate());
+  std::sort(days.begin(), days.end());
+  if (records) *records = static_cast<int>(store.EventRecords.size());
+  return days;
+}
+
 // A stored single appointment opened as the planner opens it (ShowEditor)
-// offers no Recurrence... yet (its saved values would be recorded as changes
-// of an occurrence); Cancel leaves it as it was.
-TEST_F(RecurrenceEditorTest, AStoredSingleAppointmentOpenedForEditingOffersNoRecurrence) {
+// becomes a series through Recurrence...: weekly on Monday and Wednesday,
+// ending after 5 (the fifth date shows in End by). Save and Close closes;
+// its record is the series' master (one record, no exception fields), and a
+// reload makes the five occurrences.
+TEST_F(RecurrenceEditorTest, AStoredSingleAppointmentBecomesASeriesOfFive) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  TqkAppointment* a = Make(Monday, 9, 10);
+  ASSERT_TRUE(Appts.DoAfterCreate(a));
+  const QString id = a->EventID();
+  test::TModalDriver driver;
+  base::TDateTime endByShown = 0;
+  bool closed = false;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->btnRecurrence->isEnabled());
+    editor->btnRecurrence->click();  // the recurrence editor: the next step
+    EXPECT_TRUE(editor->lblRecurrenceDesc->isVisibleTo(editor));
+    editor->btnOK->click();
+    closed = !editor->isVisible();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(rec->rbWeekly->isChecked());
+    rec->cbDay[3]->click();  // Wednesday beside the start's Monday
+    rec->rbEndAfter->click();
+    rec->spedtOccurrence->SetValue(5);
+    endByShown = rec->dtEndBy->CurDate();
+    rec->btnOK->click();
+  });
+  EXPECT_TRUE(Appts.ShowEditor(a));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(endByShown, Day(2025, 6, 23));
+  EXPECT_TRUE(Prompt.Records().empty()) << Prompt.Texts().join(QLatin1Char('|')).toStdString();
+
+  // In memory: the appointment is the master of five.
+  TqkRecurrence* rec = a->Recurrence();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Occurrences().size(), 5u);
+  EXPECT_TRUE(a->ExceptionFields().trimmed().isEmpty());
+  EXPECT_EQ(a->EventID(), id);
+  EXPECT_FALSE(rec->EditSeries());
+  // In the store: one record (the master's, the same id), one series, no
+  // exception fields, no day entry left from the single appointment.
+  ASSERT_EQ(store.SeriesRecords.size(), 1u);
+  const auto& series = store.SeriesRecords.begin()->second;
+  EXPECT_EQ(series.EventID, id);
+  EXPECT_EQ(series.Pattern.Modifier, "MO WE");
+  EXPECT_EQ(series.Pattern.Duration, 5);
+  ASSERT_EQ(store.EventRecords.size(), 1u);
+  EXPECT_EQ(store.EventRecords.begin()->first, id);
+  EXPECT_TRUE(store.EventRecords[id].value(QStringLiteral("ExceptionFields")).toString().trimmed().isEmpty());
+  EXPECT_TRUE(store.DayEntries.empty());
+  int records = 0;
+  EXPECT_EQ(ReloadedDays(store, Services, &records), MondaysAndWednesdays(5));
+  EXPECT_EQ(records, 1);
+}
+
+// Escape in the recurrence editor: the appointment stays single, in memory
+// and in the store, and Save and Close still saves it.
+TEST_F(RecurrenceEditorTest, EscapeInTheRecurrenceEditorLeavesTheAppointmentSingle) {
   TqkMemoryDataAction store;
   Appts.SetDataAction(&store);
   TqkAppointment* a = Make(Monday, 9, 10);
   ASSERT_TRUE(Appts.DoAfterCreate(a));
   test::TModalDriver driver;
-  bool enabled = true;
   driver.Then([&](QWidget* modal) {
     auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
     ASSERT_NE(editor, nullptr);
-    enabled = editor->btnRecurrence->isEnabled();
-    editor->btnCancel->click();
+    editor->btnRecurrence->click();
+    EXPECT_FALSE(editor->lblRecurrenceDesc->isVisibleTo(editor));
+    EXPECT_TRUE(editor->pnlDates->isVisibleTo(editor));
+    editor->edtSubject->setText(QStringLiteral("Team lunch"));
+    editor->btnOK->click();
   });
-  EXPECT_FALSE(Appts.ShowEditor(a));
+  driver.Then([&](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    rec->cbDay[3]->click();
+    QTest::keyClick(rec, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(Appts.ShowEditor(a));
   EXPECT_EQ(driver.Pending(), 0);
-  EXPECT_FALSE(enabled);
-  EXPECT_TRUE(store.SeriesRecords.empty());
   EXPECT_EQ(a->Recurrence(), nullptr);
+  EXPECT_TRUE(a->RecurrenceID().isEmpty());
+  EXPECT_EQ(Appts.Recurrences()->Count(), 0);
+  EXPECT_TRUE(store.SeriesRecords.empty());
+  EXPECT_EQ(store.EventRecords[a->EventID()].value(QStringLiteral("Subject")).toString(), QStringLiteral("Team lunch"));
+  EXPECT_EQ(ReloadedDays(store, Services), std::vector<base::TDateTime>{Monday});
 }
 
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeThere) {

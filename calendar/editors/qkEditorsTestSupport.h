@@ -1,7 +1,8 @@
 // Test support for the editors: drives modal dialogs as they open. Each
 // queued step runs once, on the next modal widget that appears (an editor,
-// a message box), and may click, type or close it; steps that open further
-// modal widgets hand over to the next queued step.
+// a message box), and may click, type or close it; a step that opens a
+// further modal widget hands it to the next queued step and goes on when
+// that one has closed.
 #pragma once
 
 #include <QApplication>
@@ -53,7 +54,10 @@ private:
     FHandled.emplace_back(modal);
     TStep step = std::move(FSteps.front());
     FSteps.pop_front();
-    step(modal);
+    // The step runs outside the poll: a timer is not fired again while its
+    // own handler runs, so a step that opens a further modal widget (and
+    // waits in its event loop) would otherwise never see it handled.
+    QTimer::singleShot(0, modal, [step = std::move(step), modal] { step(modal); });
   }
 
   QTimer FTimer;
