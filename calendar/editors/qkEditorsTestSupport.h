@@ -5,7 +5,10 @@
 // that one has closed.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace cal::test {
@@ -64,5 +68,41 @@ private:
   std::deque<TStep> FSteps;
   std::vector<QPointer<QWidget>> FHandled;
 };
+
+// The mnemonic letter of a caption ("Sho&w" -> 'w'); null when it has none
+// ("&&" is a plain ampersand).
+inline QChar MnemonicOf(const QString& text) {
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toLower();
+  }
+  return QChar();
+}
+
+// The captions of `dialog` (buttons, check boxes, radio buttons, labels,
+// group boxes that would show with it) that share a mnemonic letter with
+// another one, as "w: Sho&w time as | Vie&w"; empty when every letter is
+// used once.
+inline QStringList DuplicateMnemonics(QWidget* dialog) {
+  std::map<QChar, QStringList> captions;
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(dialog)) continue;
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
+    const QChar letter = MnemonicOf(text);
+    if (!letter.isNull()) captions[letter] << text;
+  }
+  QStringList duplicates;
+  for (const auto& [letter, texts] : captions) {
+    if (texts.size() > 1) duplicates << QString(letter) + QStringLiteral(": ") + texts.join(QStringLiteral(" | "));
+  }
+  return duplicates;
+}
 
 }  // namespace cal::test
