@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "base/FormatSettings.h"
 #include "calendar/editors/fDateDialogs.h"
@@ -377,9 +378,28 @@ bool TfrmBaseEventEditor::Save() {
 void TfrmBaseEventEditor::SaveAndClose() {
   if (FReadOnly) return;
   if (!Validate()) return;
-  if (!Save()) return;
-  if (!ApplyRecurrence()) return;
+  if (!SaveAndApply()) return;
   accept();
+}
+
+bool TfrmBaseEventEditor::SaveAndApply() {
+  // The event's values before anything is written; put back when a later
+  // step refuses, so that the event is where it was while the editor stays
+  // open (and after Cancel).
+  std::unique_ptr<TqkCustomEvents> scratch;
+  if (FEvent.IsAppointment()) scratch = std::make_unique<TqkAppointments>(false);
+  else scratch = std::make_unique<TqkTasks>(false);
+  TqkCustomEvent* backup = scratch->Add();
+  {
+    TqkTrackingPause pause(backup);
+    backup->Assign(FEvent);
+  }
+  const QString id = FEvent.EventID();
+  if (Save() && ApplyRecurrence()) return true;
+  TqkTrackingPause pause(&FEvent);
+  FEvent.Assign(*backup);
+  FEvent.SetEventID(id);
+  return false;
 }
 
 void TfrmBaseEventEditor::EditRecurrence() {
@@ -891,8 +911,7 @@ void TfrmAppointmentEditor::SaveAndClose() {
   // written.
   const base::TDateTime start = ShownStart(), end = ShownEnd();
   if (!Appointment().MoveTo(std::floor(start), std::floor(end), TimeText(start), TimeText(end), true, true)) return;
-  if (!Save()) return;
-  if (!ApplyRecurrence()) return;
+  if (!SaveAndApply()) return;
   accept();
 }
 

@@ -101,6 +101,9 @@ protected:
   virtual bool Save();
   // Save and Close: Validate, Save; accept when both passed.
   virtual void SaveAndClose();
+  // Save, then the recurrence; when either refuses, the event takes back the
+  // values it had before (the editor stays open with the user's input).
+  bool SaveAndApply();
   void ShowMessage(const QString& text);
   void HideMessage();
   // Disables every input when the event (or its resource) is read-only.

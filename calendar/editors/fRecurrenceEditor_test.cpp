@@ -16,11 +16,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTest>
 
 #include "base/FormatSettings.h"
 #include "calendar/editors/fAppointmentEditor.h"
+#include "calendar/editors/fEventDialogs.h"
 #include "calendar/editors/fRecurrenceEditor.h"
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/editors/qkEditorsTestSupport.h"
@@ -574,6 +576,68 @@ TEST_F(RecurrenceEditorTest, EscapeInTheRecurrenceEditorLeavesTheAppointmentSing
   EXPECT_TRUE(store.SeriesRecords.empty());
   EXPECT_EQ(store.EventRecords[a->EventID()].value(QStringLiteral("Subject")).toString(), QStringLiteral("Team lunch"));
   EXPECT_EQ(ReloadedDays(store, Services), std::vector<base::TDateTime>{Monday});
+}
+
+// Save and Close refused half-way (the new series conflicts and the user
+// cancels the conflict dialog): the editor stays open, the appointment has
+// its old values back, and Cancel then leaves it exactly as it was, in
+// memory and in the store.
+TEST_F(RecurrenceEditorTest, ARefusedSeriesLeavesTheAppointmentWhereItWas) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  Appts.ConflictingAppt = caWarning;
+  TqkAppointment* dentist = Make(Monday + 2, 9, 10);
+  dentist->SetSubject(QStringLiteral("Dentist"));
+  ASSERT_TRUE(Appts.DoAfterCreate(dentist));
+  TqkAppointment* a = Make(Monday, 9, 10);
+  ASSERT_TRUE(Appts.DoAfterCreate(a));
+  test::TModalDriver driver;
+  bool stayedOpen = false;
+  QString subjectWhileOpen;
+  base::TDateTime startWhileOpen = 0;
+  QStringList conflictRows;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->edtSubject->setText(QStringLiteral("Planning"));
+    editor->cboStartTime->setEditText(Hm(8, 30));
+    editor->btnRecurrence->click();
+    editor->btnOK->click();  // the conflict dialog; Cancel there
+    stayedOpen = editor->isVisible();
+    subjectWhileOpen = a->Subject();
+    startWhileOpen = a->StartDateTime();
+    editor->btnCancel->click();
+  });
+  driver.Then([](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    rec->cbDay[3]->click();
+    rec->rbEndAfter->click();
+    rec->spedtOccurrence->SetValue(3);
+    rec->btnOK->click();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<TfrmConflictDlg*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    for (int row = 0; row < dialog->grdConflicts->rowCount(); ++row)
+      conflictRows << dialog->grdConflicts->item(row, 2)->text();
+    dialog->btnCancel->click();
+  });
+  EXPECT_FALSE(Appts.ShowEditor(a));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(conflictRows, QStringList{QStringLiteral("Dentist")});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(subjectWhileOpen, QStringLiteral("Team meeting"));
+  EXPECT_EQ(startWhileOpen, At(Monday, 9));
+  EXPECT_EQ(a->Subject(), QStringLiteral("Team meeting"));
+  EXPECT_EQ(a->StartDateTime(), At(Monday, 9));
+  EXPECT_EQ(a->EndDateTime(), At(Monday, 10));
+  EXPECT_EQ(a->Recurrence(), nullptr);
+  EXPECT_TRUE(a->ExceptionFields().isEmpty());
+  EXPECT_TRUE(store.SeriesRecords.empty());
+  EXPECT_EQ(store.EventRecords[a->EventID()].value(QStringLiteral("Subject")).toString(),
+            QStringLiteral("Team meeting"));
+  EXPECT_EQ(ReloadedDays(store, Services), (std::vector<base::TDateTime>{Monday, Monday + 2}));
 }
 
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeThere) {
