@@ -81,7 +81,7 @@ void TqkTimeCombo::showPopup() {
 // --- TfrmBaseEventEditor ----------------------------------------------------------------
 
 TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals intervals, QWidget* parent)
-    : QDialog(parent), FEvent(event), FIntervals(intervals) {
+    : QDialog(parent), FEvent(event), FIntervals(intervals), FRecurrence(event) {
   if (TqkCustomEvents* events = event.Events()) FServices = events->Services();
   const IqkResource* resource = event.Events() ? event.Events()->Resource() : nullptr;
   FReadOnly = event.Readonly() || (resource && resource->Readonly());
@@ -188,17 +188,7 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     if (FServices.GetDialogs().EditAttachments(copy)) FAttachments.Assign(copy);
   });
   connect(btnRecurrence, &QPushButton::clicked, this, [this] { EditRecurrence(); });
-  {
-    // A recurring event's pattern is edited only through its series; a
-    // shared event has none; a collection in occurrence mode makes none.
-    TqkRecurrence* rec = FEvent.Recurrence();
-    TqkCustomEvents* events = FEvent.Events();
-    const bool canRecur = events && events->Recurrences() && FEvent.ShareID().isEmpty() &&
-                          !events->Modes.OccurrenceMode && (rec ? rec->EditSeries() : true);
-    btnRecurrence->setEnabled(canRecur);
-    // Not edited yet in this editor.
-    if (rec) rec->EditorResult = rerNotEdited;
-  }
+  btnRecurrence->setEnabled(FRecurrence.Offered());
 }
 
 TfrmBaseEventEditor::~TfrmBaseEventEditor() {
@@ -403,31 +393,7 @@ bool TfrmBaseEventEditor::SaveAndApply() {
 }
 
 void TfrmBaseEventEditor::EditRecurrence() {
-  TqkCustomEvents* events = FEvent.Events();
-  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
-  if (!recs) return;
-  TqkRecurrence* rec = FEvent.Recurrence();
-  if (!FRecurrenceBackedUp) {
-    FRecurrenceBackedUp = true;
-    if (rec) {
-      FBackupPattern = rec->Pattern;
-      FBackupStartTime = rec->ApptStartTime;
-      FBackupEndTime = rec->ApptEndTime;
-      FBackupEditorResult = rerNotEdited;
-      rec->EditorResult = rerNotEdited;
-    }
-  }
-  if (rec) {
-    rec->IsAppointment = FEvent.IsAppointment();
-    rec->Edit();
-  } else if (TqkRecurrence* made = recs->CreateForEvent(&FEvent)) {
-    FRecurrenceMadeHere = true;
-    // The event becomes the series' master: what Save writes are the
-    // series' own values, not changes of one occurrence (a stored single
-    // event is being edited, so the change protocol would otherwise turn it
-    // into a stored exception).
-    made->SetEditSeries(true);
-  }
+  FRecurrence.Edit();
   ShowRecurrenceState();
 }
 
@@ -446,41 +412,10 @@ void TfrmBaseEventEditor::ShowRecurrenceSummary(const TqkRecurrence* recurrence)
   pnlDates->setVisible(recurrence == nullptr);
 }
 
-bool TfrmBaseEventEditor::ApplyRecurrence() {
-  TqkCustomEvents* events = FEvent.Events();
-  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
-  TqkRecurrence* rec = FEvent.Recurrence();
-  if (!recs || !rec) return true;
-  if (rec->EditorResult == rerRemoved) {
-    recs->RemoveRecurrence(rec, &FEvent, true);
-    return true;
-  }
-  if (rec->EditorResult != rerConfirmed) return true;
-  if (rec->EditSeries()) recs->ApplySeriesChanges(rec, &FEvent);
-  // The event is the master of the new series, not an exception of it: the
-  // values just saved are the series' own.
-  FEvent.SetExceptionFields(QString());
-  if (!recs->GenerateSeries(rec, &FEvent, rgsNew, rec->RangeStart, rec->RangeEnd) || rec->Occurrences().empty())
-    return false;
-  rec->SetEditSeries(false);
-  rec->EndPatternEdit();
-  return true;
-}
+bool TfrmBaseEventEditor::ApplyRecurrence() { return FRecurrence.Apply(); }
 
 void TfrmBaseEventEditor::reject() {
-  TqkCustomEvents* events = FEvent.Events();
-  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
-  if (TqkRecurrence* rec = FEvent.Recurrence(); rec && recs) {
-    rec->SetEditSeries(false);
-    if (FRecurrenceMadeHere) {
-      recs->RemoveRecurrence(rec, &FEvent, true);
-    } else if (FRecurrenceBackedUp) {
-      rec->Pattern = FBackupPattern;
-      rec->ApptStartTime = FBackupStartTime;
-      rec->ApptEndTime = FBackupEndTime;
-      rec->EditorResult = FBackupEditorResult;
-    }
-  }
+  FRecurrence.Cancel();
   QDialog::reject();
 }
 

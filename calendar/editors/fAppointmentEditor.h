@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "base/DateTime.h"
+#include "calendar/editors/qkEditorRecurrence.h"
 #include "calendar/model/qkEvents.h"
 #include "calendar/model/qkRecurrencePattern.h"
 #include "calendar/model/qkServices.h"
@@ -145,12 +146,7 @@ protected:
   TColor FColor = clWindow;
   TqkAttachmentList FAttachments;
   QString FAlarmFile;
-  // The recurrence's values before its editor was first opened here.
-  bool FRecurrenceBackedUp = false;
-  TqkRecurrencePattern FBackupPattern;
-  QString FBackupStartTime, FBackupEndTime;
-  int FBackupEditorResult = 3;
-  bool FRecurrenceMadeHere = false;
+  TqkEditorRecurrence FRecurrence;
 };
 
 class TfrmAppointmentEditor : public TfrmBaseEventEditor {
