@@ -43,6 +43,13 @@ const char* const kPastMessage = "This appointment occurs in the past.";
 const char* const kSpansDays = "This event spans multiple days.  Would\ryou like to make it an all day event?";
 const char* const kStartAfterEnd = "Starting date/time must be before ending date/time!";
 const char* const kOverwriteType = "Overwrite with default settings\rfor the selected event type?";
+const char* const kSoundFilter = "Wave File (*.wav);;All Files (*)";
+// Programs of this desktop first: most have no extension outside Windows.
+#ifdef Q_OS_WIN
+const char* const kProgramFilter = "Program File (*.exe);;All Files (*)";
+#else
+const char* const kProgramFilter = "All Files (*);;Program File (*.sh *.py *.pl *.AppImage *.bin *.exe)";
+#endif
 const char* const kReminderPassed =
     "The reminder for this activity cannot be set\rbecause its time has passed. Is this OK?";
 
@@ -171,15 +178,19 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     FColor = QColorToColor(chosen);
     SetSwatch(shpEventColor, chosen);
   });
+  ChooseFile = [this](const QString& title, const QString& current, const QString& filter) {
+    return QFileDialog::getOpenFileName(this, title, current, filter);
+  };
   connect(btnAlarmFile, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a file to play with this reminder"),
-                                                      FAlarmFile, QStringLiteral("Wave File (*.wav)"));
+    const QString file =
+        ChooseFile(QStringLiteral("Select a file to play with this reminder"), FAlarmFile, QString::fromLatin1(kSoundFilter));
     if (!file.isEmpty()) FAlarmFile = file;
   });
   connect(btnProgramFile, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a file to start with this reminder"),
-                                                      edtProgramFile->text(),
-                                                      QStringLiteral("Program File (*.exe);;All Files (*)"));
+    // Only the path is kept: the program is started by the reminder, never
+    // here.
+    const QString file = ChooseFile(QStringLiteral("Select a file to start with this reminder"), edtProgramFile->text(),
+                                    QString::fromLatin1(kProgramFilter));
     if (!file.isEmpty()) edtProgramFile->setText(file);
   });
   connect(btnAttachments, &QPushButton::clicked, this, [this] {
@@ -323,11 +334,22 @@ void TfrmBaseEventEditor::Load() {
     if (FEvent.CategoryIndex() >= 0 && FEvent.CategoryIndex() < cboCategories->count())
       cboCategories->setCurrentIndex(FEvent.CategoryIndex());
   }
+  // The contacts named by the collection's events, sorted, each once.
+  cbxContact->clear();
+  if (events) {
+    QStringList contacts;
+    for (int i = 0; i < events->Count(); ++i) {
+      const QString contact = events->Event(i)->Contact().trimmed();
+      if (!contact.isEmpty() && !contacts.contains(contact)) contacts << contact;
+    }
+    contacts.sort(Qt::CaseInsensitive);
+    cbxContact->addItems(contacts);
+  }
+  cbxContact->setEditText(FEvent.Contact());
   FAlarmFile = FEvent.AlarmFile();
   FColor = FEvent.Color();
   SetSwatch(shpEventColor, ResolveColor(FColor, palette()));
   edtSubject->setText(FEvent.Subject());
-  if (!FEvent.Contact().isEmpty()) cbxContact->setEditText(FEvent.Contact());
   edtCode->setText(FEvent.EventCode());
   cbxReminder->setChecked(FEvent.Reminder());
   ReminderToggled(FEvent.Reminder());
@@ -767,6 +789,7 @@ void TfrmAppointmentEditor::AllDayToggled(bool on) {
 
 void TfrmAppointmentEditor::Reschedule() {
   TqkDateRangeList* ranges = FEvent.Events() ? FEvent.Events()->DateRangeList() : nullptr;
+  if (ranges) ranges->SeedDate = QDateToDay(dtStartDate->date());
   int days = 0;
   if (!TfrmQuickJump::Execute(this, TfrmQuickJump::Reschedule, ranges, days) || days == 0) return;
   dtStartDate->setDate(dtStartDate->date().addDays(days));

@@ -64,6 +64,9 @@ public:
   bool ReadOnlyEvent() const { return FReadOnly; }
   // The message strip's text (empty when hidden).
   QString Message() const;
+  // The file dialog of the sound and program buttons (title, current file,
+  // filter; "" when cancelled); replaceable for tests.
+  std::function<QString(const QString&, const QString&, const QString&)> ChooseFile;
 
   // Controls (object names as given).
   QPushButton* btnOK = nullptr;
