@@ -465,8 +465,6 @@ TfrmAppointmentEditor::TfrmAppointmentEditor(TqkAppointment& appointment, TInter
     : TfrmBaseEventEditor(appointment, intervals, parent) {
   setObjectName(QStringLiteral("frmAppointmentEditor"));
   setWindowTitle(QStringLiteral("Appointment"));
-  if (const TqkCustomEvents* events = appointment.Events(); events && events->Resource())
-    setWindowTitle(windowTitle() + QStringLiteral(" - [ ") + events->Resource()->Caption() + QStringLiteral(" ]"));
 
   edtLocation = new QLineEdit;
   edtLocation->setObjectName(QStringLiteral("edtLocation"));
@@ -599,6 +597,9 @@ TfrmAppointmentEditor::TfrmAppointmentEditor(TqkAppointment& appointment, TInter
 
   Load();
   ApplyReadOnly();
+  // The resource's name after the read-only mark: "Appointment - (READ-ONLY) - [ Room 1 ]".
+  if (const TqkCustomEvents* events = appointment.Events(); events && events->Resource())
+    setWindowTitle(windowTitle() + QStringLiteral(" - [ ") + events->Resource()->Caption() + QStringLiteral(" ]"));
   PastMessageForToday();
   ShowDuration();
 }

@@ -419,6 +419,26 @@ TEST_F(EditorTest, AttachmentsReachTheAppointmentOnlyOnSave) {
   }
 }
 
+TEST_F(EditorTest, AResourcesAppointmentNamesItsResource) {
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    test::TTestResource room(QStringLiteral("Room 1"));
+    room.IsReadonly = readOnly;
+    room.Events.SetServices(Services);
+    TqkAppointment* a = room.Events.NewAppointment();
+    a->SetStartDate(Today);
+    a->SetEndDate(Today);
+    a->SetStartTime(Hm(9));
+    a->SetEndTime(Hm(10));
+    TfrmAppointmentEditor editor(*a, Min15);
+    EXPECT_EQ(editor.windowTitle(), readOnly ? QStringLiteral("Appointment - (READ-ONLY) - [ Room 1 ]")
+                                             : QStringLiteral("Appointment - [ Room 1 ]"));
+    EXPECT_EQ(editor.edtSubject->isEnabled(), !readOnly);
+    EXPECT_EQ(editor.btnAttachments->isEnabled(), !readOnly);
+    EXPECT_TRUE(editor.btnCancel->isEnabled());
+  }
+}
+
 TEST(DateDialogs, DateRangeKeepsFromToAndDaysTogether) {
   TqkScriptedPrompt prompt;
   TqkCountingSound sound;
