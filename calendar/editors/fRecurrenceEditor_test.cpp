@@ -640,6 +640,77 @@ TEST_F(RecurrenceEditorTest, ARefusedSeriesLeavesTheAppointmentWhereItWas) {
   EXPECT_EQ(ReloadedDays(store, Services), (std::vector<base::TDateTime>{Monday, Monday + 2}));
 }
 
+// Each answer of the conflict dialog for a new series of three (Monday,
+// Wednesday, next Monday) whose Wednesday is taken: what Save and Close then
+// stores.
+TEST_F(RecurrenceEditorTest, TheConflictDialogsAnswerDecidesTheSeries) {
+  struct TCase {
+    const char* Name;
+    const char* Radio;  // nullptr: Cancel
+    bool Saved;
+    std::vector<base::TDateTime> Days;  // the reload, "Dentist" included
+  };
+  const TCase cases[] = {
+      {"Cancel", nullptr, false, {Monday, Monday + 2}},
+      {"do not create", "rbDoNotCreate", false, {Monday, Monday + 2}},
+      {"create anyway", "rbCreateAnyway", true, {Monday, Monday + 2, Monday + 2, Monday + 7}},
+      {"cancel the affected", "rbCancelAffected", true, {Monday, Monday + 2, Monday + 7}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TqkMemoryDataAction store;
+    TqkAppointments appts;
+    appts.SetServices(Services);
+    appts.SetDataAction(&store);
+    appts.ConflictingAppt = caWarning;
+    auto make = [&](base::TDateTime day, const char* subject) {
+      TqkAppointment* a = appts.NewAppointment();
+      a->SetStartDate(day);
+      a->SetEndDate(day);
+      a->SetStartTime(Hm(9));
+      a->SetEndTime(Hm(10));
+      a->SetSubject(QString::fromLatin1(subject));
+      EXPECT_TRUE(appts.DoAfterCreate(a));
+      return a;
+    };
+    make(Monday + 2, "Dentist");
+    TqkAppointment* a = make(Monday, "Team meeting");
+    test::TModalDriver driver;
+    bool open = false;
+    driver.Then([&](QWidget* modal) {
+      auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+      ASSERT_NE(editor, nullptr);
+      editor->btnRecurrence->click();
+      editor->btnOK->click();
+      open = editor->isVisible();
+      if (open) editor->btnCancel->click();
+    });
+    driver.Then([](QWidget* modal) {
+      auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+      ASSERT_NE(rec, nullptr);
+      rec->cbDay[3]->click();
+      rec->rbEndAfter->click();
+      rec->spedtOccurrence->SetValue(3);
+      rec->btnOK->click();
+    });
+    driver.Then([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TfrmConflictDlg*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      if (!c.Radio) {
+        dialog->btnCancel->click();
+        return;
+      }
+      dialog->findChild<QRadioButton*>(QLatin1String(c.Radio))->click();
+      dialog->btnOk->click();
+    });
+    EXPECT_EQ(appts.ShowEditor(a), c.Saved);
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(open, !c.Saved);
+    EXPECT_EQ(store.SeriesRecords.size(), c.Saved ? 1u : 0u);
+    EXPECT_EQ(ReloadedDays(store, Services), c.Days);
+  }
+}
+
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeThere) {
   TqkAppointment* a = Make(Monday, 9, 10);
   test::TModalDriver driver;
