@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -154,11 +155,15 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     pal.setColor(QPalette::WindowText, Qt::black);
     pnlMessage->setPalette(pal);
   }
+  imgMessage = new QLabel(pnlMessage);
+  imgMessage->setObjectName(QStringLiteral("imgMessage"));
+  imgMessage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
   lblMessage = new QLabel(pnlMessage);
   lblMessage->setObjectName(QStringLiteral("lblMessage"));
   auto* messageLayout = new QHBoxLayout(pnlMessage);
   messageLayout->setContentsMargins(6, 0, 6, 0);
-  messageLayout->addWidget(lblMessage);
+  messageLayout->addWidget(imgMessage);
+  messageLayout->addWidget(lblMessage, 1);
   pnlMessage->hide();
 
   connect(btnOK, &QPushButton::clicked, this, [this] { SaveAndClose(); });

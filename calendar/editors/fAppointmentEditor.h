@@ -92,7 +92,9 @@ public:
   QFrame* shpEventColor = nullptr;
   QComboBox* cbxContact = nullptr;
   QLineEdit* edtCode = nullptr;
+  // The message strip: an information image and one short message.
   QFrame* pnlMessage = nullptr;
+  QLabel* imgMessage = nullptr;
   QLabel* lblMessage = nullptr;
 
 protected:

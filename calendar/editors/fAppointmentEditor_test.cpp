@@ -250,8 +250,11 @@ TEST_F(EditorTest, PastMessage) {
   TqkAppointment* later = Make(Today, 11, 0, 12, 0);
   TfrmAppointmentEditor c(*later, Min15);
   EXPECT_EQ(c.Message(), QString());
+  EXPECT_FALSE(c.pnlMessage->isVisibleTo(&c));
   c.dtStartDate->setDate(c.dtStartDate->date().addDays(-2));
   EXPECT_EQ(c.Message(), QStringLiteral("This appointment occurs in the past."));
+  EXPECT_TRUE(c.pnlMessage->isVisibleTo(&c));
+  EXPECT_FALSE(c.imgMessage->pixmap().isNull());
 }
 
 TEST_F(EditorTest, AllDayHidesTheTimesAndTakesTheDayHours) {
