@@ -400,22 +400,9 @@ void TfrmBaseEventEditor::SaveAndClose() {
 }
 
 bool TfrmBaseEventEditor::SaveAndApply() {
-  // The event's values before anything is written; put back when a later
-  // step refuses, so that the event is where it was while the editor stays
-  // open (and after Cancel).
-  std::unique_ptr<TqkCustomEvents> scratch;
-  if (FEvent.IsAppointment()) scratch = std::make_unique<TqkAppointments>(false);
-  else scratch = std::make_unique<TqkTasks>(false);
-  TqkCustomEvent* backup = scratch->Add();
-  {
-    TqkTrackingPause pause(backup);
-    backup->Assign(FEvent);
-  }
-  const QString id = FEvent.EventID();
+  const TqkEventBackup backup(FEvent);
   if (Save() && ApplyRecurrence()) return true;
-  TqkTrackingPause pause(&FEvent);
-  FEvent.Assign(*backup);
-  FEvent.SetEventID(id);
+  backup.Restore(FEvent);
   return false;
 }
 

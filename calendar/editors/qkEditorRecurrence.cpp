@@ -15,6 +15,22 @@ TqkRecurrences* RecurrencesOf(const TqkCustomEvent& event) {
 
 }  // namespace
 
+TqkEventBackup::TqkEventBackup(const TqkCustomEvent& event) : FEventID(event.EventID()) {
+  if (event.IsAppointment()) FScratch = std::make_unique<TqkAppointments>(false);
+  else FScratch = std::make_unique<TqkTasks>(false);
+  FCopy = FScratch->Add();
+  TqkTrackingPause pause(FCopy);
+  FCopy->Assign(event);
+}
+
+TqkEventBackup::~TqkEventBackup() = default;
+
+void TqkEventBackup::Restore(TqkCustomEvent& event) const {
+  TqkTrackingPause pause(&event);
+  event.Assign(*FCopy);
+  event.SetEventID(FEventID);
+}
+
 TqkEditorRecurrence::TqkEditorRecurrence(TqkCustomEvent& event) : FEvent(event) {
   if (TqkRecurrence* rec = FEvent.Recurrence()) rec->EditorResult = rerNotEdited;
 }

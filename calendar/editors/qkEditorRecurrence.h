@@ -14,13 +14,31 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "calendar/model/qkRecurrencePattern.h"
 
 namespace cal {
 
 class TqkCustomEvent;
+class TqkCustomEvents;
 class TqkRecurrence;
+
+// The values of an event before an editor writes them, for putting back
+// when Save and Close is refused half-way (the editor stays open, and the
+// event must be where it was, also after Cancel). The id is kept too.
+class TqkEventBackup {
+public:
+  explicit TqkEventBackup(const TqkCustomEvent& event);
+  ~TqkEventBackup();
+  // Puts the values back without the change protocol.
+  void Restore(TqkCustomEvent& event) const;
+
+private:
+  std::unique_ptr<TqkCustomEvents> FScratch;
+  TqkCustomEvent* FCopy = nullptr;
+  QString FEventID;
+};
 
 class TqkEditorRecurrence {
 public:

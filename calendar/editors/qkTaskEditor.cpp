@@ -344,8 +344,14 @@ void TfrmTaskEditor::ShowRecurrence() {
 void TfrmTaskEditor::accept() {
   if (!Validate()) return;
   if (FTask) {
+    // A series that cannot be made keeps the editor open, with the task's
+    // values as they were.
+    const TqkEventBackup backup(*FTask);
     SaveTask(*FTask);
-    if (FRecurrence && !FRecurrence->Apply()) return;
+    if (FRecurrence && !FRecurrence->Apply()) {
+      backup.Restore(*FTask);
+      return;
+    }
   }
   QDialog::accept();
 }

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -302,6 +303,36 @@ TEST_F(TaskRecurrenceTest, RecurrenceMakesAStoredSeriesOfTasks) {
   EXPECT_EQ(Store.EventRecords.size(), 1u);
   EXPECT_EQ(ReloadedDueDates(),
             (std::vector<base::TDateTime>{Day(2026, 3, 4), Day(2026, 3, 11), Day(2026, 3, 18)}));
+}
+
+// The store refuses the new series: the editor stays open with the task's
+// old values back; Cancel then leaves it single and unchanged.
+TEST_F(TaskRecurrenceTest, ARefusedSeriesKeepsTheEditorOpenAndTheTaskAsItWas) {
+  Store.RefuseVerb(davCreate);
+  test::TModalDriver driver;
+  bool open = false;
+  QString subjectWhileOpen;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmTaskEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>("txtSubject")->setText(QStringLiteral("Quarterly report"));
+    editor->btnRecurrence->click();
+    OkOf(editor)->click();
+    open = editor->isVisible();
+    subjectWhileOpen = Task->Subject();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  });
+  driver.Then([](QWidget* modal) {
+    if (auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal)) rec->btnOK->click();
+  });
+  EXPECT_FALSE(Tasks.ShowEditor(Task));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(subjectWhileOpen, QStringLiteral("Report"));
+  EXPECT_EQ(Task->Subject(), QStringLiteral("Report"));
+  EXPECT_EQ(Task->Recurrence(), nullptr);
+  EXPECT_TRUE(Store.SeriesRecords.empty());
+  EXPECT_EQ(Store.EventRecords[Task->EventID()].value(QStringLiteral("Subject")).toString(), QStringLiteral("Report"));
 }
 
 TEST_F(TaskRecurrenceTest, CancelAfterRecurrenceLeavesTheTaskSingle) {
