@@ -728,6 +728,31 @@ TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeT
   EXPECT_EQ(Appts.Recurrences()->Count(), 0);
 }
 
+// A new appointment (not stored yet) given a recurrence and then cancelled:
+// nothing at all reaches the store.
+TEST_F(RecurrenceEditorTest, CancellingANewAppointmentsSeriesAsksNothingOfTheStore) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->btnRecurrence->click();
+    editor->btnCancel->click();
+  });
+  driver.Then([](QWidget* modal) {
+    if (auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal)) rec->btnOK->click();
+  });
+  TqkAppointment* a = Appts.CreateAppointment(Hm(9), Hm(10), Monday, Monday, QStringLiteral("Lunch"), QString(), true, false,
+                                                 false, -1, false, false);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(Appts.Count(), 0);
+  EXPECT_EQ(Appts.Recurrences()->Count(), 0);
+  EXPECT_TRUE(store.Requests().empty()) << store.Requests().front().Verb;
+  EXPECT_TRUE(store.EventRecords.empty());
+}
+
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorRestoresAnEditedPattern) {
   const TqkRecurrencePattern original = Pattern(Terms(pkDaily, 1), At(Monday, 9), At(Monday, 10), retCount, 5);
   TqkRecurrence* rec = Recurring(original);

@@ -95,7 +95,18 @@ void TqkEditorRecurrence::Cancel() {
   TqkRecurrence* rec = FEvent.Recurrence();
   if (!rec || !recs) return;
   rec->SetEditSeries(false);
-  if (FMadeHere) {
+  if (FMadeHere && !rec->Stored) {
+    // Never stored: the store is not asked (it would write the event as a
+    // single one, also a new event the user is discarding). The event
+    // leaves the series first, then the series goes with any occurrences a
+    // refused generation left.
+    {
+      TqkTrackingPause pause(&FEvent);
+      FEvent.SetRecurrenceID(QString());
+      FEvent.SetExceptionFields(QString());
+    }
+    recs->RemoveRecurrence(rec, nullptr, true);
+  } else if (FMadeHere) {
     recs->RemoveRecurrence(rec, &FEvent, true);
   } else if (FBackedUp) {
     rec->Pattern = FPattern;
