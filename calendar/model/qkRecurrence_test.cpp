@@ -295,6 +295,26 @@ TEST_F(SeriesTest, StoreRefusingTheSeriesIsAFailure) {
   EXPECT_FALSE(rec->Stored);
 }
 
+// Record per event: a stored single appointment's record is deleted before
+// the series is created; when the store then refuses the series, the single
+// record is written back (nothing the user had is lost).
+TEST_F(SeriesTest, ARefusedSeriesKeepsTheStoredSingleRecord) {
+  Store.SetRecurDataModel(rdmRecordPerEvent);
+  TqkAppointment* master = NewAppt(First, 9, 10, "Standup");
+  ASSERT_TRUE(Appts.DoAfterCreate(master));
+  TqkRecurrence* rec = Recs().AddRecurrence(master, rrDaily);
+  rec->Pattern.Interval = 1;
+  rec->Pattern.StartDate = master->StartDateTime();
+  rec->Pattern.EndDate = master->EndDateTime();
+  rec->Pattern.SetEndByCount(3);
+  Store.RefuseIf = [](const TqkDataRequest& r) { return r.Verb == davCreate && !r.RecurrenceID.isEmpty(); };
+  EXPECT_FALSE(Recs().GenerateSeries(rec, master, rgsNew, First, First + 9));
+  ASSERT_EQ(Store.EventRecords.count(master->EventID()), 1u);
+  EXPECT_EQ(Store.EventRecords[master->EventID()].value("Subject").toString(), "Standup");
+  EXPECT_TRUE(Store.SeriesRecords.empty());
+  EXPECT_EQ(master->RecurrenceID(), rec->RecurrenceID);
+}
+
 TEST_F(SeriesTest, HostMayRefuseGeneration) {
   test::TTestHost host;
   host.AllowGenerate = false;
