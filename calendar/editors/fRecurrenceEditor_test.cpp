@@ -188,7 +188,9 @@ TEST_F(RecurrenceEditorTest, EveryKindOfPatternSurvivesLoadAndOk) {
                                                                 : "rbFor";
     EXPECT_TRUE(editor->findChild<QRadioButton*>(QString::fromLatin1(endRadio))->isChecked());
     EXPECT_EQ(editor->PreviewDates(), c.Pattern.Expand());
-    if (c.Pattern.Rule == rrCustom) EXPECT_EQ(editor->lbxCustomDates->count(), 3);
+    if (c.Pattern.Rule == rrCustom) {
+      EXPECT_EQ(editor->lbxCustomDates->count(), 3);
+    }
     QTest::mouseClick(editor->btnOK, Qt::LeftButton);
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_EQ(rec->EditorResult, rerConfirmed);
