@@ -236,6 +236,35 @@ TEST_F(ConflictDlgTest, DoubleClickOpensTheAppointment) {
   EXPECT_TRUE(dialog.isVisible());
 }
 
+// Through the editors' dialogs: a double-click opens the appointment in its
+// own editor while the conflict dialog waits; the dialog's answer follows.
+TEST_F(ConflictDlgTest, TheEditorDialogsOpenAConflictingAppointment) {
+  TqkScriptedPrompt prompt;
+  TqkEditorDialogs dialogs(nullptr, &prompt);
+  TqkServices services;
+  services.Prompt = &prompt;
+  services.Dialogs = &dialogs;
+  Appts.SetServices(services);
+  test::TModalDriver driver;
+  QString opened;
+  driver.Then([](QWidget* modal) {
+    auto* dialog = qobject_cast<TfrmConflictDlg*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    emit dialog->grdConflicts->cellDoubleClicked(1, 2);  // the editor: the next step
+    dialog->rbCreateAnyway->click();
+    dialog->btnOk->click();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    opened = editor->edtSubject->text();
+    editor->btnCancel->click();
+  });
+  EXPECT_EQ(dialogs.ResolveConflicts(*Conflicts[0], Conflicts), cfaCreateAnyway);
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(opened, QStringLiteral("Call"));
+}
+
 // --- the shared-event dialog and the template picker ------------------------------------
 
 TEST(SharedEventDlg, Answers) {
