@@ -14,12 +14,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "base/FormatSettings.h"
 #include "calendar/editors/fDateDialogs.h"
@@ -42,6 +44,13 @@ const char* const kPastMessage = "This appointment occurs in the past.";
 const char* const kSpansDays = "This event spans multiple days.  Would\ryou like to make it an all day event?";
 const char* const kStartAfterEnd = "Starting date/time must be before ending date/time!";
 const char* const kOverwriteType = "Overwrite with default settings\rfor the selected event type?";
+const char* const kSoundFilter = "Wave File (*.wav);;All Files (*)";
+// Programs of this desktop first: most have no extension outside Windows.
+#ifdef Q_OS_WIN
+const char* const kProgramFilter = "Program File (*.exe);;All Files (*)";
+#else
+const char* const kProgramFilter = "All Files (*);;Program File (*.sh *.py *.pl *.AppImage *.bin *.exe)";
+#endif
 const char* const kReminderPassed =
     "The reminder for this activity cannot be set\rbecause its time has passed. Is this OK?";
 
@@ -80,7 +89,7 @@ void TqkTimeCombo::showPopup() {
 // --- TfrmBaseEventEditor ----------------------------------------------------------------
 
 TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals intervals, QWidget* parent)
-    : QDialog(parent), FEvent(event), FIntervals(intervals) {
+    : QDialog(parent), FEvent(event), FIntervals(intervals), FRecurrence(event) {
   if (TqkCustomEvents* events = event.Events()) FServices = events->Services();
   const IqkResource* resource = event.Events() ? event.Events()->Resource() : nullptr;
   FReadOnly = event.Readonly() || (resource && resource->Readonly());
@@ -146,11 +155,15 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     pal.setColor(QPalette::WindowText, Qt::black);
     pnlMessage->setPalette(pal);
   }
+  imgMessage = new QLabel(pnlMessage);
+  imgMessage->setObjectName(QStringLiteral("imgMessage"));
+  imgMessage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
   lblMessage = new QLabel(pnlMessage);
   lblMessage->setObjectName(QStringLiteral("lblMessage"));
   auto* messageLayout = new QHBoxLayout(pnlMessage);
   messageLayout->setContentsMargins(6, 0, 6, 0);
-  messageLayout->addWidget(lblMessage);
+  messageLayout->addWidget(imgMessage);
+  messageLayout->addWidget(lblMessage, 1);
   pnlMessage->hide();
 
   connect(btnOK, &QPushButton::clicked, this, [this] { SaveAndClose(); });
@@ -170,15 +183,19 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     FColor = QColorToColor(chosen);
     SetSwatch(shpEventColor, chosen);
   });
+  ChooseFile = [this](const QString& title, const QString& current, const QString& filter) {
+    return QFileDialog::getOpenFileName(this, title, current, filter);
+  };
   connect(btnAlarmFile, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a file to play with this reminder"),
-                                                      FAlarmFile, QStringLiteral("Wave File (*.wav)"));
+    const QString file =
+        ChooseFile(QStringLiteral("Select a file to play with this reminder"), FAlarmFile, QString::fromLatin1(kSoundFilter));
     if (!file.isEmpty()) FAlarmFile = file;
   });
   connect(btnProgramFile, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a file to start with this reminder"),
-                                                      edtProgramFile->text(),
-                                                      QStringLiteral("Program File (*.exe);;All Files (*)"));
+    // Only the path is kept: the program is started by the reminder, never
+    // here.
+    const QString file = ChooseFile(QStringLiteral("Select a file to start with this reminder"), edtProgramFile->text(),
+                                    QString::fromLatin1(kProgramFilter));
     if (!file.isEmpty()) edtProgramFile->setText(file);
   });
   connect(btnAttachments, &QPushButton::clicked, this, [this] {
@@ -187,21 +204,7 @@ TfrmBaseEventEditor::TfrmBaseEventEditor(TqkCustomEvent& event, TIntervals inter
     if (FServices.GetDialogs().EditAttachments(copy)) FAttachments.Assign(copy);
   });
   connect(btnRecurrence, &QPushButton::clicked, this, [this] { EditRecurrence(); });
-  {
-    // A recurring event's pattern is edited only through its series; a
-    // shared event has none.
-    TqkRecurrence* rec = FEvent.Recurrence();
-    // A stored single appointment opened for editing is not turned into a
-    // series here yet: its saved values would be recorded as changes of an
-    // occurrence. New appointments and series are.
-    const bool canRecur = FEvent.Events() && FEvent.Events()->Recurrences() && FEvent.ShareID().isEmpty() &&
-                          (rec ? rec->EditSeries() : FEvent.State() != isEdit);
-    btnRecurrence->setEnabled(canRecur);
-    if (!rec && FEvent.State() == isEdit)
-      btnRecurrence->setToolTip(QStringLiteral("A series is made from a new appointment"));
-    // Not edited yet in this editor.
-    if (rec) rec->EditorResult = rerNotEdited;
-  }
+  btnRecurrence->setEnabled(FRecurrence.Offered());
 }
 
 TfrmBaseEventEditor::~TfrmBaseEventEditor() {
@@ -336,11 +339,22 @@ void TfrmBaseEventEditor::Load() {
     if (FEvent.CategoryIndex() >= 0 && FEvent.CategoryIndex() < cboCategories->count())
       cboCategories->setCurrentIndex(FEvent.CategoryIndex());
   }
+  // The contacts named by the collection's events, sorted, each once.
+  cbxContact->clear();
+  if (events) {
+    QStringList contacts;
+    for (int i = 0; i < events->Count(); ++i) {
+      const QString contact = events->Event(i)->Contact().trimmed();
+      if (!contact.isEmpty() && !contacts.contains(contact)) contacts << contact;
+    }
+    contacts.sort(Qt::CaseInsensitive);
+    cbxContact->addItems(contacts);
+  }
+  cbxContact->setEditText(FEvent.Contact());
   FAlarmFile = FEvent.AlarmFile();
   FColor = FEvent.Color();
   SetSwatch(shpEventColor, ResolveColor(FColor, palette()));
   edtSubject->setText(FEvent.Subject());
-  if (!FEvent.Contact().isEmpty()) cbxContact->setEditText(FEvent.Contact());
   edtCode->setText(FEvent.EventCode());
   cbxReminder->setChecked(FEvent.Reminder());
   ReminderToggled(FEvent.Reminder());
@@ -381,32 +395,19 @@ bool TfrmBaseEventEditor::Save() {
 void TfrmBaseEventEditor::SaveAndClose() {
   if (FReadOnly) return;
   if (!Validate()) return;
-  if (!Save()) return;
-  if (!ApplyRecurrence()) return;
+  if (!SaveAndApply()) return;
   accept();
 }
 
+bool TfrmBaseEventEditor::SaveAndApply() {
+  const TqkEventBackup backup(FEvent);
+  if (Save() && ApplyRecurrence()) return true;
+  backup.Restore(FEvent);
+  return false;
+}
+
 void TfrmBaseEventEditor::EditRecurrence() {
-  TqkCustomEvents* events = FEvent.Events();
-  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
-  if (!recs) return;
-  TqkRecurrence* rec = FEvent.Recurrence();
-  if (!FRecurrenceBackedUp) {
-    FRecurrenceBackedUp = true;
-    if (rec) {
-      FBackupPattern = rec->Pattern;
-      FBackupStartTime = rec->ApptStartTime;
-      FBackupEndTime = rec->ApptEndTime;
-      FBackupEditorResult = rerNotEdited;
-      rec->EditorResult = rerNotEdited;
-    }
-  }
-  if (rec) {
-    rec->IsAppointment = FEvent.IsAppointment();
-    rec->Edit();
-  } else if (recs->CreateForEvent(&FEvent)) {
-    FRecurrenceMadeHere = true;
-  }
+  FRecurrence.Edit();
   ShowRecurrenceState();
 }
 
@@ -425,41 +426,10 @@ void TfrmBaseEventEditor::ShowRecurrenceSummary(const TqkRecurrence* recurrence)
   pnlDates->setVisible(recurrence == nullptr);
 }
 
-bool TfrmBaseEventEditor::ApplyRecurrence() {
-  TqkCustomEvents* events = FEvent.Events();
-  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
-  TqkRecurrence* rec = FEvent.Recurrence();
-  if (!recs || !rec) return true;
-  if (rec->EditorResult == rerRemoved) {
-    recs->RemoveRecurrence(rec, &FEvent, true);
-    return true;
-  }
-  if (rec->EditorResult != rerConfirmed) return true;
-  if (rec->EditSeries()) recs->ApplySeriesChanges(rec, &FEvent);
-  // The event is the master of the new series, not an exception of it: the
-  // values just saved are the series' own.
-  FEvent.SetExceptionFields(QString());
-  if (!recs->GenerateSeries(rec, &FEvent, rgsNew, rec->RangeStart, rec->RangeEnd) || rec->Occurrences().empty())
-    return false;
-  rec->SetEditSeries(false);
-  rec->EndPatternEdit();
-  return true;
-}
+bool TfrmBaseEventEditor::ApplyRecurrence() { return FRecurrence.Apply(); }
 
 void TfrmBaseEventEditor::reject() {
-  TqkCustomEvents* events = FEvent.Events();
-  TqkRecurrences* recs = events ? events->Recurrences() : nullptr;
-  if (TqkRecurrence* rec = FEvent.Recurrence(); rec && recs) {
-    rec->SetEditSeries(false);
-    if (FRecurrenceMadeHere) {
-      recs->RemoveRecurrence(rec, &FEvent, true);
-    } else if (FRecurrenceBackedUp) {
-      rec->Pattern = FBackupPattern;
-      rec->ApptStartTime = FBackupStartTime;
-      rec->ApptEndTime = FBackupEndTime;
-      rec->EditorResult = FBackupEditorResult;
-    }
-  }
+  FRecurrence.Cancel();
   QDialog::reject();
 }
 
@@ -487,8 +457,6 @@ TfrmAppointmentEditor::TfrmAppointmentEditor(TqkAppointment& appointment, TInter
     : TfrmBaseEventEditor(appointment, intervals, parent) {
   setObjectName(QStringLiteral("frmAppointmentEditor"));
   setWindowTitle(QStringLiteral("Appointment"));
-  if (const TqkCustomEvents* events = appointment.Events(); events && events->Resource())
-    setWindowTitle(windowTitle() + QStringLiteral(" - [ ") + events->Resource()->Caption() + QStringLiteral(" ]"));
 
   edtLocation = new QLineEdit;
   edtLocation->setObjectName(QStringLiteral("edtLocation"));
@@ -621,6 +589,9 @@ TfrmAppointmentEditor::TfrmAppointmentEditor(TqkAppointment& appointment, TInter
 
   Load();
   ApplyReadOnly();
+  // The resource's name after the read-only mark: "Appointment - (READ-ONLY) - [ Room 1 ]".
+  if (const TqkCustomEvents* events = appointment.Events(); events && events->Resource())
+    setWindowTitle(windowTitle() + QStringLiteral(" - [ ") + events->Resource()->Caption() + QStringLiteral(" ]"));
   PastMessageForToday();
   ShowDuration();
 }
@@ -811,6 +782,7 @@ void TfrmAppointmentEditor::AllDayToggled(bool on) {
 
 void TfrmAppointmentEditor::Reschedule() {
   TqkDateRangeList* ranges = FEvent.Events() ? FEvent.Events()->DateRangeList() : nullptr;
+  if (ranges) ranges->SeedDate = QDateToDay(dtStartDate->date());
   int days = 0;
   if (!TfrmQuickJump::Execute(this, TfrmQuickJump::Reschedule, ranges, days) || days == 0) return;
   dtStartDate->setDate(dtStartDate->date().addDays(days));
@@ -890,8 +862,7 @@ void TfrmAppointmentEditor::SaveAndClose() {
   // written.
   const base::TDateTime start = ShownStart(), end = ShownEnd();
   if (!Appointment().MoveTo(std::floor(start), std::floor(end), TimeText(start), TimeText(end), true, true)) return;
-  if (!Save()) return;
-  if (!ApplyRecurrence()) return;
+  if (!SaveAndApply()) return;
   accept();
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "base/DateTime.h"
+#include "calendar/editors/qkEditorRecurrence.h"
 #include "calendar/model/qkEvents.h"
 #include "calendar/model/qkRecurrencePattern.h"
 #include "calendar/model/qkServices.h"
@@ -63,6 +64,9 @@ public:
   bool ReadOnlyEvent() const { return FReadOnly; }
   // The message strip's text (empty when hidden).
   QString Message() const;
+  // The file dialog of the sound and program buttons (title, current file,
+  // filter; "" when cancelled); replaceable for tests.
+  std::function<QString(const QString&, const QString&, const QString&)> ChooseFile;
 
   // Controls (object names as given).
   QPushButton* btnOK = nullptr;
@@ -88,7 +92,9 @@ public:
   QFrame* shpEventColor = nullptr;
   QComboBox* cbxContact = nullptr;
   QLineEdit* edtCode = nullptr;
+  // The message strip: an information image and one short message.
   QFrame* pnlMessage = nullptr;
+  QLabel* imgMessage = nullptr;
   QLabel* lblMessage = nullptr;
 
 protected:
@@ -101,6 +107,9 @@ protected:
   virtual bool Save();
   // Save and Close: Validate, Save; accept when both passed.
   virtual void SaveAndClose();
+  // Save, then the recurrence; when either refuses, the event takes back the
+  // values it had before (the editor stays open with the user's input).
+  bool SaveAndApply();
   void ShowMessage(const QString& text);
   void HideMessage();
   // Disables every input when the event (or its resource) is read-only.
@@ -142,12 +151,7 @@ protected:
   TColor FColor = clWindow;
   TqkAttachmentList FAttachments;
   QString FAlarmFile;
-  // The recurrence's values before its editor was first opened here.
-  bool FRecurrenceBackedUp = false;
-  TqkRecurrencePattern FBackupPattern;
-  QString FBackupStartTime, FBackupEndTime;
-  int FBackupEditorResult = 3;
-  bool FRecurrenceMadeHere = false;
+  TqkEditorRecurrence FRecurrence;
 };
 
 class TfrmAppointmentEditor : public TfrmBaseEventEditor {

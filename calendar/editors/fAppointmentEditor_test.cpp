@@ -14,10 +14,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 
 #include "calendar/editors/fAppointmentEditor.h"
+#include "calendar/editors/fAttachmentListEditor.h"
 #include "calendar/editors/fDateDialogs.h"
+#include "calendar/editors/qkEditorDialogs.h"
+#include "calendar/editors/qkEditorsTestSupport.h"
+#include "calendar/model/qkEventCollections.h"
+#include "calendar/model/qkEventTypes.h"
 #include "calendar/model/qkEventTestSupport.h"
 #include "calendar/model/qkScriptedPrompt.h"
 #include "calendar/model/qkTimeText.h"
@@ -244,8 +250,11 @@ TEST_F(EditorTest, PastMessage) {
   TqkAppointment* later = Make(Today, 11, 0, 12, 0);
   TfrmAppointmentEditor c(*later, Min15);
   EXPECT_EQ(c.Message(), QString());
+  EXPECT_FALSE(c.pnlMessage->isVisibleTo(&c));
   c.dtStartDate->setDate(c.dtStartDate->date().addDays(-2));
   EXPECT_EQ(c.Message(), QStringLiteral("This appointment occurs in the past."));
+  EXPECT_TRUE(c.pnlMessage->isVisibleTo(&c));
+  EXPECT_FALSE(c.imgMessage->pixmap().isNull());
 }
 
 TEST_F(EditorTest, AllDayHidesTheTimesAndTakesTheDayHours) {
@@ -305,6 +314,133 @@ TEST_F(EditorTest, AnUnreadableTimeKeepsTheEditorOpen) {
 }
 
 // --- the small dialogs ---
+
+// The sound and program buttons keep the chosen paths; nothing is played
+// or started; the program dialog offers this desktop's programs (not only
+// "*.exe").
+TEST_F(EditorTest, SoundAndProgramFilesAreOnlyStored) {
+  TqkAppointment* a = Make(Today, 14, 0, 15, 0);
+  TfrmAppointmentEditor editor(*a, Min15);
+  QStringList asked;
+  editor.ChooseFile = [&](const QString& title, const QString& current, const QString& filter) {
+    asked << title + QStringLiteral(" | ") + filter;
+    return filter.contains(QStringLiteral("wav")) ? QStringLiteral("/home/u/bell.wav") : QStringLiteral("/home/u/bin/backup");
+  };
+  editor.cbxReminder->setChecked(true);
+  ASSERT_TRUE(editor.btnAlarmFile->isEnabled());
+  editor.btnAlarmFile->click();
+  editor.btnProgramFile->click();
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Select a file to play with this reminder | Wave File (*.wav)")));
+  EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Select a file to start with this reminder | ")));
+#ifndef Q_OS_WIN
+  EXPECT_TRUE(asked[1].contains(QStringLiteral("All Files (*);;Program File"))) << asked[1].toStdString();
+#endif
+  EXPECT_EQ(editor.edtProgramFile->text(), QStringLiteral("/home/u/bin/backup"));
+  editor.btnOK->click();
+  ASSERT_EQ(editor.result(), QDialog::Accepted);
+  EXPECT_EQ(a->RunFileName(), QStringLiteral("/home/u/bin/backup"));
+  EXPECT_EQ(a->AlarmFile(), QStringLiteral("/home/u/bell.wav"));
+  EXPECT_TRUE(a->PlayAlarmFile());
+  EXPECT_TRUE(Sound.Played.isEmpty());
+}
+
+TEST_F(EditorTest, RescheduleMovesBothDatesByTheChosenRange) {
+  TqkDateRangeList ranges;
+  for (auto [caption, delta] : {std::pair{"Tomorrow", 1}, std::pair{"Next week", 7}}) {
+    TqkDateRange* r = ranges.DateRanges().Add();
+    r->Caption = QString::fromLatin1(caption);
+    r->SetDelta(delta);
+  }
+  Appts.SetDateRangeList(&ranges);
+  TqkAppointment* a = Make(Today, 22, 0, 2, 0, Today + 1);
+  TfrmAppointmentEditor editor(*a, Min15);
+  test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    auto* dialog = qobject_cast<TfrmQuickJump*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Quick Reschedule"));
+    dialog->lbxRanges->setCurrentRow(1);
+    QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+  });
+  editor.btnReschedule->click();
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(ranges.SeedDate, Today);
+  EXPECT_EQ(QDateToDay(editor.dtStartDate->date()), Today + 7);
+  EXPECT_EQ(QDateToDay(editor.dtEndDate->date()), Today + 8);
+  EXPECT_EQ(a->StartDate(), Today);  // nothing written before Save and Close
+  Prompt.AnswerNo();  // not an all-day event
+  editor.btnOK->click();
+  EXPECT_EQ(a->StartDateTime(), At(Today + 7, 22));
+  EXPECT_EQ(a->EndDateTime(), At(Today + 8, 2));
+  Appts.SetDateRangeList(nullptr);
+}
+
+TEST_F(EditorTest, ContactListOffersTheCollectionsContacts) {
+  for (const char* contact : {"Mia", "anna", "", "Mia", "Bob"}) Make(Today, 9, 0, 10, 0)->SetContact(QString::fromLatin1(contact));
+  TqkAppointment* a = Make(Today, 14, 0, 15, 0);
+  a->SetContact(QStringLiteral("Bob"));
+  TfrmAppointmentEditor editor(*a, Min15);
+  QStringList items;
+  for (int i = 0; i < editor.cbxContact->count(); ++i) items << editor.cbxContact->itemText(i);
+  EXPECT_EQ(items, (QStringList{QStringLiteral("anna"), QStringLiteral("Bob"), QStringLiteral("Mia")}));
+  EXPECT_EQ(editor.cbxContact->currentText(), QStringLiteral("Bob"));
+}
+
+// Attachments... works on the editor's copy: the dialog's OK changes the
+// editor's list, the appointment only on Save and Close; Cancel of the
+// editor leaves the appointment's list as it was.
+TEST_F(EditorTest, AttachmentsReachTheAppointmentOnlyOnSave) {
+  TqkEditorDialogs dialogs(nullptr, &Prompt, &Sound);
+  Services.Dialogs = &dialogs;
+  Appts.SetServices(Services);
+  TqkAppointment* a = Make(Today, 14, 0, 15, 0);
+  TqkAttachmentList files;
+  files.Add(QStringLiteral("/tmp/a.txt"));
+  files.Add(QStringLiteral("/tmp/b.txt"));
+  a->SetAttachments(files);
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "saved" : "cancelled");
+    TfrmAppointmentEditor editor(*a, Min15);
+    test::TModalDriver driver;
+    driver.Then([this](QWidget* modal) {
+      auto* dialog = qobject_cast<TfrmAttachmentListEditor*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_EQ(dialog->grdAttachments->topLevelItemCount(), 2);
+      dialog->grdAttachments->setCurrentItem(dialog->grdAttachments->topLevelItem(0));
+      Prompt.AnswerYes();
+      dialog->btnRemove->click();
+      dialog->btnOk->click();
+    });
+    editor.btnAttachments->click();
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(a->Attachments().Count(), 2);
+    if (save) editor.btnOK->click();
+    else editor.btnCancel->click();
+    EXPECT_EQ(a->Attachments().Files(),
+              save ? QStringList{QStringLiteral("/tmp/b.txt")} : files.Files());
+  }
+}
+
+TEST_F(EditorTest, AResourcesAppointmentNamesItsResource) {
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    test::TTestResource room(QStringLiteral("Room 1"));
+    room.IsReadonly = readOnly;
+    room.Events.SetServices(Services);
+    TqkAppointment* a = room.Events.NewAppointment();
+    a->SetStartDate(Today);
+    a->SetEndDate(Today);
+    a->SetStartTime(Hm(9));
+    a->SetEndTime(Hm(10));
+    TfrmAppointmentEditor editor(*a, Min15);
+    EXPECT_EQ(editor.windowTitle(), readOnly ? QStringLiteral("Appointment - (READ-ONLY) - [ Room 1 ]")
+                                             : QStringLiteral("Appointment - [ Room 1 ]"));
+    EXPECT_EQ(editor.edtSubject->isEnabled(), !readOnly);
+    EXPECT_EQ(editor.btnAttachments->isEnabled(), !readOnly);
+    EXPECT_TRUE(editor.btnCancel->isEnabled());
+  }
+}
 
 TEST(DateDialogs, DateRangeKeepsFromToAndDaysTogether) {
   TqkScriptedPrompt prompt;

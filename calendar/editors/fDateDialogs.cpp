@@ -21,7 +21,6 @@
 #include "calendar/views/qkWidgetPrompt.h"
 
 namespace cal {
-namespace {
 
 QDateEdit* NewDateEdit(const char* name, base::TDateTime day) {
   auto* edit = new QDateEdit(DayToQDate(day));
@@ -30,6 +29,8 @@ QDateEdit* NewDateEdit(const char* name, base::TDateTime day) {
   edit->setDisplayFormat(QString::fromStdString(base::FormatSettings().ShortDateFormat));
   return edit;
 }
+
+namespace {
 
 // The OK / Cancel row of the small dialogs.
 QDialogButtonBox* OkCancel(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
@@ -79,21 +80,69 @@ bool TfrmDateSelector::Execute(QWidget* parent, base::TDateTime& date, TViewKind
 
 // --- Date Range ---------------------------------------------------------------------------
 
+TqkDaySpanLink::TqkDaySpanLink(QDateEdit* from, QDateEdit* to, TqkSpinEdit* days, TqkPrompt* prompt,
+                               TqkSoundSink* sound, QObject* parent)
+    : QObject(parent), FFromEdit(from), FToEdit(to), FDaysEdit(days), FPrompt(prompt), FSound(sound) {
+  FDaysEdit->SetRange(1, 9999);
+  if (sound) FDaysEdit->OnBeep = [sound] { sound->Beep(); };
+  connect(FDaysEdit, &TqkSpinEdit::ValueChanged, this, [this] { DaysChanged(); });
+  connect(FDaysEdit, &QLineEdit::textEdited, this, [this] { DaysChanged(); });
+  connect(FFromEdit, &QDateEdit::dateChanged, this, [this] { DateChanged(FFromEdit); });
+  connect(FToEdit, &QDateEdit::dateChanged, this, [this] { DateChanged(FToEdit); });
+}
+
+void TqkDaySpanLink::SetSpan(base::TDateTime from, base::TDateTime to) {
+  FFrom = std::floor(from);
+  FTo = std::max(std::floor(to), FFrom);
+  FUpdating = true;
+  FFromEdit->setDate(DayToQDate(FFrom));
+  FToEdit->setDate(DayToQDate(FTo));
+  FDaysEdit->SetValue(Days());
+  FUpdating = false;
+}
+
+int TqkDaySpanLink::Days() const { return static_cast<int>(FTo - FFrom) + 1; }
+
+void TqkDaySpanLink::DaysChanged() {
+  if (FUpdating) return;
+  const int days = std::clamp(FDaysEdit->Value(), 1, 9999);
+  FTo = FFrom + days - 1;
+  FUpdating = true;
+  FToEdit->setDate(DayToQDate(FTo));
+  FUpdating = false;
+}
+
+void TqkDaySpanLink::DateChanged(QDateEdit* changed) {
+  if (FUpdating) return;
+  const base::TDateTime from = QDateToDay(FFromEdit->date());
+  const base::TDateTime to = QDateToDay(FToEdit->date());
+  FUpdating = true;
+  if (from > to) {
+    if (FSound) FSound->Beep();
+    TqkWidgetPrompt fallback(FFromEdit->window());
+    (FPrompt ? *FPrompt : static_cast<TqkPrompt&>(fallback)).Error(QStringLiteral("Starting date cannot be after ending date!"));
+    changed->setDate(DayToQDate(changed == FFromEdit ? FFrom : FTo));
+    FUpdating = false;
+    return;
+  }
+  FFrom = from;
+  FTo = to;
+  FDaysEdit->SetValue(Days());
+  FUpdating = false;
+}
+
 TfrmQkDateRange::TfrmQkDateRange(base::TDateTime start, int days, TqkPrompt* prompt, TqkSoundSink* sound,
                                  QWidget* parent)
-    : QDialog(parent), FPrompt(prompt), FSound(sound) {
+    : QDialog(parent) {
   setObjectName(QStringLiteral("frmQkDateRange"));
   setWindowTitle(QStringLiteral("Date Range"));
   days = std::clamp(days, 1, 9999);
-  FFrom = std::floor(start);
-  FTo = FFrom + days - 1;
-  dtFrom = NewDateEdit("dtFrom", FFrom);
-  dtTo = NewDateEdit("dtTo", FTo);
+  dtFrom = NewDateEdit("dtFrom", std::floor(start));
+  dtTo = NewDateEdit("dtTo", std::floor(start) + days - 1);
   edtDays = new TqkSpinEdit;
   edtDays->setObjectName(QStringLiteral("edtDays"));
-  edtDays->SetRange(1, 9999);
-  if (sound) edtDays->OnBeep = [sound] { sound->Beep(); };
-  edtDays->SetValue(days);
+  FSpan = new TqkDaySpanLink(dtFrom, dtTo, edtDays, prompt, sound, this);
+  FSpan->SetSpan(std::floor(start), std::floor(start) + days - 1);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("From"), dtFrom);
   form->addRow(QStringLiteral("To"), dtTo);
@@ -101,43 +150,11 @@ TfrmQkDateRange::TfrmQkDateRange(base::TDateTime start, int days, TqkPrompt* pro
   auto* root = new QVBoxLayout(this);
   root->addLayout(form);
   root->addWidget(OkCancel(this, btnOk, btnCancel));
-  connect(edtDays, &TqkSpinEdit::ValueChanged, this, [this] { DaysChanged(); });
-  connect(edtDays, &QLineEdit::textEdited, this, [this] { DaysChanged(); });
-  connect(dtFrom, &QDateEdit::dateChanged, this, [this] { DateChanged(dtFrom); });
-  connect(dtTo, &QDateEdit::dateChanged, this, [this] { DateChanged(dtTo); });
 }
 
-base::TDateTime TfrmQkDateRange::From() const { return FFrom; }
-base::TDateTime TfrmQkDateRange::To() const { return FTo; }
-int TfrmQkDateRange::Days() const { return static_cast<int>(FTo - FFrom) + 1; }
-
-void TfrmQkDateRange::DaysChanged() {
-  if (FUpdating) return;
-  const int days = std::clamp(edtDays->Value(), 1, 9999);
-  FTo = FFrom + days - 1;
-  FUpdating = true;
-  dtTo->setDate(DayToQDate(FTo));
-  FUpdating = false;
-}
-
-void TfrmQkDateRange::DateChanged(QDateEdit* changed) {
-  if (FUpdating) return;
-  const base::TDateTime from = QDateToDay(dtFrom->date());
-  const base::TDateTime to = QDateToDay(dtTo->date());
-  FUpdating = true;
-  if (from > to) {
-    if (FSound) FSound->Beep();
-    TqkWidgetPrompt fallback(this);
-    (FPrompt ? *FPrompt : static_cast<TqkPrompt&>(fallback)).Error(QStringLiteral("Starting date cannot be after ending date!"));
-    changed->setDate(DayToQDate(changed == dtFrom ? FFrom : FTo));
-    FUpdating = false;
-    return;
-  }
-  FFrom = from;
-  FTo = to;
-  edtDays->SetValue(Days());
-  FUpdating = false;
-}
+base::TDateTime TfrmQkDateRange::From() const { return FSpan->From(); }
+base::TDateTime TfrmQkDateRange::To() const { return FSpan->To(); }
+int TfrmQkDateRange::Days() const { return FSpan->Days(); }
 
 bool TfrmQkDateRange::Execute(QWidget* parent, base::TDateTime& start, int& days, TqkPrompt* prompt,
                               TqkSoundSink* sound) {

@@ -39,10 +39,40 @@ public:
   QPushButton* btnCancel = nullptr;
 };
 
-// "Date Range": "From", "To" and "Days" (1-9999). Changing the days sets
-// To = From + days - 1; changing From or To sets days = To - From + 1; a
-// From after To beeps, shows "Starting date cannot be after ending date!"
-// and restores the date that was changed.
+// A date edit with the short date format and a calendar drop-down.
+QDateEdit* NewDateEdit(const char* name, base::TDateTime day);
+
+// Keeps a "From" and a "To" date edit and a "Days" spin edit (1-9999) in
+// step: changing the days sets To = From + days - 1; changing From or To
+// sets days = To - From + 1; a From after To beeps, shows "Starting date
+// cannot be after ending date!" and restores the date that was changed.
+class TqkDaySpanLink : public QObject {
+  Q_OBJECT
+
+public:
+  // `prompt` and `sound` may be nullptr (message boxes, no beep).
+  TqkDaySpanLink(QDateEdit* from, QDateEdit* to, TqkSpinEdit* days, TqkPrompt* prompt, TqkSoundSink* sound,
+                 QObject* parent);
+  // Shows [from, to] (whole days; a `to` before `from` is `from`).
+  void SetSpan(base::TDateTime from, base::TDateTime to);
+  base::TDateTime From() const { return FFrom; }
+  base::TDateTime To() const { return FTo; }
+  int Days() const;
+
+private:
+  void DaysChanged();
+  void DateChanged(QDateEdit* changed);
+  QDateEdit* FFromEdit;
+  QDateEdit* FToEdit;
+  TqkSpinEdit* FDaysEdit;
+  TqkPrompt* FPrompt;
+  TqkSoundSink* FSound;
+  base::TDateTime FFrom = 0;
+  base::TDateTime FTo = 0;
+  bool FUpdating = false;
+};
+
+// "Date Range": "From", "To" and "Days", kept in step by TqkDaySpanLink.
 class TfrmQkDateRange : public QDialog {
   Q_OBJECT
 
@@ -62,13 +92,7 @@ public:
   QPushButton* btnCancel = nullptr;
 
 private:
-  void DaysChanged();
-  void DateChanged(QDateEdit* changed);
-  TqkPrompt* FPrompt;
-  TqkSoundSink* FSound;
-  base::TDateTime FFrom = 0;
-  base::TDateTime FTo = 0;
-  bool FUpdating = false;
+  TqkDaySpanLink* FSpan = nullptr;
 };
 
 // "Quick Jump" ("Jump to...") and "Quick Reschedule" ("Move to"): the named

@@ -5,6 +5,8 @@
 // button makes a stored series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,11 +16,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTest>
 
 #include "base/FormatSettings.h"
 #include "calendar/editors/fAppointmentEditor.h"
+#include "calendar/editors/fEventDialogs.h"
 #include "calendar/editors/fRecurrenceEditor.h"
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/editors/qkEditorsTestSupport.h"
@@ -184,7 +188,9 @@ TEST_F(RecurrenceEditorTest, EveryKindOfPatternSurvivesLoadAndOk) {
                                                                 : "rbFor";
     EXPECT_TRUE(editor->findChild<QRadioButton*>(QString::fromLatin1(endRadio))->isChecked());
     EXPECT_EQ(editor->PreviewDates(), c.Pattern.Expand());
-    if (c.Pattern.Rule == rrCustom) EXPECT_EQ(editor->lbxCustomDates->count(), 3);
+    if (c.Pattern.Rule == rrCustom) {
+      EXPECT_EQ(editor->lbxCustomDates->count(), 3);
+    }
     QTest::mouseClick(editor->btnOK, Qt::LeftButton);
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_EQ(rec->EditorResult, rerConfirmed);
@@ -456,27 +462,255 @@ TEST_F(RecurrenceEditorTest, AppointmentEditorMakesAStoredWeeklySeries) {
   EXPECT_EQ(Appts.Count(), 10);
 }
 
+// The dates Monday and Wednesday from `Monday` on, `count` of them.
+std::vector<base::TDateTime> MondaysAndWednesdays(int count) {
+  std::vector<base::TDateTime> days;
+  for (base::TDateTime d = Monday; static_cast<int>(days.size()) < count; d += 7) {
+    days.push_back(d);
+    if (static_cast<int>(days.size()) < count) days.push_back(d + 2);
+  }
+  return days;
+}
+
+// The days of the appointments a reload from `store` makes for June 2025.
+std::vector<base::TDateTime> ReloadedDays(TqkMemoryDataAction& store, const TqkServices& services,
+                                          int* records = nullptr) {
+  TqkAppointments reloaded;
+  reloaded.SetServices(services);
+  store.LoadInto(reloaded, Day(2025, 6, 1), Day(2025, 6, 30));
+  std::vector<base::TDateTime> days;
+  for (int i = 0; i < reloaded.Count(); ++i) days.push_back(reloaded.Appointment(i)->StartDate());
+  std::sort(days.begin(), days.end());
+  if (records) *records = static_cast<int>(store.EventRecords.size());
+  return days;
+}
+
 // A stored single appointment opened as the planner opens it (ShowEditor)
-// offers no Recurrence... yet (its saved values would be recorded as changes
-// of an occurrence); Cancel leaves it as it was.
-TEST_F(RecurrenceEditorTest, AStoredSingleAppointmentOpenedForEditingOffersNoRecurrence) {
+// becomes a series through Recurrence...: weekly on Monday and Wednesday,
+// ending after 5 (the fifth date shows in End by). Save and Close closes;
+// its record is the series' master (one record, no exception fields), and a
+// reload makes the five occurrences.
+TEST_F(RecurrenceEditorTest, AStoredSingleAppointmentBecomesASeriesOfFive) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  TqkAppointment* a = Make(Monday, 9, 10);
+  ASSERT_TRUE(Appts.DoAfterCreate(a));
+  const QString id = a->EventID();
+  test::TModalDriver driver;
+  base::TDateTime endByShown = 0;
+  bool closed = false;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->btnRecurrence->isEnabled());
+    editor->btnRecurrence->click();  // the recurrence editor: the next step
+    EXPECT_TRUE(editor->lblRecurrenceDesc->isVisibleTo(editor));
+    editor->btnOK->click();
+    closed = !editor->isVisible();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(rec->rbWeekly->isChecked());
+    rec->cbDay[3]->click();  // Wednesday beside the start's Monday
+    rec->rbEndAfter->click();
+    rec->spedtOccurrence->SetValue(5);
+    endByShown = rec->dtEndBy->CurDate();
+    rec->btnOK->click();
+  });
+  EXPECT_TRUE(Appts.ShowEditor(a));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(endByShown, Day(2025, 6, 23));
+  EXPECT_TRUE(Prompt.Records().empty()) << Prompt.Texts().join(QLatin1Char('|')).toStdString();
+
+  // In memory: the appointment is the master of five.
+  TqkRecurrence* rec = a->Recurrence();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Occurrences().size(), 5u);
+  EXPECT_TRUE(a->ExceptionFields().trimmed().isEmpty());
+  EXPECT_EQ(a->EventID(), id);
+  EXPECT_FALSE(rec->EditSeries());
+  // In the store: one record (the master's, the same id), one series, no
+  // exception fields, no day entry left from the single appointment.
+  ASSERT_EQ(store.SeriesRecords.size(), 1u);
+  const auto& series = store.SeriesRecords.begin()->second;
+  EXPECT_EQ(series.EventID, id);
+  EXPECT_EQ(series.Pattern.Modifier, "MO WE");
+  EXPECT_EQ(series.Pattern.Duration, 5);
+  ASSERT_EQ(store.EventRecords.size(), 1u);
+  EXPECT_EQ(store.EventRecords.begin()->first, id);
+  EXPECT_TRUE(store.EventRecords[id].value(QStringLiteral("ExceptionFields")).toString().trimmed().isEmpty());
+  EXPECT_TRUE(store.DayEntries.empty());
+  int records = 0;
+  EXPECT_EQ(ReloadedDays(store, Services, &records), MondaysAndWednesdays(5));
+  EXPECT_EQ(records, 1);
+}
+
+// Escape in the recurrence editor: the appointment stays single, in memory
+// and in the store, and Save and Close still saves it.
+TEST_F(RecurrenceEditorTest, EscapeInTheRecurrenceEditorLeavesTheAppointmentSingle) {
   TqkMemoryDataAction store;
   Appts.SetDataAction(&store);
   TqkAppointment* a = Make(Monday, 9, 10);
   ASSERT_TRUE(Appts.DoAfterCreate(a));
   test::TModalDriver driver;
-  bool enabled = true;
   driver.Then([&](QWidget* modal) {
     auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
     ASSERT_NE(editor, nullptr);
-    enabled = editor->btnRecurrence->isEnabled();
+    editor->btnRecurrence->click();
+    EXPECT_FALSE(editor->lblRecurrenceDesc->isVisibleTo(editor));
+    EXPECT_TRUE(editor->pnlDates->isVisibleTo(editor));
+    editor->edtSubject->setText(QStringLiteral("Team lunch"));
+    editor->btnOK->click();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    rec->cbDay[3]->click();
+    QTest::keyClick(rec, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(Appts.ShowEditor(a));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(a->Recurrence(), nullptr);
+  EXPECT_TRUE(a->RecurrenceID().isEmpty());
+  EXPECT_EQ(Appts.Recurrences()->Count(), 0);
+  EXPECT_TRUE(store.SeriesRecords.empty());
+  EXPECT_EQ(store.EventRecords[a->EventID()].value(QStringLiteral("Subject")).toString(), QStringLiteral("Team lunch"));
+  EXPECT_EQ(ReloadedDays(store, Services), std::vector<base::TDateTime>{Monday});
+}
+
+// Save and Close refused half-way (the new series conflicts and the user
+// cancels the conflict dialog): the editor stays open, the appointment has
+// its old values back, and Cancel then leaves it exactly as it was, in
+// memory and in the store.
+TEST_F(RecurrenceEditorTest, ARefusedSeriesLeavesTheAppointmentWhereItWas) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  Appts.ConflictingAppt = caWarning;
+  TqkAppointment* dentist = Make(Monday + 2, 9, 10);
+  dentist->SetSubject(QStringLiteral("Dentist"));
+  ASSERT_TRUE(Appts.DoAfterCreate(dentist));
+  TqkAppointment* a = Make(Monday, 9, 10);
+  ASSERT_TRUE(Appts.DoAfterCreate(a));
+  test::TModalDriver driver;
+  bool stayedOpen = false;
+  QString subjectWhileOpen;
+  base::TDateTime startWhileOpen = 0;
+  QStringList conflictRows;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->edtSubject->setText(QStringLiteral("Planning"));
+    editor->cboStartTime->setEditText(Hm(8, 30));
+    editor->btnRecurrence->click();
+    editor->btnOK->click();  // the conflict dialog; Cancel there
+    stayedOpen = editor->isVisible();
+    subjectWhileOpen = a->Subject();
+    startWhileOpen = a->StartDateTime();
     editor->btnCancel->click();
+  });
+  driver.Then([](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    rec->cbDay[3]->click();
+    rec->rbEndAfter->click();
+    rec->spedtOccurrence->SetValue(3);
+    rec->btnOK->click();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<TfrmConflictDlg*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    for (int row = 0; row < dialog->grdConflicts->rowCount(); ++row)
+      conflictRows << dialog->grdConflicts->item(row, 2)->text();
+    dialog->btnCancel->click();
   });
   EXPECT_FALSE(Appts.ShowEditor(a));
   EXPECT_EQ(driver.Pending(), 0);
-  EXPECT_FALSE(enabled);
-  EXPECT_TRUE(store.SeriesRecords.empty());
+  EXPECT_EQ(conflictRows, QStringList{QStringLiteral("Dentist")});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(subjectWhileOpen, QStringLiteral("Team meeting"));
+  EXPECT_EQ(startWhileOpen, At(Monday, 9));
+  EXPECT_EQ(a->Subject(), QStringLiteral("Team meeting"));
+  EXPECT_EQ(a->StartDateTime(), At(Monday, 9));
+  EXPECT_EQ(a->EndDateTime(), At(Monday, 10));
   EXPECT_EQ(a->Recurrence(), nullptr);
+  EXPECT_TRUE(a->ExceptionFields().isEmpty());
+  EXPECT_TRUE(store.SeriesRecords.empty());
+  EXPECT_EQ(store.EventRecords[a->EventID()].value(QStringLiteral("Subject")).toString(),
+            QStringLiteral("Team meeting"));
+  EXPECT_EQ(ReloadedDays(store, Services), (std::vector<base::TDateTime>{Monday, Monday + 2}));
+}
+
+// Each answer of the conflict dialog for a new series of three (Monday,
+// Wednesday, next Monday) whose Wednesday is taken: what Save and Close then
+// stores.
+TEST_F(RecurrenceEditorTest, TheConflictDialogsAnswerDecidesTheSeries) {
+  struct TCase {
+    const char* Name;
+    const char* Radio;  // nullptr: Cancel
+    bool Saved;
+    std::vector<base::TDateTime> Days;  // the reload, "Dentist" included
+  };
+  const TCase cases[] = {
+      {"Cancel", nullptr, false, {Monday, Monday + 2}},
+      {"do not create", "rbDoNotCreate", false, {Monday, Monday + 2}},
+      {"create anyway", "rbCreateAnyway", true, {Monday, Monday + 2, Monday + 2, Monday + 7}},
+      {"cancel the affected", "rbCancelAffected", true, {Monday, Monday + 2, Monday + 7}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TqkMemoryDataAction store;
+    TqkAppointments appts;
+    appts.SetServices(Services);
+    appts.SetDataAction(&store);
+    appts.ConflictingAppt = caWarning;
+    auto make = [&](base::TDateTime day, const char* subject) {
+      TqkAppointment* a = appts.NewAppointment();
+      a->SetStartDate(day);
+      a->SetEndDate(day);
+      a->SetStartTime(Hm(9));
+      a->SetEndTime(Hm(10));
+      a->SetSubject(QString::fromLatin1(subject));
+      EXPECT_TRUE(appts.DoAfterCreate(a));
+      return a;
+    };
+    make(Monday + 2, "Dentist");
+    TqkAppointment* a = make(Monday, "Team meeting");
+    test::TModalDriver driver;
+    bool open = false;
+    driver.Then([&](QWidget* modal) {
+      auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+      ASSERT_NE(editor, nullptr);
+      editor->btnRecurrence->click();
+      editor->btnOK->click();
+      open = editor->isVisible();
+      if (open) editor->btnCancel->click();
+    });
+    driver.Then([](QWidget* modal) {
+      auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+      ASSERT_NE(rec, nullptr);
+      rec->cbDay[3]->click();
+      rec->rbEndAfter->click();
+      rec->spedtOccurrence->SetValue(3);
+      rec->btnOK->click();
+    });
+    driver.Then([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TfrmConflictDlg*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      if (!c.Radio) {
+        dialog->btnCancel->click();
+        return;
+      }
+      dialog->findChild<QRadioButton*>(QLatin1String(c.Radio))->click();
+      dialog->btnOk->click();
+    });
+    EXPECT_EQ(appts.ShowEditor(a), c.Saved);
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_EQ(open, !c.Saved);
+    EXPECT_EQ(store.SeriesRecords.size(), c.Saved ? 1u : 0u);
+    EXPECT_EQ(ReloadedDays(store, Services), c.Days);
+  }
 }
 
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeThere) {
@@ -494,6 +728,31 @@ TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorDropsARecurrenceMadeT
   EXPECT_EQ(a->Recurrence(), nullptr);
   EXPECT_TRUE(a->RecurrenceID().isEmpty());
   EXPECT_EQ(Appts.Recurrences()->Count(), 0);
+}
+
+// A new appointment (not stored yet) given a recurrence and then cancelled:
+// nothing at all reaches the store.
+TEST_F(RecurrenceEditorTest, CancellingANewAppointmentsSeriesAsksNothingOfTheStore) {
+  TqkMemoryDataAction store;
+  Appts.SetDataAction(&store);
+  test::TModalDriver driver;
+  driver.Then([](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmAppointmentEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->btnRecurrence->click();
+    editor->btnCancel->click();
+  });
+  driver.Then([](QWidget* modal) {
+    if (auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal)) rec->btnOK->click();
+  });
+  TqkAppointment* a = Appts.CreateAppointment(Hm(9), Hm(10), Monday, Monday, QStringLiteral("Lunch"), QString(), true, false,
+                                                 false, -1, false, false);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(Appts.Count(), 0);
+  EXPECT_EQ(Appts.Recurrences()->Count(), 0);
+  EXPECT_TRUE(store.Requests().empty()) << store.Requests().front().Verb;
+  EXPECT_TRUE(store.EventRecords.empty());
 }
 
 TEST_F(RecurrenceEditorTest, CancellingTheAppointmentEditorRestoresAnEditedPattern) {

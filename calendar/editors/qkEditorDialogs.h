@@ -1,8 +1,8 @@
 // The editors layer's dialogs behind the interfaces the model and the views
-// are given: the appointment and task editors for IqkEventDialogs::EditEvent and the
-// navigation dialogs for IqkViewDialogs. The dialogs of other parts
-// (conflicts, sharing, resources, templates, attachments) answer
-// as cancelled until they exist.
+// are given: the appointment and task editors for IqkEventDialogs::EditEvent,
+// the recurrence editor, the conflict and shared-event dialogs, the template
+// picker and the attachment list, and the navigation dialogs for
+// IqkViewDialogs. The resource picker answers as cancelled until it exists.
 #pragma once
 
 #include <QPointer>
@@ -23,16 +23,16 @@ public:
 
   // IqkEventDialogs
   bool EditEvent(TqkCustomEvent& event, TIntervals intervals) override;
-  TqkConflictAnswer ResolveConflicts(TqkCustomEvent&, const std::vector<TqkCustomEvent*>&) override {
-    return cfaDoNotCreate;
-  }
-  TqkShareChoice ChooseShareTarget(TqkCustomEvent*) override { return scCancel; }
+  // The conflict dialog; double-clicking a conflicting appointment opens it
+  // in its own collection's editor.
+  TqkConflictAnswer ResolveConflicts(TqkCustomEvent& event, const std::vector<TqkCustomEvent*>& conflicts) override;
+  TqkShareChoice ChooseShareTarget(TqkCustomEvent* event) override;
   bool PickResources(IqkResourceSet&, std::vector<IqkResource*>&) override { return false; }
-  bool PickTemplate(TqkApptTemplateList&, int&) override { return false; }
+  bool PickTemplate(TqkApptTemplateList& templates, int& index) override;
   // The recurrence editor, modal; true for OK (see fRecurrenceEditor.h for
   // the editor result it leaves in the recurrence).
   bool EditRecurrence(TqkRecurrence& recurrence, const TqkRecurrenceEditRequest& request) override;
-  bool EditAttachments(TqkAttachmentList&) override { return false; }
+  bool EditAttachments(TqkAttachmentList& attachments) override;
 
   // IqkViewDialogs
   bool GoToDate(QWidget* parent, base::TDateTime& date, TViewKind& kind) override;

@@ -6,17 +6,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "calendar/editors/fAppointmentEditor.h"
 #include "calendar/editors/fDateDialogs.h"
+#include "calendar/editors/fEventDialogs.h"
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/editors/qkEditorsTestSupport.h"
 #include "calendar/model/qkEventTestSupport.h"
 #include "calendar/model/qkMemoryDataAction.h"
+#include "calendar/model/qkRecurrence.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkViewsTestSupport.h"
@@ -37,7 +42,9 @@ protected:
     Control = std::make_unique<TqkDayViewControl>();
     Dialogs = std::make_unique<TqkEditorDialogs>(Control.get());
     TqkServices services;
-    services.Clock = &Clock;  // real message boxes, real beep
+    services.Clock = &Clock;  // real message boxes and choice dialogs, real beep
+    Prompt.SetParent(Control.get());
+    services.Prompt = &Prompt;
     services.Dialogs = Dialogs.get();
     Control->SetServices(services);
     Control->SetViewDialogs(Dialogs.get());
@@ -99,7 +106,26 @@ protected:
     return Store.EventRecords[a->EventID()].value(QString::fromLatin1(field)).toString();
   }
 
+  // The appointments the store holds for [from, to], as a fresh load makes
+  // them: "day start-end" in day order.
+  QStringList StoredSpans(base::TDateTime from, base::TDateTime to) {
+    TqkAppointments fresh;
+    Store.LoadInto(fresh, from, to);
+    std::vector<std::pair<base::TDateTime, QString>> spans;
+    for (int i = 0; i < fresh.Count(); ++i) {
+      const TqkAppointment* a = fresh.Appointment(i);
+      spans.emplace_back(a->StartDateTime(), QStringLiteral("%1 %2-%3")
+                                                 .arg(static_cast<int>(a->StartDate() - from))
+                                                 .arg(a->StartTime(), a->EndTime()));
+    }
+    std::sort(spans.begin(), spans.end());
+    QStringList out;
+    for (const auto& s : spans) out << s.second;
+    return out;
+  }
+
   TqkFixedClock Clock;
+  TqkEditorPrompt Prompt;
   TqkMemoryDataAction Store;
   std::unique_ptr<TqkDayViewControl> Control;
   std::unique_ptr<TqkEditorDialogs> Dialogs;
@@ -163,6 +189,86 @@ TEST_F(PlannerTest, CreateMoveResizeRefuseInsertAndDelete) {
   EXPECT_EQ(Driver.Pending(), 0);
   // The other one stays.
   EXPECT_NE(Find(QStringLiteral("Dentist")), nullptr);
+}
+
+// A stored daily series of five, Monday to Friday 9:00-10:00: dragging
+// Wednesday's occurrence to 11:00 moves it alone (also after a reload from
+// the store); deleting Thursday's with "Delete this occurrence." keeps the
+// others.
+TEST_F(PlannerTest, OneOccurrenceIsDraggedOrDeletedAlone) {
+  const base::TDateTime monday = Wednesday - 2;
+  TqkAppointments* appts = Control->Appointments();
+  TqkAppointment* master = appts->NewAppointment();
+  master->SetStartDate(monday);
+  master->SetEndDate(monday);
+  master->SetStartTime(Hm(9));
+  master->SetEndTime(Hm(10));
+  master->SetSubject(QStringLiteral("Stand-up"));
+  TqkRecurrence* rec = appts->Recurrences()->AddRecurrence(master, rrDaily);
+  rec->Pattern.Interval = 1;
+  rec->Pattern.StartDate = At(monday, 9);
+  rec->Pattern.EndDate = At(monday, 10);
+  rec->Pattern.RecurEndType = retCount;
+  rec->Pattern.Duration = 5;
+  ASSERT_TRUE(appts->Recurrences()->GenerateSeries(rec, master, rgsNew, monday, monday + 6));
+  const QStringList series = {"0 9:00-10:00", "1 9:00-10:00", "2 9:00-10:00", "3 9:00-10:00", "4 9:00-10:00"};
+  auto localized = [](QStringList spans) {
+    for (QString& s : spans) {
+      const QStringList parts = s.split(QLatin1Char(' '));
+      const QStringList times = parts[1].split(QLatin1Char('-'));
+      auto time = [](const QString& t) {
+        const QStringList hm = t.split(QLatin1Char(':'));
+        return Hm(hm[0].toInt(), hm[1].toInt());
+      };
+      s = parts[0] + QLatin1Char(' ') + time(times[0]) + QLatin1Char('-') + time(times[1]);
+    }
+    return spans;
+  };
+  ASSERT_EQ(StoredSpans(monday, monday + 6), localized(series));
+
+  // Wednesday in the view: its occurrence dragged to 11:00.
+  Control->LoadEvents();
+  TqkAppointment* wednesday = Find(QStringLiteral("Stand-up"));
+  ASSERT_NE(wednesday, nullptr);
+  ASSERT_EQ(wednesday->StartDateTime(), At(Wednesday, 9));
+  Drag(BoxOf(wednesday).topLeft() + QPoint(40, 5), SlotPoint(11, 0) + QPoint(0, 3));
+  EXPECT_EQ(Driver.Pending(), 0);
+  EXPECT_EQ(wednesday->StartDateTime(), At(Wednesday, 11));
+  EXPECT_EQ(wednesday->EndDateTime(), At(Wednesday, 12));
+  const QStringList moved = localized({"0 9:00-10:00", "1 9:00-10:00", "2 11:00-12:00", "3 9:00-10:00", "4 9:00-10:00"});
+  EXPECT_EQ(StoredSpans(monday, monday + 6), moved);
+  // Reloaded, the view shows it where it was dropped, once.
+  Control->LoadEvents();
+  ASSERT_EQ(Control->Appointments()->Count(), 1);
+  EXPECT_EQ(Control->Appointments()->Appointment(0)->StartDateTime(), At(Wednesday, 11));
+
+  // Thursday: Delete, "Delete this occurrence.", OK.
+  Control->GoToDate(Wednesday + 1);
+  QApplication::processEvents();
+  TqkAppointment* thursday = Find(QStringLiteral("Stand-up"));
+  ASSERT_NE(thursday, nullptr);
+  Control->SelectAppointment(thursday);
+  QString caption, message, option1;
+  Driver.Then([&](QWidget* modal) {
+    auto* box = qobject_cast<TfrmRecurDlgBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    message = box->lblMessage->text();
+    option1 = box->rbOption1->text();
+    ASSERT_TRUE(box->rbOption1->isChecked());
+    QTest::mouseClick(box->btnOk, Qt::LeftButton);
+  });
+  QTest::keyClick(Grid(), Qt::Key_Delete);
+  EXPECT_EQ(Driver.Pending(), 0);
+  EXPECT_EQ(caption, QStringLiteral("Confirm Delete"));
+  EXPECT_EQ(message, QStringLiteral("Do you want to delete all occurrences of the recurring item \"Stand-up\", or "
+                                    "just this one?"));
+  EXPECT_EQ(option1, QStringLiteral("Delete this occurrence."));
+  EXPECT_EQ(Find(QStringLiteral("Stand-up")), nullptr);
+  EXPECT_EQ(StoredSpans(monday, monday + 6),
+            localized({"0 9:00-10:00", "1 9:00-10:00", "2 11:00-12:00", "4 9:00-10:00"}));
+  Control->LoadEvents();
+  EXPECT_EQ(Control->Appointments()->Count(), 0);
 }
 
 TEST_F(PlannerTest, CancelledEditorAfterDoubleClickLeavesNothing) {

@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "calendar/editors/qkEditorRecurrence.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
+#include "calendar/model/qkRecurrence.h"
+#include "calendar/model/qkRecurrenceText.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDateEdit.h"
 #include "calendar/views/qkSmallControls.h"
@@ -112,11 +116,25 @@ TfrmTaskEditor::TfrmTaskEditor(const TqkClock* clock, TqkPrompt* prompt, TqkSoun
   form->addRow(FReminder, remindRow);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("btnsEditor"));
+  btnRecurrence = new QPushButton(QStringLiteral("   Recurrence..."), this);
+  btnRecurrence->setObjectName(QStringLiteral("btnRecurrence"));
+  btnRecurrence->setEnabled(false);
+  buttons->addButton(btnRecurrence, QDialogButtonBox::ActionRole);
+  connect(btnRecurrence, &QPushButton::clicked, this, [this] {
+    if (!FRecurrence) return;
+    FRecurrence->Edit();
+    ShowRecurrence();
+  });
+  lblRecurrenceDesc = new QLabel(this);
+  lblRecurrenceDesc->setObjectName(QStringLiteral("lblRecurrenceDesc"));
+  lblRecurrenceDesc->setWordWrap(true);
+  lblRecurrenceDesc->hide();
   connect(buttons, &QDialogButtonBox::accepted, this, &TfrmTaskEditor::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TfrmTaskEditor::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(FStrip);
   layout->addLayout(form);
+  layout->addWidget(lblRecurrenceDesc);
   layout->addWidget(FNotes, 1);
   layout->addWidget(buttons);
 
@@ -312,16 +330,48 @@ void TfrmTaskEditor::SaveTask(TqkTask& task) const {
   task.SetReminder(timed);
 }
 
+TfrmTaskEditor::~TfrmTaskEditor() = default;
+
+void TfrmTaskEditor::ShowRecurrence() {
+  const TqkRecurrence* rec = FTask ? FTask->Recurrence() : nullptr;
+  const bool shown = rec && (rec->EditorResult == rerConfirmed || rec->EditSeries());
+  if (shown)
+    lblRecurrenceDesc->setText(QStringLiteral("Recurrence: \n") +
+                               QString::fromStdString(GetPatternText(rec->Pattern, base::FormatSettings())));
+  lblRecurrenceDesc->setVisible(shown);
+}
+
 void TfrmTaskEditor::accept() {
   if (!Validate()) return;
+  if (FTask) {
+    // A series that cannot be made keeps the editor open, with the task's
+    // values as they were.
+    const TqkEventBackup backup(*FTask);
+    SaveTask(*FTask);
+    if (FRecurrence && !FRecurrence->Apply()) {
+      backup.Restore(*FTask);
+      return;
+    }
+  }
   QDialog::accept();
+}
+
+void TfrmTaskEditor::reject() {
+  if (FRecurrence) FRecurrence->Cancel();
+  QDialog::reject();
 }
 
 bool TfrmTaskEditor::Edit(TqkTask& task) {
   LoadTask(task, task.Events() ? task.Events()->Intervals() : DefaultIntervals);
-  if (exec() != QDialog::Accepted) return false;
-  SaveTask(task);
-  return true;
+  FTask = &task;
+  FRecurrence = std::make_unique<TqkEditorRecurrence>(task);
+  btnRecurrence->setEnabled(FRecurrence->Offered());
+  ShowRecurrence();
+  const bool saved = exec() == QDialog::Accepted;
+  FTask = nullptr;
+  FRecurrence.reset();
+  btnRecurrence->setEnabled(false);
+  return saved;
 }
 
 }  // namespace cal

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
@@ -36,11 +37,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 namespace cal {
 
 class TqkDateEdit;
+class TqkEditorRecurrence;
 class TqkSpinEdit;
 class TqkTask;
 
@@ -52,6 +55,7 @@ class TfrmTaskEditor : public QDialog {
 public:
   // Services may be null: system clock, silent prompt, counting sound.
   TfrmTaskEditor(const TqkClock* clock, TqkPrompt* prompt, TqkSoundSink* sound, QWidget* parent = nullptr);
+  ~TfrmTaskEditor() override;
 
   // Fills the controls from `task`; the remind time list uses the slot
   // length of `intervals`.
@@ -63,9 +67,17 @@ public:
   void SaveTask(TqkTask& task) const;
 
   // Shows the editor modally on `task`: load (the remind times at the slot
-  // length of the task's collection), then on OK validate and save. True
-  // when saved.
+  // length of the task's collection), then on OK validate and save, and
+  // apply a pattern confirmed through Recurrence... (the series is made;
+  // when that fails the editor stays open). Cancel takes back what
+  // Recurrence... did. True when saved.
   bool Edit(TqkTask& task);
+
+  // "   Recurrence...": the recurrence editor without its time group;
+  // offered only while Edit runs, for a task that may recur.
+  QPushButton* btnRecurrence = nullptr;
+  // The pattern's summary once one was confirmed here or the series opened.
+  QLabel* lblRecurrenceDesc = nullptr;
 
   // The text of the due strip; empty when hidden.
   QString DueText() const;
@@ -73,6 +85,7 @@ public:
   QString DueImageKind() const;
 
   void accept() override;
+  void reject() override;
 
 private:
   void StatusChosen(int index);
@@ -107,6 +120,9 @@ private:
   QLabel* FStripImage;
   QLabel* FStripText;
   QString FStripKind;
+  TqkTask* FTask = nullptr;  // while Edit runs
+  std::unique_ptr<TqkEditorRecurrence> FRecurrence;
+  void ShowRecurrence();
 };
 
 }  // namespace cal

@@ -4,7 +4,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <algorithm>
+
+#include "calendar/editors/fRecurrenceEditor.h"
+#include "calendar/editors/qkEditorDialogs.h"
+#include "calendar/editors/qkEditorsTestSupport.h"
+#include "calendar/model/qkMemoryDataAction.h"
+#include "calendar/model/qkRecurrence.h"
+#include "calendar/views/qkSpinEdit.h"
 
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
@@ -209,6 +223,135 @@ TEST_F(TaskEditorTest, LoadShowsTheStoredValues) {
   EXPECT_EQ(Editor.DueText(), " Due yesterday.");
   EXPECT_EQ(Editor.DueImageKind(), "warning");
   EXPECT_EQ(Editor.windowTitle(), "Task");
+}
+
+}  // namespace
+}  // namespace cal
+
+namespace cal {
+namespace {
+
+// Recurrence... of a stored task opened as the goals page opens it: the
+// recurrence editor without its time group; weekly, ending after 3; Save
+// makes the series (one record, the master's), a reload makes three tasks
+// a week apart. Cancel after Recurrence... leaves the task single.
+class TaskRecurrenceTest : public testing::Test {
+protected:
+  TaskRecurrenceTest() : Clock(Day(2026, 3, 2) + 10 / 24.0) {
+    Services.Clock = &Clock;
+    Services.Prompt = &Prompt;
+    Services.Dialogs = &Dialogs;
+    Tasks.SetServices(Services);
+    Tasks.SetDataAction(&Store);
+    Task = Tasks.NewTask();
+    Task->SetSubject("Report");
+    Task->SetDueDate(Day(2026, 3, 4));
+    Task->SetStartDate(Day(2026, 3, 4));
+    EXPECT_TRUE(Tasks.DoAfterCreate(Task));
+  }
+  std::vector<base::TDateTime> ReloadedDueDates() {
+    TqkTasks fresh;
+    fresh.SetServices(Services);
+    Store.LoadInto(fresh, Day(2026, 3, 1), Day(2026, 3, 31));
+    std::vector<base::TDateTime> days;
+    for (int i = 0; i < fresh.Count(); ++i) days.push_back(static_cast<TqkTask*>(fresh.Event(i))->DueDate());
+    std::sort(days.begin(), days.end());
+    return days;
+  }
+  static QPushButton* OkOf(TfrmTaskEditor* editor) {
+    return editor->findChild<QDialogButtonBox*>("btnsEditor")->button(QDialogButtonBox::Ok);
+  }
+
+  TqkFixedClock Clock;
+  TqkScriptedPrompt Prompt;
+  TqkEditorDialogs Dialogs{nullptr, &Prompt};
+  TqkServices Services;
+  TqkMemoryDataAction Store;
+  TqkTasks Tasks;
+  TqkTask* Task = nullptr;
+};
+
+TEST_F(TaskRecurrenceTest, RecurrenceMakesAStoredSeriesOfTasks) {
+  test::TModalDriver driver;
+  bool timeGroupShown = true;
+  QString summary;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmTaskEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->btnRecurrence->isEnabled());
+    editor->btnRecurrence->click();
+    summary = editor->lblRecurrenceDesc->isVisibleTo(editor) ? editor->lblRecurrenceDesc->text() : QString();
+    OkOf(editor)->click();
+  });
+  driver.Then([&](QWidget* modal) {
+    auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal);
+    ASSERT_NE(rec, nullptr);
+    timeGroupShown = rec->gbApptTime->isVisible();
+    EXPECT_TRUE(rec->cbDay[3]->isChecked());  // the due day, a Wednesday
+    rec->rbEndAfter->click();
+    rec->spedtOccurrence->SetValue(3);
+    rec->btnOK->click();
+  });
+  EXPECT_TRUE(Tasks.ShowEditor(Task));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_FALSE(timeGroupShown);
+  EXPECT_TRUE(summary.startsWith(QStringLiteral("Recurrence: \n"))) << summary.toStdString();
+  ASSERT_NE(Task->Recurrence(), nullptr);
+  EXPECT_EQ(Task->Recurrence()->Occurrences().size(), 3u);
+  EXPECT_TRUE(Task->ExceptionFields().trimmed().isEmpty());
+  EXPECT_EQ(Store.SeriesRecords.size(), 1u);
+  EXPECT_EQ(Store.EventRecords.size(), 1u);
+  EXPECT_EQ(ReloadedDueDates(),
+            (std::vector<base::TDateTime>{Day(2026, 3, 4), Day(2026, 3, 11), Day(2026, 3, 18)}));
+}
+
+// The store refuses the new series: the editor stays open with the task's
+// old values back; Cancel then leaves it single and unchanged.
+TEST_F(TaskRecurrenceTest, ARefusedSeriesKeepsTheEditorOpenAndTheTaskAsItWas) {
+  Store.RefuseVerb(davCreate);
+  test::TModalDriver driver;
+  bool open = false;
+  QString subjectWhileOpen;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmTaskEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>("txtSubject")->setText(QStringLiteral("Quarterly report"));
+    editor->btnRecurrence->click();
+    OkOf(editor)->click();
+    open = editor->isVisible();
+    subjectWhileOpen = Task->Subject();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  });
+  driver.Then([](QWidget* modal) {
+    if (auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal)) rec->btnOK->click();
+  });
+  EXPECT_FALSE(Tasks.ShowEditor(Task));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(subjectWhileOpen, QStringLiteral("Report"));
+  EXPECT_EQ(Task->Subject(), QStringLiteral("Report"));
+  EXPECT_EQ(Task->Recurrence(), nullptr);
+  EXPECT_TRUE(Store.SeriesRecords.empty());
+  EXPECT_EQ(Store.EventRecords[Task->EventID()].value(QStringLiteral("Subject")).toString(), QStringLiteral("Report"));
+}
+
+TEST_F(TaskRecurrenceTest, CancelAfterRecurrenceLeavesTheTaskSingle) {
+  test::TModalDriver driver;
+  driver.Then([&](QWidget* modal) {
+    auto* editor = qobject_cast<TfrmTaskEditor*>(modal);
+    ASSERT_NE(editor, nullptr);
+    editor->btnRecurrence->click();
+    QTest::keyClick(editor, Qt::Key_Escape);
+  });
+  driver.Then([&](QWidget* modal) {
+    if (auto* rec = qobject_cast<TfrmRecurrenceEditor*>(modal)) rec->btnOK->click();
+  });
+  EXPECT_FALSE(Tasks.ShowEditor(Task));
+  EXPECT_EQ(driver.Pending(), 0);
+  EXPECT_EQ(Task->Recurrence(), nullptr);
+  EXPECT_TRUE(Task->RecurrenceID().isEmpty());
+  EXPECT_TRUE(Store.SeriesRecords.empty());
+  EXPECT_EQ(ReloadedDueDates(), std::vector<base::TDateTime>{Day(2026, 3, 4)});
 }
 
 }  // namespace

@@ -78,10 +78,14 @@ bool TqkMemoryDataAction::ServeEvent(TqkCustomEvent& event, TqkDataActionVerb ve
   switch (verb) {
     case davCreate:
       EventRecords[id] = Snapshot(event);
-      if (event.Recurrence() && !isException)
+      if (event.Recurrence() && !isException) {
+        // A stored single event that becomes a series' master keeps one
+        // record; its day entry goes (the series makes its days).
+        std::erase_if(DayEntries, [&](const auto& e) { return e.first == id; });
         StoreSeries(event);
-      else
+      } else {
         DayEntries.insert({id, KeyDay(event)});
+      }
       return true;
     case davWrite:
       if (hasRecord) {

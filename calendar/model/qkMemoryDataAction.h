@@ -11,8 +11,9 @@
 //
 // How each verb is served for an event (a plain occurrence is an event with
 // a RecurrenceID, no ExceptionFields and no record of its own):
-//   davCreate        the event's record; a recurring master's series record,
-//                    or else a day entry for its key day
+//   davCreate        the event's record; a recurring master's series record
+//                    (its day entries go: a stored single event may have
+//                    become the master), or else a day entry for its key day
 //   davWrite         the event's record when it has one (else false), and
 //                    its series record; a plain occurrence writes the series
 //                    record only (false when there is none)

@@ -415,18 +415,27 @@ bool TqkRecurrences::GenerateSeries(TqkRecurrence* recurrence, TqkCustomEvent* m
   bool stored = true;
   if (state == rgsNew && FOwner->DataAction()) {
     if (host) host->AfterCreateRecurrence(m, &rec, rcsHasSeries);
+    const QString id = m->RecurrenceID();
+    // The master's record as a single event, put back when the series is
+    // refused after that record was deleted (record-per-event model).
+    bool singleDeleted = false;
     if (FOwner->DataAction()->RecurDataModel() == rdmRecordPerEvent) {
-      const QString id = m->RecurrenceID();
       {
         TqkTrackingPause pause(m);
         m->SetRecurrenceID(QString());
-        FOwner->SendToStore(m, davDelete);
+        singleDeleted = FOwner->SendToStore(m, davDelete);
       }
       TqkTrackingPause pause(m);
       m->SetRecurrenceID(id);
     }
     stored = FOwner->SendToStore(m, davCreate);
     rec.Stored = stored;
+    if (!stored && singleDeleted) {
+      TqkTrackingPause pause(m);
+      m->SetRecurrenceID(QString());
+      FOwner->SendToStore(m, davCreate);
+      m->SetRecurrenceID(id);
+    }
   }
   return stored;
 }

@@ -253,6 +253,27 @@ TEST_F(SeriesTest, ExceptionsSurviveALoadWithTheirOwnValues) {
   EXPECT_TRUE(Store.Requests().size() > 0);
 }
 
+// A stored single appointment that becomes a series keeps its one record
+// (now the master's) and loses its single day entry: the series makes its
+// days, and nothing of the single appointment comes back beside them.
+TEST_F(SeriesTest, AStoredSingleBecomesTheMasterOfItsSeries) {
+  TqkAppointment* master = NewAppt(First, 9, 10, "Standup");
+  ASSERT_TRUE(Appts.DoAfterCreate(master));
+  ASSERT_EQ(Store.DayEntries.size(), 1u);
+  TqkRecurrence* rec = Recs().AddRecurrence(master, rrDaily);
+  rec->Pattern.Interval = 1;
+  rec->Pattern.StartDate = master->StartDateTime();
+  rec->Pattern.EndDate = master->EndDateTime();
+  rec->Pattern.SetEndByCount(3);
+  ASSERT_TRUE(Recs().GenerateSeries(rec, master, rgsNew, First, First + 9));
+  EXPECT_EQ(Store.EventRecords.size(), 1u);
+  EXPECT_TRUE(Store.DayEntries.empty());
+  TqkAppointments loaded;
+  loaded.SetServices(Services);
+  Store.LoadInto(loaded, First, First + 9);
+  EXPECT_EQ(loaded.Count(), 3);
+}
+
 TEST_F(SeriesTest, NewPatternReplacesTheStoredSeries) {
   TqkAppointment* master = nullptr;
   TqkRecurrence* rec = Daily(3, &master);
@@ -272,6 +293,26 @@ TEST_F(SeriesTest, StoreRefusingTheSeriesIsAFailure) {
   Store.RefuseVerb(davCreate);
   EXPECT_FALSE(Recs().GenerateSeries(rec, master, rgsNew, First, First + 9));
   EXPECT_FALSE(rec->Stored);
+}
+
+// Record per event: a stored single appointment's record is deleted before
+// the series is created; when the store then refuses the series, the single
+// record is written back (nothing the user had is lost).
+TEST_F(SeriesTest, ARefusedSeriesKeepsTheStoredSingleRecord) {
+  Store.SetRecurDataModel(rdmRecordPerEvent);
+  TqkAppointment* master = NewAppt(First, 9, 10, "Standup");
+  ASSERT_TRUE(Appts.DoAfterCreate(master));
+  TqkRecurrence* rec = Recs().AddRecurrence(master, rrDaily);
+  rec->Pattern.Interval = 1;
+  rec->Pattern.StartDate = master->StartDateTime();
+  rec->Pattern.EndDate = master->EndDateTime();
+  rec->Pattern.SetEndByCount(3);
+  Store.RefuseIf = [](const TqkDataRequest& r) { return r.Verb == davCreate && !r.RecurrenceID.isEmpty(); };
+  EXPECT_FALSE(Recs().GenerateSeries(rec, master, rgsNew, First, First + 9));
+  ASSERT_EQ(Store.EventRecords.count(master->EventID()), 1u);
+  EXPECT_EQ(Store.EventRecords[master->EventID()].value("Subject").toString(), "Standup");
+  EXPECT_TRUE(Store.SeriesRecords.empty());
+  EXPECT_EQ(master->RecurrenceID(), rec->RecurrenceID);
 }
 
 TEST_F(SeriesTest, HostMayRefuseGeneration) {
