@@ -79,9 +79,7 @@ bool TUdbDataSet::InternalGotoKey(bool nearest) {
     if (!KeyInRange(tree, entry) || !ReadImage(address, FScratch.data())) return false;
     SetBufferInfo(FScratch.data(), address, 0);
     if (!RecordAccepted(FScratch.data())) return false;
-    FCursor.State = csOn;
-    FCursor.Address = address;
-    FCursor.Key = std::move(entry);
+    CursorOn(address, std::move(entry));
     access.End();
     return true;
   }
@@ -93,9 +91,7 @@ bool TUdbDataSet::InternalGotoKey(bool nearest) {
     if (AboveRangeEnd(tree, entry)) {
       FCursor.State = csEOF;
     } else if (!BelowRangeStart(tree, entry)) {
-      FCursor.State = csOn;
-      FCursor.Address = tree.CurrentRecordAddress();
-      FCursor.Key = std::move(entry);
+      CursorOn(tree.CurrentRecordAddress(), std::move(entry));
     }  // below the range: from its start
   }
   access.End();
@@ -269,9 +265,7 @@ void TUdbDataSet::SetRecNo(int recNo) {
     }
     if (found) {
       DoBeforeScroll();
-      FCursor.State = csOn;
-      FCursor.Address = tree.CurrentRecordAddress();
-      FCursor.Key = tree.CurrentKeyBuf();
+      CursorOn(tree.CurrentRecordAddress(), tree.CurrentKeyBuf());
     }
     access.End();
   }
@@ -290,7 +284,7 @@ bool TUdbDataSet::ValueMatches(const TInternalFieldItem& item, const std::uint8_
 
 bool TUdbDataSet::LocateRecord(const std::vector<TField*>& fields, const std::vector<base::TVariant>& values,
                                TLocateOptions options, std::vector<std::uint8_t>& image,
-                               TUdbAddress& address) {
+                               TUdbAddress& address, TIndexKey* currentKey, int* position) {
   if (fields.size() != values.size()) DatabaseError(msg::KeyValueCount);
   std::vector<const TInternalFieldItem*> items;
   for (TField* field : fields) {
@@ -378,6 +372,16 @@ bool TUdbDataSet::LocateRecord(const std::vector<TField*>& fields, const std::ve
       if (match) {
         image.assign(scan.begin(), scan.begin() + FRecordSize);
         address = at;
+        if (currentKey && position) {
+          *position = 0;
+          if (best == &current) {
+            *currentKey = entry;
+            *position = tree.LogicalPosition();
+          } else {
+            FSession.BuildKey(current, scan.data(), *currentKey);
+            if (currentTree.FindEntry(*currentKey, at)) *position = currentTree.LogicalPosition();
+          }
+        }
         access.End();
         return true;
       }

@@ -153,7 +153,7 @@ void TUdbDataSetFilter::Run() {
   }
   FResult = FEvaluator->Result();
   FMembers.reserve(FResult.size());
-  for (const TUdbRecordRef& r : FResult) FMembers.insert(r.Address);
+  for (std::size_t i = 0; i < FResult.size(); ++i) FMembers.emplace(FResult[i].Address, i);
 }
 
 std::vector<std::string> TUdbDataSetFilter::ExplainLines() const {

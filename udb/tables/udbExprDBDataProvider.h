@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "udb/filter/udbExprDataProvider.h"
@@ -122,6 +122,11 @@ public:
   // The result (index order) and membership by record address.
   const TUdbRecordRefList& Result() const { return FResult; }
   bool Contains(TUdbAddress address) const { return FMembers.count(address) != 0; }
+  // The place of the record at `address` in Result(), or -1.
+  std::ptrdiff_t IndexOf(TUdbAddress address) const {
+    const auto it = FMembers.find(address);
+    return it == FMembers.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+  }
   // The optimizer's account of the last compile and run, one line per node
   // (built when asked for, not at every run).
   std::vector<std::string> ExplainLines() const;
@@ -137,7 +142,7 @@ private:
   std::uint32_t FChangeCounter = 0;
   bool FStale = false;
   TUdbRecordRefList FResult;
-  std::unordered_set<TUdbAddress> FMembers;
+  std::unordered_map<TUdbAddress, std::size_t> FMembers;  // address -> place in FResult
 };
 
 }  // namespace udb
