@@ -742,6 +742,32 @@ bool TUdbDataSet::FilterPositions(TUdbRecordRefList& list) {
   return true;
 }
 
+// The records are sorted by the keys their images build, as the index
+// orders its entries (equal keys by record address): a few key comparisons
+// per record instead of a search from the root and its position.
+bool TUdbDataSet::FilterOrder(TUdbRecordRefList& list) {
+  if (FRange.Active) return false;
+  TIndexItem& index = CheckIndexesPresent();
+  TBTree& tree = index.Tree();
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(BufferSize()), 0);
+  struct TKeyed {
+    TIndexKey Key;
+    TUdbAddress Address;
+  };
+  std::vector<TKeyed> keyed(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!ReadImage(list[i].Address, image.data())) return false;
+    FSession.BuildKey(index, image.data(), keyed[i].Key);
+    keyed[i].Address = list[i].Address;
+  }
+  std::sort(keyed.begin(), keyed.end(), [&tree](const TKeyed& a, const TKeyed& b) {
+    const int c = tree.CompareKeys(a.Key, b.Key.Data.data());
+    return c != 0 ? c < 0 : a.Address < b.Address;
+  });
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = {keyed[i].Address, 0};
+  return true;
+}
+
 bool TUdbDataSet::FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(BufferSize()), 0);
   std::memcpy(buffer.data(), image, static_cast<std::size_t>(FRecordSize));

@@ -216,6 +216,7 @@ protected:
   void FilterCandidates(TUdbRecordRefList& list) override;
   int FilterDirectCount() override;
   bool FilterPositions(TUdbRecordRefList& list) override;
+  bool FilterOrder(TUdbRecordRefList& list) override;
   bool FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) override;
   // Accepted by the filter text and the filter-record event.
   bool RecordAccepted(TRecordBuffer buffer);

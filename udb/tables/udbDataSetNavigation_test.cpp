@@ -93,7 +93,13 @@ protected:
 struct TFilterCase {
   const char* Text;
   std::function<bool(const TRow&)> Keep;
+  bool Direct = false;  // answered by an index and placed without a walk
 };
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
 
 TEST_F(UdbDataSetNavigationTest, FilteredWalksMatchTheUnfilteredWalkWithTheCondition) {
   const std::vector<TFilterCase> cases = {
@@ -104,6 +110,11 @@ TEST_F(UdbDataSetNavigationTest, FilteredWalksMatchTheUnfilteredWalkWithTheCondi
       {"Notes LIKE '%zephyr%'", [](const TRow& r) { return r.Id % 7 == 0; }},          // no index
       {"Id < 50 OR Notes LIKE '%zephyr%'", [](const TRow& r) { return r.Id < 50 || r.Id % 7 == 0; }},
       {"Id = 99999", [](const TRow&) { return false; }},                              // empty
+      // Few enough records to be put in the current index's order directly
+      // (on "ixName": sorted by name).
+      {"Id >= 300 AND Id < 308", [](const TRow& r) { return r.Id >= 300 && r.Id < 308; }, true},
+      {"Id = 5 OR Id = 650 OR Id = 77", [](const TRow& r) { return r.Id == 5 || r.Id == 650 || r.Id == 77; }, true},
+      {"Name >= 'n1500' AND Name < 'n1510'", [](const TRow& r) { return r.Name >= "n1500" && r.Name < "n1510"; }},
   };
   for (const char* index : {"", "ixName"}) {
     for (const int buffers : {1, 3}) {
@@ -117,6 +128,7 @@ TEST_F(UdbDataSetNavigationTest, FilteredWalksMatchTheUnfilteredWalkWithTheCondi
         const std::vector<int> expected = Oracle(people, c.Keep);
         people.SetFilter(c.Text);
         people.SetFiltered(true);
+        if (c.Direct) EXPECT_TRUE(AnyLineHas(people.FilterExplainLines(), "placed directly"));
         EXPECT_EQ(IdsForward(people), expected);
         EXPECT_EQ(IdsBackward(people), expected);
         EXPECT_EQ(people.RecordCount(), static_cast<int>(expected.size()));

@@ -12,6 +12,7 @@ namespace udb {
 int TUdbFilterSource::FilterDirectCount() { return -1; }
 
 bool TUdbFilterSource::FilterPositions(TUdbRecordRefList&) { return false; }
+bool TUdbFilterSource::FilterOrder(TUdbRecordRefList&) { return false; }
 
 // ------------------------------------------------------ TUdbExprDBDataProvider
 
@@ -60,6 +61,8 @@ int TUdbExprDBDataProvider::DirectCandidateCount() { return Source().FilterDirec
 bool TUdbExprDBDataProvider::PositionRecords(TUdbRecordRefList& list) {
   return Source().FilterPositions(list);
 }
+
+bool TUdbExprDBDataProvider::OrderRecords(TUdbRecordRefList& list) { return Source().FilterOrder(list); }
 
 void TUdbExprDBDataProvider::Reset() {
   Source();

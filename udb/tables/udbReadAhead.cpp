@@ -26,7 +26,8 @@ std::uint64_t TReadAheadBuffer::Now() const { return FClock(); }
 void TReadAheadBuffer::Fill(std::vector<TEntry> entries, bool consecutive) {
   for (std::size_t i = 1; i < entries.size(); ++i)
     UDB_ASSERT(consecutive ? entries[i].LogicalPosition == entries[i - 1].LogicalPosition + 1
-                           : entries[i].LogicalPosition > entries[i - 1].LogicalPosition,
+                           : entries[i].LogicalPosition > entries[i - 1].LogicalPosition ||
+                                 entries[i].LogicalPosition == 0 || entries[i - 1].LogicalPosition == 0,
                "Read ahead buffer recno's are out of sync");
   FEntries = std::move(entries);
   FFilledAt = Now();

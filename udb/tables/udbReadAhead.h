@@ -4,7 +4,7 @@
 //
 // Entries are kept in index order (ascending logical positions, which must be
 // consecutive: assertion "Read ahead buffer recno's are out of sync"; records
-// of a filter's result list need only ascend). Each holds the record address,
+// of a filter's result list need only ascend where they are known, not 0). Each holds the record address,
 // its logical position, the record image and its key (entries of a filter's
 // result list leave the key to be built from the image). The buffer is fresh for Lifetime() milliseconds after Fill (10 000 by
 // default) on its clock; an expired buffer answers nothing. Its owner empties
