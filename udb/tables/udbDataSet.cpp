@@ -436,11 +436,21 @@ TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
           CursorOnImage(e->Address, e->Image.data());
         if (RecordAccepted(buffer)) return grOK;
       }
+      if (FReadAhead.EndFollows(FCursor.Address, next)) {
+        // The fill saw the end beyond this record: no bracket needed to
+        // find it again.
+        FCursor = TCursor{};
+        if (!next) return grBOF;
+        FCursor.State = csEOF;
+        return grEOF;
+      }
       // Used up in the direction of travel: the caller walks on, so the
       // next fill takes more.
       NoteReadAheadStart(FReadAhead.Fresh() && FReadAhead.IsEnd(FCursor.Address, next));
     } else if (mode != gmCurrent) {
+      // From an end (First, Last) a walk is likely: start with more.
       NoteReadAheadStart(false);
+      if (FCursor.State != csOn) FReadAheadBatch = FirstReadAheadBatch * 2;
     }
     TAccess access(*this, false);
     const TGetResult result = ReadFromIndex(buffer, mode);
@@ -573,8 +583,8 @@ void TUdbDataSet::FillFilterReadAhead(bool next, std::ptrdiff_t from, const std:
   first.KeyKnown = false;
   first.Image.assign(image, image + FRecordSize);
   entries.push_back(std::move(first));
-  for (std::ptrdiff_t i = next ? from + 1 : from - 1;
-       i >= 0 && i < count && static_cast<int>(entries.size()) < want; i += next ? 1 : -1) {
+  std::ptrdiff_t i = next ? from + 1 : from - 1;
+  for (; i >= 0 && i < count && static_cast<int>(entries.size()) < want; i += next ? 1 : -1) {
     TReadAheadBuffer::TEntry e;
     e.Address = list[static_cast<std::size_t>(i)].Address;
     e.LogicalPosition = list[static_cast<std::size_t>(i)].Position;
@@ -583,8 +593,10 @@ void TUdbDataSet::FillFilterReadAhead(bool next, std::ptrdiff_t from, const std:
     if (!ReadImage(e.Address, e.Image.data())) break;
     entries.push_back(std::move(e));
   }
+  const bool atEnd = i < 0 || i >= count;
   if (!next) std::reverse(entries.begin(), entries.end());
   FReadAhead.Fill(std::move(entries), false);
+  if (atEnd) FReadAhead.MarkEnd(next);
   FReadAheadCounter = ConnectionTableCounter();
 }
 
@@ -598,19 +610,31 @@ void TUdbDataSet::FillReadAhead(bool next, const std::uint8_t* image) {
   first.LogicalPosition = tree.LogicalPosition();
   first.Key = CursorKey();
   first.Image.assign(image, image + FRecordSize);
+  const int position = first.LogicalPosition;
   entries.push_back(std::move(first));
-  while (static_cast<int>(entries.size()) < count && (next ? tree.Next() : tree.Prior())) {
+  bool atEnd = false;
+  while (static_cast<int>(entries.size()) < count) {
+    if (!(next ? tree.Next() : tree.Prior())) {
+      atEnd = true;
+      break;
+    }
     TReadAheadBuffer::TEntry e;
     e.Key = tree.CurrentKeyBuf();
-    if (next ? AboveRangeEnd(tree, e.Key) : BelowRangeStart(tree, e.Key)) break;
+    if (next ? AboveRangeEnd(tree, e.Key) : BelowRangeStart(tree, e.Key)) {
+      atEnd = true;
+      break;
+    }
     e.Address = tree.CurrentRecordAddress();
-    e.LogicalPosition = tree.LogicalPosition();
+    // Neighbouring entries: the positions count on from the first.
+    const int step = static_cast<int>(entries.size());
+    e.LogicalPosition = next ? position + step : position - step;
     e.Image.resize(static_cast<std::size_t>(FRecordSize));
     if (!ReadImage(e.Address, e.Image.data())) break;
     entries.push_back(std::move(e));
   }
   if (!next) std::reverse(entries.begin(), entries.end());
   FReadAhead.Fill(std::move(entries));
+  if (atEnd) FReadAhead.MarkEnd(next);
   FReadAheadCounter = ConnectionTableCounter();
 }
 

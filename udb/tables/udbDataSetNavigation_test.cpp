@@ -142,6 +142,10 @@ TEST_F(UdbDataSetNavigationTest, FilteredWalksMatchTheUnfilteredWalkWithTheCondi
         ASSERT_EQ(people.FieldByName("Id")->AsInteger(), expected[mid]);
         const TBookmark mark = people.GetBookmark();
         EXPECT_EQ(people.RecNo(), static_cast<int>(mid) + 1);
+        people.SetRecNo(static_cast<int>(mid));
+        EXPECT_EQ(people.FieldByName("Id")->AsInteger(), expected[mid - 1]);
+        people.Next();
+        EXPECT_EQ(people.FieldByName("Id")->AsInteger(), expected[mid]);
         people.Last();
         people.GotoBookmark(mark);
         EXPECT_EQ(people.FieldByName("Id")->AsInteger(), expected[mid]);
@@ -228,6 +232,15 @@ TEST_F(UdbDataSetNavigationTest, ReadAheadSeesEveryChangeOfItsOwnConnectionAtOnc
   EXPECT_EQ(Current(walker).Name, "changed");
   walker.Next();
   EXPECT_EQ(walker.FieldByName("Id")->AsInteger(), 5);
+
+  // Near the end the fill knows that nothing follows; a record appended
+  // since is still found.
+  ASSERT_TRUE(walker.Locate("Id", {base::TVariant(RecordCount - 3)}, 0));
+  walker.Next();
+  AddRecord(other, RecordCount + 50);
+  std::vector<int> rest;
+  for (; !walker.Eof(); walker.Next()) rest.push_back(walker.FieldByName("Id")->AsInteger());
+  EXPECT_EQ(rest, (std::vector<int>{RecordCount - 2, RecordCount - 1, RecordCount, RecordCount + 50}));
 }
 
 TEST_F(UdbDataSetNavigationTest, ReadAheadSeesAnotherConnectionsChangesAtItsNextBracket) {

@@ -197,7 +197,12 @@ int TUdbDataSet::RecNo() {
   TIndexItem& index = CheckIndexesPresent();
   TBTree& tree = index.Tree();
   int recNo = -1;
-  if (Filtered()) {
+  if (FilterTextActive() && !OnFilterRecord()) {
+    // The result list holds exactly the accepted records, in index order.
+    CheckFilterCurrent();
+    const std::ptrdiff_t at = FFilter.IndexOf(address);
+    recNo = at >= 0 ? static_cast<int>(at) + 1 : -1;
+  } else if (Filtered()) {
     std::vector<std::uint8_t> scan(static_cast<std::size_t>(BufferSize()), 0);
     int n = 0;
     for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
@@ -234,11 +239,18 @@ void TUdbDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
   if (recNo < 1) return;
   bool found = false;
+  TUdbAddress listed = 0;  // the record taken from the filter's result list
   {
     TAccess access(*this, false);
     TBTree& tree = CheckIndexesPresent().Tree();
     FTreeStale = false;
-    if (Filtered()) {
+    if (FilterTextActive() && !OnFilterRecord()) {
+      CheckFilterCurrent();
+      const TUdbRecordRefList& list = FFilter.Result();
+      if (recNo > static_cast<int>(list.size())) return;
+      listed = list[static_cast<std::size_t>(recNo - 1)].Address;
+      found = ReadImage(listed, FScratch.data());
+    } else if (Filtered()) {
       std::vector<std::uint8_t> scan(static_cast<std::size_t>(BufferSize()), 0);
       int n = 0;
       for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
@@ -265,7 +277,10 @@ void TUdbDataSet::SetRecNo(int recNo) {
     }
     if (found) {
       DoBeforeScroll();
-      CursorOn(tree.CurrentRecordAddress(), tree.CurrentKeyBuf());
+      if (listed != 0)
+        CursorOnImage(listed, FScratch.data());
+      else
+        CursorOn(tree.CurrentRecordAddress(), tree.CurrentKeyBuf());
     }
     access.End();
   }

@@ -32,6 +32,7 @@ void TReadAheadBuffer::Fill(std::vector<TEntry> entries, bool consecutive) {
   FEntries = std::move(entries);
   FFilledAt = Now();
   FHint = 0;
+  FEndAfter = FEndBefore = false;
 }
 
 bool TReadAheadBuffer::Fresh() const {

@@ -48,6 +48,9 @@ public:
   // a filter's result list (`consecutive` false) may skip positions.
   void Fill(std::vector<TEntry> entries, bool consecutive = true);
   void Clear() { FEntries.clear(); }
+  // The fill reached the end of the index (or range, or result list) in the
+  // direction of travel (`next`): nothing follows its last entry there.
+  void MarkEnd(bool next) { (next ? FEndAfter : FEndBefore) = true; }
   int Count() const { return static_cast<int>(FEntries.size()); }
   // Not empty and younger than Lifetime().
   bool Fresh() const;
@@ -57,6 +60,11 @@ public:
   // Whether the record at `address` is the buffer's last entry in the
   // direction of travel (a caller walking on has used it up).
   bool IsEnd(TUdbAddress address, bool next) const;
+  // While fresh: the record at `address` is the last entry in the direction
+  // of travel and the fill found nothing beyond it.
+  bool EndFollows(TUdbAddress address, bool next) const {
+    return (next ? FEndAfter : FEndBefore) && Fresh() && IsEnd(address, next);
+  }
 
 private:
   std::uint64_t Now() const;
@@ -67,6 +75,7 @@ private:
   std::uint64_t FFilledAt = 0;
   std::vector<TEntry> FEntries;
   mutable std::size_t FHint = 0;  // the entry served last
+  bool FEndAfter = false, FEndBefore = false;
 };
 
 }  // namespace udb
