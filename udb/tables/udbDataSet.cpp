@@ -199,7 +199,7 @@ int TUdbDataSet::ReadAheadCount() const {
 }
 
 void TUdbDataSet::NoteReadAheadStart(bool continuing) {
-  FReadAheadBatch = continuing ? std::min(std::max(FReadAheadBatch, FirstReadAheadBatch) * 2, MaxReadAheadBatch)
+  FReadAheadBatch = continuing ? std::min(std::max(FReadAheadBatch, FirstReadAheadBatch) * 4, MaxReadAheadBatch)
                                : FirstReadAheadBatch;
 }
 
@@ -450,7 +450,7 @@ TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
     } else if (mode != gmCurrent) {
       // From an end (First, Last) a walk is likely: start with more.
       NoteReadAheadStart(false);
-      if (FCursor.State != csOn) FReadAheadBatch = FirstReadAheadBatch * 2;
+      if (FCursor.State != csOn) FReadAheadBatch = FirstReadAheadBatch * 4;
     }
     TAccess access(*this, false);
     const TGetResult result = ReadFromIndex(buffer, mode);

@@ -277,8 +277,9 @@ private:
   void FillReadAhead(bool next, const std::uint8_t* image);
   void FillFilterReadAhead(bool next, std::ptrdiff_t from, const std::uint8_t* image);
   // How many records one read-ahead fill takes: the framework's buffer
-  // count when it asks for several, else a batch that doubles while a
-  // caller keeps walking (8 up to 256) and starts small again elsewhere.
+  // count when it asks for several, else a batch that grows fourfold while
+  // a caller keeps walking (up to 256): 32 from First or Last, 8 from a
+  // record found otherwise.
   int ReadAheadCount() const;
   void NoteReadAheadStart(bool continuing);
   // Whether the read-ahead buffer may still be served: nothing changed the

@@ -100,8 +100,11 @@ bool TUdbEngineTable::GetNative(const TInternalFieldItem& f, const std::uint8_t*
   };
   switch (f.DataType()) {
     case ftString: {
-      const std::string s = rec.GetString(f).value_or(std::string());
-      data.assign(s.begin(), s.end());
+      // The stored bytes are the string (GetString's text, read in place).
+      data.resize(static_cast<std::size_t>(f.FieldSize));
+      int length = 0;
+      if (!rec.GetFieldData(f, data.data(), &length)) length = 0;
+      data.resize(static_cast<std::size_t>(length));
       return true;
     }
     case ftSmallint: {
