@@ -44,6 +44,8 @@ void TUdbDataSet::InternalOpenDataSet(TDiskMgr* disk, bool readOnly) {
   FTreeStale = true;
   FReadAhead.Clear();
   FReadAhead.SetLifetime(TReadAheadBuffer::DefaultLifetime);
+  FReadAheadBatch = FirstReadAheadBatch;
+  FOpenFetch = true;
   ChooseIndex();
   BuildFieldDefs();
   BuildIndexDefs();
@@ -195,7 +197,7 @@ void TUdbDataSet::TableChanged() {
 bool TUdbDataSet::UseReadAhead() const { return FSession.Disk() != nullptr; }
 
 int TUdbDataSet::ReadAheadCount() const {
-  return BufferCount() > 1 ? BufferCount() : std::max(FReadAheadBatch, FirstReadAheadBatch);
+  return BufferCount() > 1 ? BufferCount() : std::max(FReadAheadBatch, 1);
 }
 
 void TUdbDataSet::NoteReadAheadStart(bool continuing) {
@@ -448,10 +450,13 @@ TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
       // next fill takes more.
       NoteReadAheadStart(FReadAhead.Fresh() && FReadAhead.IsEnd(FCursor.Address, next));
     } else if (mode != gmCurrent) {
-      // From an end (First, Last) a walk is likely: start with more.
       NoteReadAheadStart(false);
-      if (FCursor.State != csOn) FReadAheadBatch = FirstReadAheadBatch * 4;
+      if (FOpenFetch)
+        FReadAheadBatch = 1;  // the record an open shows: no walk yet
+      else if (FCursor.State != csOn)
+        FReadAheadBatch = FirstReadAheadBatch * 4;  // from First or Last a walk is likely
     }
+    FOpenFetch = false;
     TAccess access(*this, false);
     const TGetResult result = ReadFromIndex(buffer, mode);
     access.End();

@@ -279,7 +279,8 @@ private:
   // How many records one read-ahead fill takes: the framework's buffer
   // count when it asks for several, else a batch that grows fourfold while
   // a caller keeps walking (up to 256): 32 from First or Last, 8 from a
-  // record found otherwise.
+  // record found otherwise, none for the record an open fetches (a cold
+  // cache would read a page per record).
   int ReadAheadCount() const;
   void NoteReadAheadStart(bool continuing);
   // Whether the read-ahead buffer may still be served: nothing changed the
@@ -324,7 +325,8 @@ private:
   } FLocated;
   bool FTreeStale = true;
   TReadAheadBuffer FReadAhead;
-  int FReadAheadBatch = 0;
+  int FReadAheadBatch = FirstReadAheadBatch;
+  bool FOpenFetch = false;  // the next fetch is the one that opening makes
   std::uint32_t FReadAheadCounter = 0;  // ConnectionTableCounter() at the fill
   std::vector<std::vector<std::uint8_t>> FKeyBuffers;  // kiLookup .. kiSave
   std::vector<std::uint8_t> FEditImage;                // record image when the edit began
