@@ -1,5 +1,6 @@
 #include "udb/tables/udbDataSetEngine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "udb/index/udbBTree.h"
@@ -81,6 +82,9 @@ std::vector<std::uint8_t> TUdbEngineTable::ReadStoredBlob(const TInternalFieldIt
   TBlobInterface* io = FSession->Blobs().BlobInterface();
   if (!io) return {};
   std::vector<std::uint8_t> value;
+  // Room for the whole value plus one block: the chain is then read straight
+  // into it (TBlobInterface::Read).
+  value.reserve(std::min<std::uint32_t>(length, 16u << 20) + UdbPageSize);
   TTableSession::TBracket bracket(*FSession, false);
   io->Read(rec.BlobHead(field), value);
   bracket.End();
