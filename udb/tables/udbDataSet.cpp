@@ -188,6 +188,7 @@ void TUdbDataSet::CheckFieldPrivilegesForPost(const std::uint8_t* record, const 
 
 void TUdbDataSet::TableChanged() {
   FReadAhead.Clear();
+  FLocated.Valid = false;
   FRange.PositionsKnown = false;
   FTreeStale = true;
 }
@@ -415,11 +416,12 @@ void TUdbDataSet::SetCursorToLocated(TUdbAddress address, const std::vector<std:
 
 TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   try {
-    if (mode == gmCurrent && FLocated.Valid) {
-      FLocated.Valid = false;
-      // The record a locate just found, read, placed and accepted in its own
-      // bracket: taken as it is unless this connection changed the table
-      // since.
+    const bool located = FLocated.Valid;
+    FLocated.Valid = false;  // good for the read that follows at once only
+    if (mode == gmCurrent && located) {
+      // The record a locate just found (or a post just stored), read, placed
+      // and accepted in its own bracket: taken as it is unless this
+      // connection changed the table since.
       if (FCursor.State == csOn && FCursor.Address == FLocated.Address &&
           ConnectionTableCounter() == FLocated.Counter) {
         std::memcpy(buffer, FLocated.Image.data(), static_cast<std::size_t>(FRecordSize));
@@ -645,6 +647,7 @@ void TUdbDataSet::FillReadAhead(bool next, const std::uint8_t* image) {
 
 void TUdbDataSet::InternalRefresh() {
   FReadAhead.Clear();
+  FLocated.Valid = false;
   FTreeStale = true;
   FRange.PositionsKnown = false;
 }

@@ -202,6 +202,8 @@ protected:
   // ForgetLocated drops it when no such read followed.
   void SetCursorToLocated(TUdbAddress address, const std::vector<std::uint8_t>& image, TIndexKey key, int position);
   void ForgetLocated() { FLocated.Valid = false; }
+  // The same for the record a post just stored (from the active buffer).
+  void NotePostedRecord(const std::uint8_t* buffer);
   // Filter texts: applied when Filter, FilterOptions or Filtered change
   // (and on open). A text is compiled by a filter evaluator whose result
   // list (records in index order) the navigation then keeps to; a text that

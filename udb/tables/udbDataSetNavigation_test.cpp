@@ -294,6 +294,39 @@ TEST_F(UdbDataSetNavigationTest, ReadAheadSeesAnotherConnectionsChangesAtItsNext
   EXPECT_TRUE(found);
 }
 
+TEST_F(UdbDataSetNavigationTest, PostedRecordShowsWhatIsStoredAndCanBeEditedAgain) {
+  // After a post the record shown is taken from the buffer posted: it must
+  // be exactly the stored record (sequence, version, blob heads), so that
+  // bookmarks hold and the next edit's version check passes.
+  TUdbTable people, reader;
+  OpenTable(people, Db, "people");
+  OpenTable(reader, Db, "people");
+  AddRecord(people, 9000);
+  EXPECT_EQ(people.FieldByName("Id")->AsInteger(), 9000);
+  const TBookmark mark = people.GetBookmark();
+  EXPECT_TRUE(people.BookmarkValid(mark));
+  for (int round = 1; round <= 3; ++round) {
+    people.Edit();
+    people.FieldByName("Notes")->SetAsString("round " + std::to_string(round));
+    people.Post();
+    EXPECT_EQ(people.FieldByName("Notes")->AsString(), "round " + std::to_string(round));
+  }
+  EXPECT_TRUE(people.BookmarkValid(mark));
+  ASSERT_TRUE(reader.Locate("Id", {base::TVariant(9000)}, 0));
+  EXPECT_EQ(reader.FieldByName("Notes")->AsString(), "round 3");
+  EXPECT_EQ(reader.GetBookmark(), people.GetBookmark());
+  // Edited by the other dataset since: the stale image is refused.
+  reader.Edit();
+  reader.FieldByName("Name")->SetAsString("by reader");
+  reader.Post();
+  people.Edit();
+  people.FieldByName("Notes")->SetAsString("late");
+  EXPECT_EQ(testing::EngineErrorCode([&] { people.Post(); }), 0x2204) << "Record Deleted/Key Modified";
+  people.Cancel();
+  people.Refresh();
+  EXPECT_EQ(people.FieldByName("Name")->AsString(), "by reader");
+}
+
 TEST_F(UdbDataSetNavigationTest, LocateThenEditAndWalkOn) {
   for (const char* index : {"", "ixName"}) {
     SCOPED_TRACE(std::string("index '") + index + "'");
