@@ -604,6 +604,30 @@ TEST_F(DataSetTest, MemoGoesThroughBlobStreams) {
   EXPECT_THROW(ds.CreateBlobStream(*notes, bmWrite), EDatabaseError);
 }
 
+TEST(MemoryStreamTest, TakeBytesGivesWhatReadBytesWould) {
+  // Unwritten, from the start: the content moves out.
+  TMemoryStream loaded;
+  loaded.LoadBytes({1, 2, 3, 4});
+  EXPECT_EQ(loaded.TakeBytes(), (std::vector<uint8_t>{1, 2, 3, 4}));
+  // From a later position: the rest, as ReadBytes.
+  TMemoryStream part;
+  part.LoadBytes({1, 2, 3, 4});
+  part.Seek(1, soFromBeginning);
+  EXPECT_EQ(part.TakeBytes(), (std::vector<uint8_t>{2, 3, 4}));
+  part.Seek(4, soFromBeginning);
+  EXPECT_TRUE(part.TakeBytes().empty());
+  // Written: a copy, and the content stays for its commit.
+  std::vector<uint8_t> committed;
+  {
+    TMemoryStream written;
+    written.SetCommitHandler([&committed](TMemoryStream& s) { committed = s.Bytes(); });
+    written.WriteString("ab");
+    written.Seek(0, soFromBeginning);
+    EXPECT_EQ(written.TakeBytes(), (std::vector<uint8_t>{'a', 'b'}));
+  }
+  EXPECT_EQ(committed, (std::vector<uint8_t>{'a', 'b'}));
+}
+
 TEST_F(DataSetTest, ReopenKeepsDataAndPersistentFieldsBindByName) {
   Fill(2);
   ds.Close();

@@ -566,7 +566,7 @@ base::TBytes TBlobField::AsBytes() const {
   TDataSet& ds = CheckDataSet();
   if (IsNull()) return {};
   auto stream = ds.CreateBlobStream(const_cast<TBlobField&>(*this), bmRead);
-  return stream->ReadBytes();
+  return stream->TakeBytes();  // the stream is dropped here: no copy
 }
 
 void TBlobField::SetAsBytes(const base::TBytes& value) {

@@ -71,6 +71,19 @@ void TMemoryStream::LoadBytes(std::vector<uint8_t> bytes) {
   FModified = false;
 }
 
+std::vector<uint8_t> TMemoryStream::TakeBytes() {
+  if (FModified || FPosition >= FData.size()) return ReadBytes();
+  std::vector<uint8_t> out;
+  if (FPosition == 0) {
+    out = std::move(FData);
+    FData.clear();
+  } else {
+    out.assign(FData.begin() + static_cast<std::ptrdiff_t>(FPosition), FData.end());
+  }
+  FPosition = 0;
+  return out;
+}
+
 void TMemoryStream::Clear() {
   CheckWritable();
   FData.clear();

@@ -67,6 +67,9 @@ public:
   // Replaces the content and rewinds; does not mark the stream written.
   void LoadBytes(std::vector<uint8_t> bytes);
   void Clear();  // empty, position 0; marks the stream written
+  // What ReadBytes would return, moved out of a stream that was not written
+  // (its content is then gone); a written stream gives a copy and keeps it.
+  std::vector<uint8_t> TakeBytes();
 
   // Written since creation, the last Commit or the last LoadBytes.
   bool Modified() const { return FModified; }

@@ -11,6 +11,7 @@ void TUdbExprDataProvider::GetCandidateRecords(TUdbRecordRefList&) {}
 int TUdbExprDataProvider::DirectCandidateCount() { return -1; }
 
 bool TUdbExprDataProvider::PositionRecords(TUdbRecordRefList&) { return false; }
+bool TUdbExprDataProvider::OrderRecords(TUdbRecordRefList&) { return false; }
 
 void TUdbExprDataProvider::Reset() {}
 

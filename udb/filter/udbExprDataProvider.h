@@ -8,7 +8,8 @@
 //   GetCandidateRecords     every record the filter may take, in the
 //                           source's order
 //   DirectCandidateCount /  (optional) the positions of given records in
-//   PositionRecords         that order, without listing every candidate
+//   PositionRecords /       that order, or (OrderRecords) just that order,
+//   OrderRecords            without listing every candidate
 //   Reset / Refresh         prepare a new run / re-read the owner's settings
 //   LoadRecord              make one record current
 //   GetFieldValue/IsFieldNull  read the current record
@@ -62,6 +63,12 @@ public:
   // among them (the caller then reads every candidate).
   // REQUIRES: DirectCandidateCount() >= 0. Base: false.
   virtual bool PositionRecords(TUdbRecordRefList& list);
+  // Puts the records of `list` (sorted by address, no repeats) in the
+  // candidates' order, each with Position 0 (not computed), and returns true;
+  // false, with `list` untouched, when it cannot (the caller then positions
+  // them). Cheaper than PositionRecords where a record's place in the order
+  // costs a search. REQUIRES: DirectCandidateCount() >= 0. Base: false.
+  virtual bool OrderRecords(TUdbRecordRefList& list);
   // Prepares for a new evaluation run. Base: nothing.
   virtual void Reset();
   // Re-reads the owner's settings. Base: nothing.

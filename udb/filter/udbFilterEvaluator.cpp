@@ -129,10 +129,14 @@ bool TUdbBaseFilterEvaluator::RunDirect() {
   if (FDirectRatio > 0 &&
       static_cast<std::int64_t>(matches.size()) * FDirectRatio > candidateCount)
     return false;
-  if (!FProvider->PositionRecords(matches)) return false;
-  if (FResultOrder == froSourceOrder)
-    std::sort(matches.begin(), matches.end(),
-              [](const TUdbRecordRef& a, const TUdbRecordRef& b) { return a.Position < b.Position; });
+  // In the provider's order the positions themselves are not needed.
+  const bool ordered = FResultOrder == froSourceOrder && FProvider->OrderRecords(matches);
+  if (!ordered) {
+    if (!FProvider->PositionRecords(matches)) return false;
+    if (FResultOrder == froSourceOrder)
+      std::sort(matches.begin(), matches.end(),
+                [](const TUdbRecordRef& a, const TUdbRecordRef& b) { return a.Position < b.Position; });
+  }
   FResult = std::move(matches);
   FExplainNodesDue = true;
   FExplain.RootUse = iuExact;

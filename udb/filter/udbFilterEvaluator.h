@@ -11,14 +11,15 @@
 //      Direct positioning skips step 2: when the list needs no complement
 //      against every record, the provider can place records in its order
 //      directly (DirectCandidateCount: no range) and the list holds at most
-//      1 / DirectPositioningRatio() of the candidates, the provider gives
-//      each listed record its position (PositionRecords) and no candidate
-//      is read;
+//      1 / DirectPositioningRatio() of the candidates, the provider puts
+//      the listed records in its order (OrderRecords, positions left 0) or
+//      gives each its position (PositionRecords) and no candidate is read;
 //      candidates: the root's list is evaluated record by record, in address
 //      order; no index use: every candidate record is evaluated, also in
 //      address order (records and blob blocks are then read page by page);
 //   4. the result holds only records of the provider's candidate list, each
-//      with the logical position the provider gave it, ordered by record
+//      with the logical position the provider gave it (0 when ordered
+//      without positions), ordered by record
 //      address (froRecordNumber) or in the provider's order (froSourceOrder).
 // The result is the same set of records, whatever indexes exist.
 #pragma once

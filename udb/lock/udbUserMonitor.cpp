@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "udb/common/udbCommon.h"
@@ -73,8 +74,21 @@ std::int64_t SlotLockStart(std::int64_t slotOffset) {
 }  // namespace
 
 std::string UdbLogonUserName() {
-  if (struct passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
-    return pw->pw_name;
+  // The account database (NSS: /etc/passwd and beyond) is asked once per
+  // process and user id, not on every connect.
+  static std::mutex guard;
+  static bool known = false;
+  static uid_t knownUid = 0;
+  static std::string knownName;
+  const uid_t uid = geteuid();
+  std::lock_guard<std::mutex> lock(guard);
+  if (!known || knownUid != uid) {
+    struct passwd* pw = getpwuid(uid);
+    knownName = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "";
+    knownUid = uid;
+    known = true;
+  }
+  if (!knownName.empty()) return knownName;
   if (const char* user = std::getenv("USER"); user != nullptr) return user;
   return "";
 }

@@ -145,13 +145,34 @@ std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& ou
       power *= 2;
       steps = 0;
     }
-    FStore->ReadBlock(address, FBlockSize, block.data());
-    std::uint32_t n = GetLE32(block.data() + kCount);
-    if (n > DataPerBlock())
-      UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
-    out.insert(out.end(), block.begin() + kData, block.begin() + kData + n);
+    const std::size_t base = out.size();
+    std::uint32_t n = 0;
+    TUdbAddress next = 0;
+    if (base >= static_cast<std::size_t>(kData) && out.capacity() >= base - kData + FBlockSize) {
+      // Straight into the value: the block's link words land on the last
+      // bytes already read, which are put back after them.
+      std::uint8_t saved[kData];
+      std::uint8_t* at = out.data() + base - kData;
+      std::memcpy(saved, at, kData);
+      out.resize(base - kData + FBlockSize);
+      at = out.data() + base - kData;
+      FStore->ReadBlock(address, FBlockSize, at);
+      n = GetLE32(at + kCount);
+      next = static_cast<TUdbAddress>(GetLE32(at + kNext));
+      std::memcpy(at, saved, kData);
+      if (n > DataPerBlock())
+        UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+      out.resize(base + n);
+    } else {
+      FStore->ReadBlock(address, FBlockSize, block.data());
+      n = GetLE32(block.data() + kCount);
+      if (n > DataPerBlock())
+        UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
+      out.insert(out.end(), block.begin() + kData, block.begin() + kData + n);
+      next = static_cast<TUdbAddress>(GetLE32(block.data() + kNext));
+    }
     total += n;
-    address = static_cast<TUdbAddress>(GetLE32(block.data() + kNext));
+    address = next;
   }
   return total;
 }

@@ -270,6 +270,13 @@ public:
   // After this connection wrote the table's header (under its write lock):
   // its write-through pages are current for the new counter.
   void NoteTableChangeCounter(TTableId table, std::uint32_t changeCounter);
+  // The change counter of `table` this connection last read or wrote (0
+  // before the first): it moves with every change made through this
+  // connection, and with another's once a bracket here has seen it.
+  std::uint32_t KnownTableChangeCounter(TTableId table) const {
+    const auto it = FCacheCounters.find(table);
+    return it == FCacheCounters.end() ? 0 : it->second;
+  }
 
   // --- pages (each under the header write lock) ---
   // `count` consecutive pages for (owner, usage), from the map or appended;

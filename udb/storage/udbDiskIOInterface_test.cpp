@@ -258,6 +258,30 @@ TEST_F(BlobTest, ChainLengthFollowsTheValue) {
   }
 }
 
+TEST_F(BlobTest, ReadGivesTheSameValueWhateverRoomTheTargetHas) {
+  // With room for a block beyond the value the chain is read in place,
+  // without it through a block buffer; both append after what the target
+  // holds, and a short last block or a single byte changes nothing.
+  for (std::size_t bytes : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{56},
+                            std::size_t{57}, std::size_t{300}, std::size_t{56 * 9}}) {
+    for (std::size_t room : {std::size_t{0}, bytes, bytes + B, bytes + 3 * B}) {
+      for (std::size_t before : {std::size_t{0}, std::size_t{3}, std::size_t{20}}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes, room " + std::to_string(room) + ", " + std::to_string(before) +
+                     " before");
+        Store.Empty(false);
+        const auto v = Value(bytes, static_cast<std::uint8_t>(bytes));
+        const TUdbAddress head = Blob.WriteNew(v);
+        std::vector<std::uint8_t> out = Value(before, 200);
+        out.reserve(before + room);
+        EXPECT_EQ(Blob.Read(head, out), bytes);
+        std::vector<std::uint8_t> expected = Value(before, 200);
+        expected.insert(expected.end(), v.begin(), v.end());
+        EXPECT_EQ(out, expected);
+      }
+    }
+  }
+}
+
 TEST_F(BlobTest, TwoFullBlocksHoldTheirCounts) {
   TUdbAddress head = Blob.WriteNew(Value(2 * (B - 8)));
   std::uint8_t h[8];

@@ -8,6 +8,7 @@
 #include "udb/common/udbCommon.h"
 #include "udb/common/udbEndian.h"
 #include "udb/database/udbDatabase.h"
+#include "udb/storage/udbDisk.h"
 
 #define UDB_UNIT "udbDatabase"
 
@@ -43,6 +44,8 @@ void TUdbDataSet::InternalOpenDataSet(TDiskMgr* disk, bool readOnly) {
   FTreeStale = true;
   FReadAhead.Clear();
   FReadAhead.SetLifetime(TReadAheadBuffer::DefaultLifetime);
+  FReadAheadBatch = FirstReadAheadBatch;
+  FOpenFetch = true;
   ChooseIndex();
   BuildFieldDefs();
   BuildIndexDefs();
@@ -185,11 +188,37 @@ void TUdbDataSet::CheckFieldPrivilegesForPost(const std::uint8_t* record, const 
 
 void TUdbDataSet::TableChanged() {
   FReadAhead.Clear();
+  FLocated.Valid = false;
   FRange.PositionsKnown = false;
   FTreeStale = true;
 }
 
-bool TUdbDataSet::UseReadAhead() const { return FSession.Disk() != nullptr && BufferCount() > 1; }
+// File tables read ahead; in-memory tables take no locks, so a record costs
+// no more on its own than in a batch.
+bool TUdbDataSet::UseReadAhead() const { return FSession.Disk() != nullptr; }
+
+int TUdbDataSet::ReadAheadCount() const {
+  return BufferCount() > 1 ? BufferCount() : std::max(FReadAheadBatch, 1);
+}
+
+void TUdbDataSet::NoteReadAheadStart(bool continuing) {
+  FReadAheadBatch = continuing ? std::min(std::max(FReadAheadBatch, FirstReadAheadBatch) * 4, MaxReadAheadBatch)
+                               : FirstReadAheadBatch;
+}
+
+std::uint32_t TUdbDataSet::ConnectionTableCounter() const {
+  TDiskMgr* disk = FSession.Disk();
+  return disk ? disk->KnownTableChangeCounter(FDef.TableID) : 0;
+}
+
+bool TUdbDataSet::ReadAheadCurrent() {
+  if (FReadAhead.Count() == 0) return false;
+  if (ConnectionTableCounter() == FReadAheadCounter) return true;
+  // Another dataset of this connection changed the table (or saw another
+  // connection's change): the records read ahead may be out of date.
+  FReadAhead.Clear();
+  return false;
+}
 
 // ---------------------------------------------------------- record buffers
 
@@ -283,7 +312,36 @@ void TUdbDataSet::SetCursorToRecord(TUdbAddress address, const std::uint8_t* ima
   TIndexItem& index = CheckIndexesPresent();
   FCursor.State = csOn;
   FCursor.Address = address;
+  FCursor.KeyPending = false;
+  FCursor.Image.clear();
   FSession.BuildKey(index, image, FCursor.Key);
+}
+
+void TUdbDataSet::CursorOn(TUdbAddress address, TIndexKey key) {
+  FCursor.State = csOn;
+  FCursor.Address = address;
+  FCursor.Key = std::move(key);
+  FCursor.KeyPending = false;
+  FCursor.Image.clear();
+}
+
+void TUdbDataSet::CursorOnImage(TUdbAddress address, const std::uint8_t* image) {
+  FCursor.State = csOn;
+  FCursor.Address = address;
+  FCursor.KeyPending = true;
+  FCursor.Image.assign(image, image + FRecordSize);
+}
+
+// The key is built from the image the cursor's record had when the cursor
+// was put on it, so that a record deleted or changed since is still stepped
+// over by the entry it had.
+const TIndexKey& TUdbDataSet::CursorKey() {
+  if (FCursor.KeyPending) {
+    FSession.BuildKey(CheckIndexesPresent(), FCursor.Image.data(), FCursor.Key);
+    FCursor.KeyPending = false;
+    FCursor.Image.clear();
+  }
+  return FCursor.Key;
 }
 
 void TUdbDataSet::InternalSetToRecord(TRecordBuffer buffer) {
@@ -336,7 +394,7 @@ bool TUdbDataSet::SeekLast(TBTree& tree) {
 
 bool TUdbDataSet::PositionTreeAtCursor(TBTree& tree) {
   if (!FTreeStale && tree.Positioned() && tree.CurrentRecordAddress() == FCursor.Address) return true;
-  const bool found = tree.FindEntry(FCursor.Key, FCursor.Address);
+  const bool found = tree.FindEntry(CursorKey(), FCursor.Address);
   FTreeStale = false;
   return found;
 }
@@ -346,17 +404,61 @@ bool TUdbDataSet::RecordAccepted(TRecordBuffer buffer) {
   return FilterAccepts(buffer);
 }
 
+void TUdbDataSet::SetCursorToLocated(TUdbAddress address, const std::vector<std::uint8_t>& image, TIndexKey key,
+                                     int position) {
+  CursorOn(address, std::move(key));
+  FLocated.Valid = true;
+  FLocated.Address = address;
+  FLocated.Position = position;
+  FLocated.Counter = ConnectionTableCounter();
+  FLocated.Image.assign(image.begin(), image.begin() + FRecordSize);
+}
+
 TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   try {
-    if (mode != gmCurrent && FCursor.State == csOn && UseReadAhead()) {
-      while (const TReadAheadBuffer::TEntry* e = FReadAhead.Neighbour(FCursor.Address, mode == gmNext)) {
-        std::memcpy(buffer, e->Image.data(), static_cast<std::size_t>(FRecordSize));
-        SetBufferInfo(buffer, e->Address, e->LogicalPosition);
-        FCursor.Address = e->Address;
-        FCursor.Key = e->Key;
-        if (RecordAccepted(buffer)) return grOK;
+    const bool located = FLocated.Valid;
+    FLocated.Valid = false;  // good for the read that follows at once only
+    if (mode == gmCurrent && located) {
+      // The record a locate just found (or a post just stored), read, placed
+      // and accepted in its own bracket: taken as it is unless this
+      // connection changed the table since.
+      if (FCursor.State == csOn && FCursor.Address == FLocated.Address &&
+          ConnectionTableCounter() == FLocated.Counter) {
+        std::memcpy(buffer, FLocated.Image.data(), static_cast<std::size_t>(FRecordSize));
+        SetBufferInfo(buffer, FLocated.Address, FLocated.Position);
+        return grOK;
       }
     }
+    if (mode != gmCurrent && FCursor.State == csOn && UseReadAhead() && ReadAheadCurrent()) {
+      const bool next = mode == gmNext;
+      while (const TReadAheadBuffer::TEntry* e = FReadAhead.Neighbour(FCursor.Address, next)) {
+        std::memcpy(buffer, e->Image.data(), static_cast<std::size_t>(FRecordSize));
+        SetBufferInfo(buffer, e->Address, e->LogicalPosition);
+        if (e->KeyKnown)
+          CursorOn(e->Address, e->Key);
+        else
+          CursorOnImage(e->Address, e->Image.data());
+        if (RecordAccepted(buffer)) return grOK;
+      }
+      if (FReadAhead.EndFollows(FCursor.Address, next)) {
+        // The fill saw the end beyond this record: no bracket needed to
+        // find it again.
+        FCursor = TCursor{};
+        if (!next) return grBOF;
+        FCursor.State = csEOF;
+        return grEOF;
+      }
+      // Used up in the direction of travel: the caller walks on, so the
+      // next fill takes more.
+      NoteReadAheadStart(FReadAhead.Fresh() && FReadAhead.IsEnd(FCursor.Address, next));
+    } else if (mode != gmCurrent) {
+      NoteReadAheadStart(false);
+      if (FOpenFetch)
+        FReadAheadBatch = 1;  // the record an open shows: no walk yet
+      else if (FCursor.State != csOn)
+        FReadAheadBatch = FirstReadAheadBatch * 4;  // from First or Last a walk is likely
+    }
+    FOpenFetch = false;
     TAccess access(*this, false);
     const TGetResult result = ReadFromIndex(buffer, mode);
     access.End();
@@ -379,18 +481,22 @@ TGetResult TUdbDataSet::ReadFromIndex(TRecordBuffer buffer, TGetMode mode) {
     FSession.BuildKey(index, buffer, key);
     FTreeStale = false;
     if (!tree.FindEntry(key, FCursor.Address)) return grError;
-    FCursor.Key = tree.CurrentKeyBuf();
+    CursorOn(FCursor.Address, tree.CurrentKeyBuf());
     if (!KeyInRange(tree, FCursor.Key)) return grError;
     SetBufferInfo(buffer, FCursor.Address, tree.LogicalPosition());
     return RecordAccepted(buffer) ? grOK : grError;
   }
 
   const bool next = mode == gmNext;
+  if (FilterTextActive()) {
+    TGetResult result = grError;
+    if (ReadFromFilter(buffer, next, result)) return result;
+  }
   // Moves the tree one entry from the cursor's record in the direction of
   // travel; a record that is gone is stepped over by its key.
   auto step = [&]() -> bool {
     if (PositionTreeAtCursor(tree)) return next ? tree.Next() : tree.Prior();
-    return tree.Search(FCursor.Key, next ? stGreater : stLess) == SearchFound;
+    return tree.Search(CursorKey(), next ? stGreater : stLess) == SearchFound;
   };
   bool have;
   if (next) {
@@ -413,10 +519,8 @@ TGetResult TUdbDataSet::ReadFromIndex(TRecordBuffer buffer, TGetMode mode) {
         }
         if (ReadImage(address, buffer)) {
           SetBufferInfo(buffer, address, tree.LogicalPosition());
-          FCursor.State = csOn;
-          FCursor.Address = address;
-          FCursor.Key = std::move(entry);
-          if (UseReadAhead()) FillReadAhead(next, BufferCount());
+          CursorOn(address, std::move(entry));
+          if (UseReadAhead()) FillReadAhead(next, buffer);
           if (RecordAccepted(buffer)) return grOK;
           have = step();
         } else {
@@ -434,33 +538,116 @@ TGetResult TUdbDataSet::ReadFromIndex(TRecordBuffer buffer, TGetMode mode) {
   }
 }
 
+// Navigation over a filter text's result list: its records are in the
+// current index's order already, with their positions, so the next one is
+// the list's next entry (the index itself is not walked).
+bool TUdbDataSet::ReadFromFilter(TRecordBuffer buffer, bool next, TGetResult& result) {
+  const TUdbRecordRefList& list = FFilter.Result();
+  const auto count = static_cast<std::ptrdiff_t>(list.size());
+  std::ptrdiff_t i = 0;
+  if (FCursor.State == csOn) {
+    const std::ptrdiff_t at = FFilter.IndexOf(FCursor.Address);
+    if (at < 0) return false;  // a record outside the list: placed by its key
+    i = next ? at + 1 : at - 1;
+  } else if (next) {
+    if (FCursor.State == csEOF) {
+      result = grEOF;
+      return true;
+    }
+    i = 0;
+  } else {
+    if (FCursor.State == csBOF) {
+      result = grBOF;
+      return true;
+    }
+    i = count - 1;
+  }
+  for (; i >= 0 && i < count; i += next ? 1 : -1) {
+    const TUdbRecordRef& r = list[static_cast<std::size_t>(i)];
+    if (!ReadImage(r.Address, buffer)) continue;  // gone since the filter ran
+    SetBufferInfo(buffer, r.Address, r.Position);
+    CursorOnImage(r.Address, buffer);
+    if (UseReadAhead()) FillFilterReadAhead(next, i, buffer);
+    if (RecordAccepted(buffer)) {
+      result = grOK;
+      return true;
+    }
+  }
+  FCursor = TCursor{};
+  if (next) FCursor.State = csEOF;
+  result = next ? grEOF : grBOF;
+  return true;
+}
+
+void TUdbDataSet::FillFilterReadAhead(bool next, std::ptrdiff_t from, const std::uint8_t* image) {
+  const TUdbRecordRefList& list = FFilter.Result();
+  const auto count = static_cast<std::ptrdiff_t>(list.size());
+  const int want = ReadAheadCount();
+  std::vector<TReadAheadBuffer::TEntry> entries;
+  TReadAheadBuffer::TEntry first;
+  first.Address = list[static_cast<std::size_t>(from)].Address;
+  first.LogicalPosition = list[static_cast<std::size_t>(from)].Position;
+  first.KeyKnown = false;
+  first.Image.assign(image, image + FRecordSize);
+  entries.push_back(std::move(first));
+  std::ptrdiff_t i = next ? from + 1 : from - 1;
+  for (; i >= 0 && i < count && static_cast<int>(entries.size()) < want; i += next ? 1 : -1) {
+    TReadAheadBuffer::TEntry e;
+    e.Address = list[static_cast<std::size_t>(i)].Address;
+    e.LogicalPosition = list[static_cast<std::size_t>(i)].Position;
+    e.KeyKnown = false;
+    e.Image.resize(static_cast<std::size_t>(FRecordSize));
+    if (!ReadImage(e.Address, e.Image.data())) break;
+    entries.push_back(std::move(e));
+  }
+  const bool atEnd = i < 0 || i >= count;
+  if (!next) std::reverse(entries.begin(), entries.end());
+  FReadAhead.Fill(std::move(entries), false);
+  if (atEnd) FReadAhead.MarkEnd(next);
+  FReadAheadCounter = ConnectionTableCounter();
+}
+
 // The tree is on the cursor's record, whose image is the first entry.
-void TUdbDataSet::FillReadAhead(bool next, int count) {
+void TUdbDataSet::FillReadAhead(bool next, const std::uint8_t* image) {
   TBTree& tree = CurrentIndexItem()->Tree();
+  const int count = ReadAheadCount();
   std::vector<TReadAheadBuffer::TEntry> entries;
   TReadAheadBuffer::TEntry first;
   first.Address = FCursor.Address;
   first.LogicalPosition = tree.LogicalPosition();
-  first.Key = FCursor.Key;
-  first.Image.resize(static_cast<std::size_t>(FRecordSize));
-  if (!ReadImage(first.Address, first.Image.data())) return;
+  first.Key = CursorKey();
+  first.Image.assign(image, image + FRecordSize);
+  const int position = first.LogicalPosition;
   entries.push_back(std::move(first));
-  while (static_cast<int>(entries.size()) < count && (next ? tree.Next() : tree.Prior())) {
+  bool atEnd = false;
+  while (static_cast<int>(entries.size()) < count) {
+    if (!(next ? tree.Next() : tree.Prior())) {
+      atEnd = true;
+      break;
+    }
     TReadAheadBuffer::TEntry e;
     e.Key = tree.CurrentKeyBuf();
-    if (next ? AboveRangeEnd(tree, e.Key) : BelowRangeStart(tree, e.Key)) break;
+    if (next ? AboveRangeEnd(tree, e.Key) : BelowRangeStart(tree, e.Key)) {
+      atEnd = true;
+      break;
+    }
     e.Address = tree.CurrentRecordAddress();
-    e.LogicalPosition = tree.LogicalPosition();
+    // Neighbouring entries: the positions count on from the first.
+    const int step = static_cast<int>(entries.size());
+    e.LogicalPosition = next ? position + step : position - step;
     e.Image.resize(static_cast<std::size_t>(FRecordSize));
     if (!ReadImage(e.Address, e.Image.data())) break;
     entries.push_back(std::move(e));
   }
   if (!next) std::reverse(entries.begin(), entries.end());
   FReadAhead.Fill(std::move(entries));
+  if (atEnd) FReadAhead.MarkEnd(next);
+  FReadAheadCounter = ConnectionTableCounter();
 }
 
 void TUdbDataSet::InternalRefresh() {
   FReadAhead.Clear();
+  FLocated.Valid = false;
   FTreeStale = true;
   FRange.PositionsKnown = false;
 }
@@ -584,6 +771,32 @@ bool TUdbDataSet::FilterPositions(TUdbRecordRefList& list) {
     r.Position = tree.LogicalPosition();
   }
   list = std::move(placed);
+  return true;
+}
+
+// The records are sorted by the keys their images build, as the index
+// orders its entries (equal keys by record address): a few key comparisons
+// per record instead of a search from the root and its position.
+bool TUdbDataSet::FilterOrder(TUdbRecordRefList& list) {
+  if (FRange.Active) return false;
+  TIndexItem& index = CheckIndexesPresent();
+  TBTree& tree = index.Tree();
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(BufferSize()), 0);
+  struct TKeyed {
+    TIndexKey Key;
+    TUdbAddress Address;
+  };
+  std::vector<TKeyed> keyed(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!ReadImage(list[i].Address, image.data())) return false;
+    FSession.BuildKey(index, image.data(), keyed[i].Key);
+    keyed[i].Address = list[i].Address;
+  }
+  std::sort(keyed.begin(), keyed.end(), [&tree](const TKeyed& a, const TKeyed& b) {
+    const int c = tree.CompareKeys(a.Key, b.Key.Data.data());
+    return c != 0 ? c < 0 : a.Address < b.Address;
+  });
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = {keyed[i].Address, 0};
   return true;
 }
 

@@ -189,10 +189,21 @@ protected:
   // Searches the records for `values` of `fields` (one per field); on
   // success `image` holds the record and `address` its address. Uses the
   // index whose leading key fields cover most search fields.
+  // With `currentKey` and `position`, also the record's entry of the current
+  // index and its logical position there (0 when the entry is missing).
   bool LocateRecord(const std::vector<TField*>& fields, const std::vector<base::TVariant>& values,
-                    TLocateOptions options, std::vector<std::uint8_t>& image, TUdbAddress& address);
+                    TLocateOptions options, std::vector<std::uint8_t>& image, TUdbAddress& address,
+                    TIndexKey* currentKey = nullptr, int* position = nullptr);
   // Puts the cursor on the record at `address` whose image is `image`.
   void SetCursorToRecord(TUdbAddress address, const std::uint8_t* image);
+  // Puts the cursor on a record LocateRecord found (with its entry `key` of
+  // the current index at logical `position`): the framework's following read
+  // of the current record takes that image instead of searching again.
+  // ForgetLocated drops it when no such read followed.
+  void SetCursorToLocated(TUdbAddress address, const std::vector<std::uint8_t>& image, TIndexKey key, int position);
+  void ForgetLocated() { FLocated.Valid = false; }
+  // The same for the record a post just stored (from the active buffer).
+  void NotePostedRecord(const std::uint8_t* buffer);
   // Filter texts: applied when Filter, FilterOptions or Filtered change
   // (and on open). A text is compiled by a filter evaluator whose result
   // list (records in index order) the navigation then keeps to; a text that
@@ -207,16 +218,24 @@ protected:
   void FilterCandidates(TUdbRecordRefList& list) override;
   int FilterDirectCount() override;
   bool FilterPositions(TUdbRecordRefList& list) override;
+  bool FilterOrder(TUdbRecordRefList& list) override;
   bool FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) override;
   // Accepted by the filter text and the filter-record event.
   bool RecordAccepted(TRecordBuffer buffer);
 
 private:
   enum TCursorState { csBOF, csOn, csEOF };
+  static constexpr int FirstReadAheadBatch = 8;
+  static constexpr int MaxReadAheadBatch = 256;
+  // The cursor's record and its entry of the current index. A cursor set
+  // from a filter's result list keeps the record image instead of the key
+  // and builds the key only when it is asked for (CursorKey).
   struct TCursor {
     TCursorState State = csBOF;
     TUdbAddress Address = 0;
     TIndexKey Key;
+    bool KeyPending = false;
+    std::vector<std::uint8_t> Image;  // while KeyPending
   };
   struct TRangeState {
     bool Active = false;
@@ -246,7 +265,30 @@ private:
   bool ReadImage(TUdbAddress address, std::uint8_t* buffer);
   bool ReadBookmarkedImage(TUdbAddress address, const TBookmark& bookmark);
   TGetResult ReadFromIndex(TRecordBuffer buffer, TGetMode mode);
-  void FillReadAhead(bool next, int count);
+  // Next / prior through the active filter text's result list; false when
+  // the cursor's record is not in the list (the index walk decides then).
+  bool ReadFromFilter(TRecordBuffer buffer, bool next, TGetResult& result);
+  // Puts the cursor on a record with its entry of the current index, or
+  // (CursorOnImage) on a record whose entry is built from the image later.
+  void CursorOn(TUdbAddress address, TIndexKey key);
+  void CursorOnImage(TUdbAddress address, const std::uint8_t* image);
+  const TIndexKey& CursorKey();
+  // Reads the records after (before) the cursor's record into the
+  // read-ahead buffer; the tree is on the cursor's record whose image is
+  // `image`. The filtered form takes the result list's entries from `from`.
+  void FillReadAhead(bool next, const std::uint8_t* image);
+  void FillFilterReadAhead(bool next, std::ptrdiff_t from, const std::uint8_t* image);
+  // How many records one read-ahead fill takes: the framework's buffer
+  // count when it asks for several, else a batch that grows fourfold while
+  // a caller keeps walking (up to 256): 32 from First or Last, 8 from a
+  // record found otherwise, none for the record an open fetches (a cold
+  // cache would read a page per record).
+  int ReadAheadCount() const;
+  void NoteReadAheadStart(bool continuing);
+  // Whether the read-ahead buffer may still be served: nothing changed the
+  // table through this connection since it was filled.
+  bool ReadAheadCurrent();
+  std::uint32_t ConnectionTableCounter() const;
   bool PositionTreeAtCursor(TBTree& tree);
   bool SeekFirst(TBTree& tree);
   bool SeekLast(TBTree& tree);
@@ -276,8 +318,18 @@ private:
   TUdbIndexDefs FIndexDefs;
   TCursor FCursor;
   TRangeState FRange;
+  struct TLocated {
+    bool Valid = false;
+    TUdbAddress Address = 0;
+    int Position = 0;
+    std::uint32_t Counter = 0;
+    std::vector<std::uint8_t> Image;
+  } FLocated;
   bool FTreeStale = true;
   TReadAheadBuffer FReadAhead;
+  int FReadAheadBatch = FirstReadAheadBatch;
+  bool FOpenFetch = false;  // the next fetch is the one that opening makes
+  std::uint32_t FReadAheadCounter = 0;  // ConnectionTableCounter() at the fill
   std::vector<std::vector<std::uint8_t>> FKeyBuffers;  // kiLookup .. kiSave
   std::vector<std::uint8_t> FEditImage;                // record image when the edit began
   TUdbAddress FLockedRecord = 0;

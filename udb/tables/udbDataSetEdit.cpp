@@ -34,6 +34,19 @@ void TUdbDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
     access.End();
   }
   FReadAhead.Clear();
+  NotePostedRecord(buffer);
+}
+
+// The buffer holds the record as stored (sequence, version, blob heads set
+// by the engine). Without a filter or range nothing can hide it, so the
+// framework's re-read right after the post takes the buffer as it is.
+void TUdbDataSet::NotePostedRecord(const std::uint8_t* buffer) {
+  if (Filtered() || FRange.Active || FCursor.State != csOn) return;
+  FLocated.Valid = true;
+  FLocated.Address = FCursor.Address;
+  FLocated.Position = 0;
+  FLocated.Counter = ConnectionTableCounter();
+  FLocated.Image.assign(buffer, buffer + FRecordSize);
 }
 
 void TUdbDataSet::InternalPost() {
@@ -58,6 +71,7 @@ void TUdbDataSet::InternalPost() {
   FReadAhead.Clear();
   FEditImage.clear();
   ReleaseRecordLock();
+  NotePostedRecord(buffer);
 }
 
 void TUdbDataSet::InternalEdit() {

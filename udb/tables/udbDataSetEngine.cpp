@@ -1,5 +1,6 @@
 #include "udb/tables/udbDataSetEngine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "udb/index/udbBTree.h"
@@ -81,6 +82,9 @@ std::vector<std::uint8_t> TUdbEngineTable::ReadStoredBlob(const TInternalFieldIt
   TBlobInterface* io = FSession->Blobs().BlobInterface();
   if (!io) return {};
   std::vector<std::uint8_t> value;
+  // Room for the whole value plus one block: the chain is then read straight
+  // into it (TBlobInterface::Read).
+  value.reserve(std::min<std::uint32_t>(length, 16u << 20) + UdbPageSize);
   TTableSession::TBracket bracket(*FSession, false);
   io->Read(rec.BlobHead(field), value);
   bracket.End();
@@ -100,8 +104,11 @@ bool TUdbEngineTable::GetNative(const TInternalFieldItem& f, const std::uint8_t*
   };
   switch (f.DataType()) {
     case ftString: {
-      const std::string s = rec.GetString(f).value_or(std::string());
-      data.assign(s.begin(), s.end());
+      // The stored bytes are the string (GetString's text, read in place).
+      data.resize(static_cast<std::size_t>(f.FieldSize));
+      int length = 0;
+      if (!rec.GetFieldData(f, data.data(), &length)) length = 0;
+      data.resize(static_cast<std::size_t>(length));
       return true;
     }
     case ftSmallint: {

@@ -79,9 +79,7 @@ bool TUdbDataSet::InternalGotoKey(bool nearest) {
     if (!KeyInRange(tree, entry) || !ReadImage(address, FScratch.data())) return false;
     SetBufferInfo(FScratch.data(), address, 0);
     if (!RecordAccepted(FScratch.data())) return false;
-    FCursor.State = csOn;
-    FCursor.Address = address;
-    FCursor.Key = std::move(entry);
+    CursorOn(address, std::move(entry));
     access.End();
     return true;
   }
@@ -93,9 +91,7 @@ bool TUdbDataSet::InternalGotoKey(bool nearest) {
     if (AboveRangeEnd(tree, entry)) {
       FCursor.State = csEOF;
     } else if (!BelowRangeStart(tree, entry)) {
-      FCursor.State = csOn;
-      FCursor.Address = tree.CurrentRecordAddress();
-      FCursor.Key = std::move(entry);
+      CursorOn(tree.CurrentRecordAddress(), std::move(entry));
     }  // below the range: from its start
   }
   access.End();
@@ -201,7 +197,12 @@ int TUdbDataSet::RecNo() {
   TIndexItem& index = CheckIndexesPresent();
   TBTree& tree = index.Tree();
   int recNo = -1;
-  if (Filtered()) {
+  if (FilterTextActive() && !OnFilterRecord()) {
+    // The result list holds exactly the accepted records, in index order.
+    CheckFilterCurrent();
+    const std::ptrdiff_t at = FFilter.IndexOf(address);
+    recNo = at >= 0 ? static_cast<int>(at) + 1 : -1;
+  } else if (Filtered()) {
     std::vector<std::uint8_t> scan(static_cast<std::size_t>(BufferSize()), 0);
     int n = 0;
     for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
@@ -238,11 +239,18 @@ void TUdbDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
   if (recNo < 1) return;
   bool found = false;
+  TUdbAddress listed = 0;  // the record taken from the filter's result list
   {
     TAccess access(*this, false);
     TBTree& tree = CheckIndexesPresent().Tree();
     FTreeStale = false;
-    if (Filtered()) {
+    if (FilterTextActive() && !OnFilterRecord()) {
+      CheckFilterCurrent();
+      const TUdbRecordRefList& list = FFilter.Result();
+      if (recNo > static_cast<int>(list.size())) return;
+      listed = list[static_cast<std::size_t>(recNo - 1)].Address;
+      found = ReadImage(listed, FScratch.data());
+    } else if (Filtered()) {
       std::vector<std::uint8_t> scan(static_cast<std::size_t>(BufferSize()), 0);
       int n = 0;
       for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
@@ -269,9 +277,10 @@ void TUdbDataSet::SetRecNo(int recNo) {
     }
     if (found) {
       DoBeforeScroll();
-      FCursor.State = csOn;
-      FCursor.Address = tree.CurrentRecordAddress();
-      FCursor.Key = tree.CurrentKeyBuf();
+      if (listed != 0)
+        CursorOnImage(listed, FScratch.data());
+      else
+        CursorOn(tree.CurrentRecordAddress(), tree.CurrentKeyBuf());
     }
     access.End();
   }
@@ -290,7 +299,7 @@ bool TUdbDataSet::ValueMatches(const TInternalFieldItem& item, const std::uint8_
 
 bool TUdbDataSet::LocateRecord(const std::vector<TField*>& fields, const std::vector<base::TVariant>& values,
                                TLocateOptions options, std::vector<std::uint8_t>& image,
-                               TUdbAddress& address) {
+                               TUdbAddress& address, TIndexKey* currentKey, int* position) {
   if (fields.size() != values.size()) DatabaseError(msg::KeyValueCount);
   std::vector<const TInternalFieldItem*> items;
   for (TField* field : fields) {
@@ -378,6 +387,16 @@ bool TUdbDataSet::LocateRecord(const std::vector<TField*>& fields, const std::ve
       if (match) {
         image.assign(scan.begin(), scan.begin() + FRecordSize);
         address = at;
+        if (currentKey && position) {
+          *position = 0;
+          if (best == &current) {
+            *currentKey = entry;
+            *position = tree.LogicalPosition();
+          } else {
+            FSession.BuildKey(current, scan.data(), *currentKey);
+            if (currentTree.FindEntry(*currentKey, at)) *position = currentTree.LogicalPosition();
+          }
+        }
         access.End();
         return true;
       }

@@ -12,6 +12,7 @@ namespace udb {
 int TUdbFilterSource::FilterDirectCount() { return -1; }
 
 bool TUdbFilterSource::FilterPositions(TUdbRecordRefList&) { return false; }
+bool TUdbFilterSource::FilterOrder(TUdbRecordRefList&) { return false; }
 
 // ------------------------------------------------------ TUdbExprDBDataProvider
 
@@ -60,6 +61,8 @@ int TUdbExprDBDataProvider::DirectCandidateCount() { return Source().FilterDirec
 bool TUdbExprDBDataProvider::PositionRecords(TUdbRecordRefList& list) {
   return Source().FilterPositions(list);
 }
+
+bool TUdbExprDBDataProvider::OrderRecords(TUdbRecordRefList& list) { return Source().FilterOrder(list); }
 
 void TUdbExprDBDataProvider::Reset() {
   Source();
@@ -153,7 +156,7 @@ void TUdbDataSetFilter::Run() {
   }
   FResult = FEvaluator->Result();
   FMembers.reserve(FResult.size());
-  for (const TUdbRecordRef& r : FResult) FMembers.insert(r.Address);
+  for (std::size_t i = 0; i < FResult.size(); ++i) FMembers.emplace(FResult[i].Address, i);
 }
 
 std::vector<std::string> TUdbDataSetFilter::ExplainLines() const {

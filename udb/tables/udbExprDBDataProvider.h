@@ -8,7 +8,8 @@
 //
 // TUdbDataSetFilter is the filter state of one table component: the
 // evaluator for the current text and options, and its result list (record
-// addresses with their logical positions, in index order). The component
+// addresses in index order, with their logical positions where the
+// evaluation had them: an exact index answer leaves them 0). The component
 // asks it whether a record is in the result and how many records there are;
 // a table changed since the result was computed (its change counter moved)
 // is filtered again at the next question.
@@ -22,7 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "udb/filter/udbExprDataProvider.h"
@@ -49,6 +50,8 @@ public:
   // current index (every record when no range is active). Base: -1 / false.
   virtual int FilterDirectCount();
   virtual bool FilterPositions(TUdbRecordRefList& list);
+  // TUdbExprDataProvider::OrderRecords for the current index. Base: false.
+  virtual bool FilterOrder(TUdbRecordRefList& list);
   // Whether the record image passes the component's filter-record event
   // (true when none is assigned).
   virtual bool FilterRecordEvent(const std::uint8_t* image, TUdbAddress address) = 0;
@@ -67,6 +70,7 @@ public:
   void GetCandidateRecords(TUdbRecordRefList& list) override;
   int DirectCandidateCount() override;
   bool PositionRecords(TUdbRecordRefList& list) override;
+  bool OrderRecords(TUdbRecordRefList& list) override;
   void Reset() override;
   void Refresh() override;
   bool LoadRecord(TUdbAddress address) override;
@@ -122,6 +126,11 @@ public:
   // The result (index order) and membership by record address.
   const TUdbRecordRefList& Result() const { return FResult; }
   bool Contains(TUdbAddress address) const { return FMembers.count(address) != 0; }
+  // The place of the record at `address` in Result(), or -1.
+  std::ptrdiff_t IndexOf(TUdbAddress address) const {
+    const auto it = FMembers.find(address);
+    return it == FMembers.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+  }
   // The optimizer's account of the last compile and run, one line per node
   // (built when asked for, not at every run).
   std::vector<std::string> ExplainLines() const;
@@ -137,7 +146,7 @@ private:
   std::uint32_t FChangeCounter = 0;
   bool FStale = false;
   TUdbRecordRefList FResult;
-  std::unordered_set<TUdbAddress> FMembers;
+  std::unordered_map<TUdbAddress, std::size_t> FMembers;  // address -> place in FResult
 };
 
 }  // namespace udb

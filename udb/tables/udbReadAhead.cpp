@@ -23,26 +23,47 @@ void TReadAheadBuffer::SetClock(TUdbMillisecondClock clock) {
 
 std::uint64_t TReadAheadBuffer::Now() const { return FClock(); }
 
-void TReadAheadBuffer::Fill(std::vector<TEntry> entries) {
+void TReadAheadBuffer::Fill(std::vector<TEntry> entries, bool consecutive) {
   for (std::size_t i = 1; i < entries.size(); ++i)
-    UDB_ASSERT(entries[i].LogicalPosition == entries[i - 1].LogicalPosition + 1,
+    UDB_ASSERT(consecutive ? entries[i].LogicalPosition == entries[i - 1].LogicalPosition + 1
+                           : entries[i].LogicalPosition > entries[i - 1].LogicalPosition ||
+                                 entries[i].LogicalPosition == 0 || entries[i - 1].LogicalPosition == 0,
                "Read ahead buffer recno's are out of sync");
   FEntries = std::move(entries);
   FFilledAt = Now();
+  FHint = 0;
+  FEndAfter = FEndBefore = false;
 }
 
 bool TReadAheadBuffer::Fresh() const {
   return !FEntries.empty() && Now() - FFilledAt < FLifetime;
 }
 
+std::ptrdiff_t TReadAheadBuffer::Find(TUdbAddress address) const {
+  // A walk asks for the neighbour of the entry it was last given: look there
+  // first.
+  const std::size_t n = FEntries.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = (FHint + k) % n;
+    if (FEntries[i].Address != address) continue;
+    return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
 const TReadAheadBuffer::TEntry* TReadAheadBuffer::Neighbour(TUdbAddress address, bool next) const {
   if (!Fresh()) return nullptr;
-  for (std::size_t i = 0; i < FEntries.size(); ++i) {
-    if (FEntries[i].Address != address) continue;
-    if (next) return i + 1 < FEntries.size() ? &FEntries[i + 1] : nullptr;
-    return i > 0 ? &FEntries[i - 1] : nullptr;
-  }
-  return nullptr;
+  const std::ptrdiff_t i = Find(address);
+  if (i < 0) return nullptr;
+  const std::ptrdiff_t j = next ? i + 1 : i - 1;
+  if (j < 0 || j >= static_cast<std::ptrdiff_t>(FEntries.size())) return nullptr;
+  FHint = static_cast<std::size_t>(j);
+  return &FEntries[static_cast<std::size_t>(j)];
+}
+
+bool TReadAheadBuffer::IsEnd(TUdbAddress address, bool next) const {
+  if (FEntries.empty()) return false;
+  return (next ? FEntries.back() : FEntries.front()).Address == address;
 }
 
 }  // namespace udb

@@ -1,5 +1,6 @@
 // TUdbBaseTable and TUdbTable: binding to the database, index selection,
 // locate and lookup, and master-detail linking.
+#include "base/ScopeGuard.h"
 #include "base/StringUtils.h"
 #include "udb/common/udbCommon.h"
 #include "udb/tables/udbDataSet.h"
@@ -121,10 +122,18 @@ bool TUdbBaseTable::Locate(const std::string& keyFields, const std::vector<base:
   if (options & loPartialKey) return TDataSet::Locate(keyFields, values, options);
   std::vector<std::uint8_t> image;
   TUdbAddress address = 0;
-  if (!LocateRecord(fields, values, options, image, address)) return false;
+  TIndexKey key;
+  int position = 0;
+  if (!LocateRecord(fields, values, options, image, address, &key, &position)) return false;
   DoBeforeScroll();
-  SetCursorToRecord(address, image.data());
-  Resync(rmExact | rmCenter);
+  if (position > 0)
+    SetCursorToLocated(address, image, std::move(key), position);
+  else
+    SetCursorToRecord(address, image.data());
+  {
+    base::TScopeExit forget([this] { ForgetLocated(); });
+    Resync(rmExact | rmCenter);
+  }
   DoAfterScroll();
   return true;
 }
