@@ -31,6 +31,7 @@
 #include "app/spelling/SpellHighlighter.h"
 #include "app/spelling/Thesaurus.h"
 #include "base/FormatSettings.h"
+#include "calendar/editors/fEventDialogs.h"
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/persistence/qkDBDataAction.h"
@@ -94,7 +95,9 @@ public:
     return ::Confirm(nullptr, cal::MessageText(text));
   }
   int Choose(const QString& caption, const QString& text, const QStringList& options, int defaultIndex) override {
-    return cal::TqkWidgetPrompt().Choose(caption, text, options, defaultIndex);
+    // Two options (occurrence or series, this copy or every shared one)
+    // in the editors' choice dialog.
+    return cal::TqkEditorPrompt().Choose(caption, text, options, defaultIndex);
   }
 };
 

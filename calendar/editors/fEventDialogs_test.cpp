@@ -28,7 +28,6 @@
 #include "calendar/editors/fBaseDialog.h"
 #include "calendar/editors/fDateDialogs.h"
 #include "calendar/editors/fEventDialogs.h"
-#include "calendar/editors/fEventEditor.h"
 #include "calendar/editors/fRecurrenceEditor.h"
 #include "calendar/editors/qkEditorDialogs.h"
 #include "calendar/editors/qkEditorsTestSupport.h"
@@ -524,67 +523,6 @@ TEST(Mnemonics, TheHelperFindsASharedLetter) {
   EXPECT_EQ(test::DuplicateMnemonics(&form), QStringList{QStringLiteral("s: &Save | &Sound && light")});
   two->hide();
   EXPECT_EQ(test::DuplicateMnemonics(&form), QStringList());
-}
-
-}  // namespace
-}  // namespace cal
-
-namespace cal {
-namespace {
-
-using test::Day;
-
-// The planner's event editor: values in and out, From/Until/Days in step,
-// a From after Until refused, Cancel changes nothing.
-TEST(EventEditor, ValuesRoundTripAndTheSpanStaysInStep) {
-  TqkScriptedPrompt prompt;
-  TqkCountingSound sound;
-  const std::vector<TqkPlannerEventType> types = {{QStringLiteral("Holiday"), Qt::yellow, Qt::black},
-                                                  {QStringLiteral("Trip"), Qt::cyan, Qt::blue}};
-  const QStringList categories = {QStringLiteral("Family"), QStringLiteral("Work")};
-  TqkPlannerEventValues v;
-  v.Description = QStringLiteral("Lake");
-  v.StartDate = Day(2025, 3, 3);
-  v.EndDate = Day(2025, 3, 5);
-  v.Notes = QStringLiteral("Tent");
-  v.EventTypeIndex = 1;
-  v.EventCategory = QStringLiteral("Family");
-  TfrmEventEditor editor(TqkPlannerEventCaptions(), types, categories, &prompt, &sound);
-  EXPECT_EQ(editor.windowTitle(), QStringLiteral("Event Editor"));
-  editor.Load(v);
-  EXPECT_EQ(editor.edtDays->Value(), 3);
-  EXPECT_EQ(editor.cbEventTypes->currentText(), QStringLiteral("Trip"));
-  editor.edtDays->SetValue(10);
-  EXPECT_EQ(QDateToDay(editor.deUntil->date()), Day(2025, 3, 12));
-  editor.deFrom->setDate(QDate(2025, 3, 20));  // after Until: refused
-  EXPECT_EQ(sound.Beeps, 1);
-  ASSERT_EQ(prompt.Records().size(), 1u);
-  EXPECT_EQ(prompt.Records()[0].Text, QStringLiteral("Starting date cannot be after ending date!"));
-  EXPECT_EQ(QDateToDay(editor.deFrom->date()), Day(2025, 3, 3));
-  editor.deUntil->setDate(QDate(2025, 3, 4));
-  EXPECT_EQ(editor.edtDays->Value(), 2);
-  editor.ckbConfidential->setChecked(true);
-  editor.cbCategories->setCurrentIndex(1);
-  const TqkPlannerEventValues out = editor.Values();
-  EXPECT_EQ(out.StartDate, Day(2025, 3, 3));
-  EXPECT_EQ(out.EndDate, Day(2025, 3, 4));
-  EXPECT_EQ(out.Description, v.Description);
-  EXPECT_EQ(out.Notes, v.Notes);
-  EXPECT_EQ(out.EventTypeIndex, 1);
-  EXPECT_EQ(out.EventCategory, QStringLiteral("Work"));
-  EXPECT_TRUE(out.Confidential);
-  EXPECT_TRUE(test::DuplicateMnemonics(&editor).isEmpty());
-
-  test::TModalDriver driver;
-  driver.Then([](QWidget* modal) {
-    auto* e = qobject_cast<TfrmEventEditor*>(modal);
-    ASSERT_NE(e, nullptr);
-    e->edtDescription->setText(QStringLiteral("Changed"));
-    e->btnCancel->click();
-  });
-  TqkPlannerEventValues kept = v;
-  EXPECT_FALSE(TfrmEventEditor::Execute(nullptr, TqkPlannerEventCaptions(), types, categories, kept, &prompt, &sound));
-  EXPECT_EQ(kept.Description, QStringLiteral("Lake"));
 }
 
 }  // namespace

@@ -14,33 +14,20 @@
 #include <cmath>
 
 #include "base/FormatSettings.h"
+#include "calendar/editors/fDateDialogs.h"
 #include "calendar/editors/fPlannerKey.h"
 #include "calendar/views/qkQtDates.h"
 #include "calendar/views/qkSpinEdit.h"
 #include "calendar/views/qkViewColors.h"
-#include "calendar/views/qkWidgetPrompt.h"
 
 namespace cal {
-namespace {
-
-QDateEdit* NewDateEdit(const char* name, base::TDateTime day) {
-  auto* edit = new QDateEdit(DayToQDate(day));
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setCalendarPopup(true);
-  edit->setDisplayFormat(QString::fromStdString(base::FormatSettings().ShortDateFormat));
-  return edit;
-}
-
-}  // namespace
 
 TfrmPlannerEventEditor::TfrmPlannerEventEditor(const TqkPlannerGrid& grid, const TPlannerEvent& event, TqkPrompt* prompt,
                                  TqkSoundSink* sound, QWidget* parent)
-    : QDialog(parent), FPrompt(prompt), FSound(sound) {
+    : QDialog(parent) {
   const TEventCaptions& captions = grid.EventCaptions;
   setObjectName(QStringLiteral("frmEventEditor"));
   setWindowTitle(captions.EditorCaption);
-  FFrom = std::floor(std::min(event.StartDate, event.EndDate));
-  FUntil = std::floor(std::max(event.StartDate, event.EndDate));
 
   cbEventTypes = new QComboBox;
   cbEventTypes->setObjectName(QStringLiteral("cbEventTypes"));
@@ -53,13 +40,12 @@ TfrmPlannerEventEditor::TfrmPlannerEventEditor(const TqkPlannerGrid& grid, const
   cbEventTypes->setCurrentIndex(std::clamp(event.EventTypeIndex, 0, std::max(cbEventTypes->count() - 1, 0)));
   edtDescription = new QLineEdit(event.Description);
   edtDescription->setObjectName(QStringLiteral("edtDescription"));
-  deFrom = NewDateEdit("deFrom", FFrom);
-  deUntil = NewDateEdit("deUntil", FUntil);
+  deFrom = NewDateEdit("deFrom", event.StartDate);
+  deUntil = NewDateEdit("deUntil", event.EndDate);
   edtDays = new TqkSpinEdit;
   edtDays->setObjectName(QStringLiteral("edtDays"));
-  edtDays->SetRange(1, 9999);
-  if (sound) edtDays->OnBeep = [sound] { sound->Beep(); };
-  edtDays->SetValue(static_cast<int>(FUntil - FFrom) + 1);
+  FSpan = new TqkDaySpanLink(deFrom, deUntil, edtDays, prompt, sound, this);
+  FSpan->SetSpan(std::min(event.StartDate, event.EndDate), std::max(event.StartDate, event.EndDate));
   cbCategories = new QComboBox;
   cbCategories->setObjectName(QStringLiteral("cbCategories"));
   cbCategories->addItem(QString());
@@ -91,46 +77,17 @@ TfrmPlannerEventEditor::TfrmPlannerEventEditor(const TqkPlannerGrid& grid, const
   auto* root = new QVBoxLayout(this);
   root->addLayout(form);
   root->addWidget(buttons);
-  connect(edtDays, &TqkSpinEdit::ValueChanged, this, [this] { DaysChanged(); });
-  connect(edtDays, &QLineEdit::textEdited, this, [this] { DaysChanged(); });
-  connect(deFrom, &QDateEdit::dateChanged, this, [this] { DateChanged(deFrom); });
-  connect(deUntil, &QDateEdit::dateChanged, this, [this] { DateChanged(deUntil); });
   resize(420, 380);
   edtDescription->setFocus();
 }
 
-void TfrmPlannerEventEditor::DaysChanged() {
-  if (FUpdating) return;
-  FUntil = FFrom + std::clamp(edtDays->Value(), 1, 9999) - 1;
-  FUpdating = true;
-  deUntil->setDate(DayToQDate(FUntil));
-  FUpdating = false;
-}
-
-void TfrmPlannerEventEditor::DateChanged(QDateEdit* changed) {
-  if (FUpdating) return;
-  const base::TDateTime from = QDateToDay(deFrom->date());
-  const base::TDateTime until = QDateToDay(deUntil->date());
-  FUpdating = true;
-  if (from > until) {
-    if (FSound) FSound->Beep();
-    TqkWidgetPrompt fallback(this);
-    (FPrompt ? *FPrompt : static_cast<TqkPrompt&>(fallback))
-        .Error(QStringLiteral("Starting date cannot be after ending date!"));
-    changed->setDate(DayToQDate(changed == deFrom ? FFrom : FUntil));
-    FUpdating = false;
-    return;
-  }
-  FFrom = from;
-  FUntil = until;
-  edtDays->SetValue(static_cast<int>(FUntil - FFrom) + 1);
-  FUpdating = false;
-}
+base::TDateTime TfrmPlannerEventEditor::From() const { return FSpan->From(); }
+base::TDateTime TfrmPlannerEventEditor::Until() const { return FSpan->To(); }
 
 void TfrmPlannerEventEditor::Save(TPlannerEvent& event) const {
   event.Description = edtDescription->text();
-  event.StartDate = FFrom;
-  event.EndDate = FUntil;
+  event.StartDate = From();
+  event.EndDate = Until();
   event.Notes = memNotes->toPlainText();
   event.EventTypeIndex = std::max(cbEventTypes->currentIndex(), 0);
   event.EventCategory = cbCategories->currentText();

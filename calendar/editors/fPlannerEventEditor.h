@@ -26,6 +26,8 @@ class QPushButton;
 
 namespace cal {
 
+class TqkDaySpanLink;
+
 class TqkSpinEdit;
 
 class TfrmPlannerEventEditor : public QDialog {
@@ -37,8 +39,8 @@ public:
                   TqkSoundSink* sound = nullptr, QWidget* parent = nullptr);
   // The controls' values written into `event`.
   void Save(TPlannerEvent& event) const;
-  base::TDateTime From() const { return FFrom; }
-  base::TDateTime Until() const { return FUntil; }
+  base::TDateTime From() const;
+  base::TDateTime Until() const;
 
   QComboBox* cbEventTypes = nullptr;
   QLineEdit* edtDescription = nullptr;
@@ -52,13 +54,7 @@ public:
   QPushButton* btnCancel = nullptr;
 
 private:
-  void DaysChanged();
-  void DateChanged(QDateEdit* changed);
-  TqkPrompt* FPrompt;
-  TqkSoundSink* FSound;
-  base::TDateTime FFrom = 0;
-  base::TDateTime FUntil = 0;
-  bool FUpdating = false;
+  TqkDaySpanLink* FSpan = nullptr;  // From, Until and Days kept in step
 };
 
 // The planner's dialogs, modal to the grid's window.

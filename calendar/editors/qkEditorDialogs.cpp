@@ -5,6 +5,7 @@
 #include "calendar/editors/fDateDialogs.h"
 #include "calendar/editors/fEventDialogs.h"
 #include "calendar/editors/fRecurrenceEditor.h"
+#include "calendar/editors/fResourcePicker.h"
 #include "calendar/editors/qkTaskEditor.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
@@ -37,6 +38,10 @@ TqkShareChoice TqkEditorDialogs::ChooseShareTarget(TqkCustomEvent*) {
   // The hidden resource-group option cannot be chosen.
   const int answer = dialog.Answer();
   return answer == scSelectedResources ? scSelectedResources : answer == scAllResources ? scAllResources : scCancel;
+}
+
+bool TqkEditorDialogs::PickResources(IqkResourceSet& resources, std::vector<IqkResource*>& chosen) {
+  return TfrmResourcePicker::Execute(FParent, resources, chosen);
 }
 
 bool TqkEditorDialogs::PickTemplate(TqkApptTemplateList& templates, int& index) {

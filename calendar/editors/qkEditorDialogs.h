@@ -27,7 +27,8 @@ public:
   // in its own collection's editor.
   TqkConflictAnswer ResolveConflicts(TqkCustomEvent& event, const std::vector<TqkCustomEvent*>& conflicts) override;
   TqkShareChoice ChooseShareTarget(TqkCustomEvent* event) override;
-  bool PickResources(IqkResourceSet&, std::vector<IqkResource*>&) override { return false; }
+  // The resource picker: false for Cancel or when none was checked.
+  bool PickResources(IqkResourceSet& resources, std::vector<IqkResource*>& chosen) override;
   bool PickTemplate(TqkApptTemplateList& templates, int& index) override;
   // The recurrence editor, modal; true for OK (see fRecurrenceEditor.h for
   // the editor result it leaves in the recurrence).
