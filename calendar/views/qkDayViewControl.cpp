@@ -1602,7 +1602,7 @@ void TqkDayViewControl::BuildMenu() {
   };
   AddMenuAction(FMenu, "mnuNew", QStringLiteral("&New"), [this] { NewAppointment(false); });
   AddMenuAction(FMenu, "mnuNewAllDay", QStringLiteral("New Allday &Event"), [this] { NewAppointment(true); });
-  AddMenuAction(FMenu, "mnuNewShare", QStringLiteral("New Shared Appointment"),
+  AddMenuAction(FMenu, "mnuNewShare", QStringLiteral("New S&hared Appointment"),
                 [newFromSelection] { newFromSelection(true, false); });
   AddMenuAction(FMenu, "mnuNewFromTemplate", QStringLiteral("New Appointment from Template..."),
                 [newFromSelection] { newFromSelection(false, true); });
@@ -1625,11 +1625,11 @@ void TqkDayViewControl::BuildMenu() {
   });
   AddMenuAction(FMenu, "mnuDelete", QStringLiteral("&Delete"), [this] { DeleteSelected(); });
   FMenu->addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
-  AddMenuAction(FMenu, "mnuShare", QStringLiteral("Share..."), [this] {
+  AddMenuAction(FMenu, "mnuShare", QStringLiteral("&Share..."), [this] {
     if (TqkAppointments* a = FSelected ? FSelected->Appointments() : nullptr) a->ShareEvent(FSelected);
     RelayoutAll();
   });
-  AddMenuAction(FMenu, "mnuComplete", QStringLiteral("C&omplete"), [] {});
+  AddMenuAction(FMenu, "mnuComplete", QStringLiteral("Co&mplete"), [] {});
   AddMenuAction(FMenu, "mnuAttachments", QStringLiteral("&Attachments..."), [this] {
     TqkAppointment* a = FSelected;
     if (!a || !a->Appointments()) return;
@@ -1641,13 +1641,13 @@ void TqkDayViewControl::BuildMenu() {
     if (allow && a->SetAttachments(copy) && !a->Appointments()->DoAfterEdit(a)) a->Appointments()->ReportStoreFailure();
   });
   FMenu->addSeparator()->setObjectName(QStringLiteral("mnuSep3"));
-  AddMenuAction(FMenu, "mnuPrint", QStringLiteral("&Print..."), [this] {
+  AddMenuAction(FMenu, "mnuPrint", QStringLiteral("Pr&int..."), [this] {
     if (OnPrint) OnPrint();
   });
   FMenu->addSeparator()->setObjectName(QStringLiteral("mnuSep4"));
-  AddMenuAction(FMenu, "mnuGoToToday", QStringLiteral("&Go to today"), [this] { GoToToday(); });
-  AddMenuAction(FMenu, "mnuGoToDate", QStringLiteral("&Go to &date..."), [this] { GoToDateDialog(); });
-  AddMenuAction(FMenu, "mnuJump", QStringLiteral("Jump to..."), [this] { QuickJumpDialog(); });
+  AddMenuAction(FMenu, "mnuGoToToday", QStringLiteral("Go to toda&y"), [this] { GoToToday(); });
+  AddMenuAction(FMenu, "mnuGoToDate", QStringLiteral("&Go to date..."), [this] { GoToDateDialog(); });
+  AddMenuAction(FMenu, "mnuJump", QStringLiteral("&Jump to..."), [this] { QuickJumpDialog(); });
   FMenu->addSeparator()->setObjectName(QStringLiteral("mnuSep5"));
 
   QMenu* resources = FMenu->addMenu(QStringLiteral("&Resources"));

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -414,6 +415,25 @@ TEST_F(DayViewTest, SlotMenuFollowsTheSelection) {
   EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("mnuDelete"))->isEnabled());
   EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("mnuPaste"))->isEnabled());
   menu->hide();
+}
+
+// Each menu's items (all of them, whichever the menu shows at a time) have
+// distinct access keys, so Alt+letter always reaches one item.
+TEST_F(DayViewTest, NoTwoMenuItemsShareAnAccessKey) {
+  std::vector<QMenu*> menus{Control->PopupMenu()};
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    std::map<QChar, QString> seen;
+    for (QAction* action : menus[m]->actions()) {
+      if (action->menu()) menus.push_back(action->menu());
+      const QString text = action->text();
+      const qsizetype amp = text.indexOf(QLatin1Char('&'));
+      if (amp < 0 || amp + 1 >= text.size()) continue;
+      EXPECT_EQ(text.indexOf(QLatin1Char('&'), amp + 1), -1) << text.toStdString() << ": one access key";
+      const QChar key = text[amp + 1].toLower();
+      EXPECT_FALSE(seen.count(key)) << text.toStdString() << " and " << seen[key].toStdString();
+      seen[key] = text;
+    }
+  }
 }
 
 TEST_F(DayViewTest, ExceptionsInHandlersAreReportedNotThrown) {
