@@ -230,7 +230,9 @@ TEST_F(RecurrenceEditorTest, WeeklyEditUpdatesSummaryAndWrittenPattern) {
   QTest::mouseClick(editor->cbDay[3], Qt::LeftButton, {}, QPoint(5, editor->cbDay[3]->height() / 2));
   ASSERT_TRUE(editor->cbDay[3]->isChecked());
   editor->spedtWeekInterval->SetValue(2);
-  editor->spedtOccurrence->SetValue(6);
+  // The count typed as a user types it: the end date and the sentence follow.
+  editor->spedtOccurrence->selectAll();
+  QTest::keyClicks(editor->spedtOccurrence, "6");
 
   TqkPatternTerms weekly = Terms(pkWeekly, 2);
   weekly.WeekDays = WeekDayBit(2) | WeekDayBit(4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +47,37 @@ TEST(SpinEdit, StepsRefusesLettersAndReadsEmptyAsMinimum) {
   EXPECT_EQ(spin.Value(), 50);
   spin.setText("");
   EXPECT_EQ(spin.Value(), 0);
+}
+
+// A number typed into the edit is reported while typing, once per value;
+// leaving the edit reports a typed value put back into the range, and
+// passing through the edit without typing reports nothing.
+TEST(SpinEdit, TypedValuesAreReported) {
+  QWidget window;
+  auto* spin = new TqkSpinEdit(&window);
+  auto* other = new QLineEdit(&window);
+  spin->SetRange(1, 50);
+  spin->SetValue(10);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QSignalSpy changed(spin, &TqkSpinEdit::ValueChanged);
+  spin->setFocus();
+  other->setFocus();
+  EXPECT_EQ(changed.count(), 0) << "passing through";
+  spin->setFocus();
+  spin->selectAll();
+  QTest::keyClicks(spin, "5");
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.last().at(0).toInt(), 5);
+  other->setFocus();
+  EXPECT_EQ(changed.count(), 1) << "5 was reported already";
+  spin->setFocus();
+  spin->selectAll();
+  QTest::keyClicks(spin, "75");  // 7 is reported, 75 is outside the range
+  EXPECT_EQ(changed.last().at(0).toInt(), 7);
+  other->setFocus();
+  EXPECT_EQ(spin->text(), "50");
+  EXPECT_EQ(changed.last().at(0).toInt(), 50);
 }
 
 TEST(SmallCombos, MonthAndDayEntries) {

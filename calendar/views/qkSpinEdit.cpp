@@ -22,6 +22,13 @@ TqkSpinEdit::TqkSpinEdit(QWidget* parent) : QLineEdit(parent) {
   FDown->setFocusPolicy(Qt::NoFocus);
   FDown->setAutoRepeat(true);
   connect(FUp, &QToolButton::clicked, this, [this] { Step(1); });
+  // A number typed inside the range counts at once, so that what depends
+  // on it follows while the user types; other texts wait for focus out.
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    bool ok = false;
+    const int value = typed.trimmed().toInt(&ok);
+    if (ok && value == Clamp(value)) Report(value);
+  });
   connect(FDown, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
@@ -41,7 +48,14 @@ void TqkSpinEdit::SetValue(int value) {
   const QString newText = QString::number(clamped);
   if (newText == text()) return;
   setText(newText);
+  FReported = clamped;
   emit ValueChanged(clamped);
+}
+
+void TqkSpinEdit::Report(int value) {
+  if (FReported == value) return;
+  FReported = value;
+  emit ValueChanged(value);
 }
 
 void TqkSpinEdit::SetRange(int minValue, int maxValue) {
@@ -80,13 +94,17 @@ void TqkSpinEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
+void TqkSpinEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  // What stands in the edit when the user comes to it is not a change.
+  FReported = Clamp(Value());
+}
+
 void TqkSpinEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   const int value = Clamp(Value());
-  if (QString::number(value) != text()) {
-    setText(QString::number(value));
-    emit ValueChanged(value);
-  }
+  if (QString::number(value) != text()) setText(QString::number(value));
+  Report(value);
 }
 
 void TqkSpinEdit::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <functional>
+#include <optional>
 
 class QToolButton;
 
@@ -36,11 +37,14 @@ public:
   std::function<void()> OnBeep;
 
 signals:
-  // The value changed by a button, a key or leaving the edit.
+  // The value changed by a button, a key, typing (each edit that leaves a
+  // number inside the range) or leaving the edit (which puts a typed value
+  // outside the range back inside it).
   void ValueChanged(int value);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -49,8 +53,12 @@ private:
   void Beep();
   int Clamp(int value) const;
 
+  // Emits ValueChanged(value) unless `value` was the last one reported.
+  void Report(int value);
+
   int FMinValue = 0;
   int FMaxValue = 0;
+  std::optional<int> FReported;  // the last value ValueChanged carried
   QToolButton* FUp = nullptr;
   QToolButton* FDown = nullptr;
 };
