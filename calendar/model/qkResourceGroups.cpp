@@ -8,6 +8,8 @@ bool TqkResourceGroupList::SetActiveIndex(int index) {
   bool canChange = true;
   if (OnBeforeResourceGroupChange) OnBeforeResourceGroupChange(*this, canChange);
   if (!canChange) return false;
+  TqkResourceGroup* entering = index >= 0 ? &ResourceGroups[static_cast<size_t>(index)] : nullptr;
+  if (OnActivateResourceGroup) OnActivateResourceGroup(*this, ActiveGroup(), entering);
   FActiveIndex = index;
   if (OnAfterResourceGroupChange) OnAfterResourceGroupChange(*this);
   return true;

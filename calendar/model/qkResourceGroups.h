@@ -6,7 +6,9 @@
 // the active group:
 //   - to the index already active: nothing happens (no notification);
 //   - OnBeforeResourceGroupChange may refuse: the index stays;
-//   - otherwise ActiveIndex changes and OnAfterResourceGroupChange fires.
+//   - otherwise OnActivateResourceGroup lets the host take back the values
+//     of the leaving group and show the new one, then ActiveIndex changes
+//     and OnAfterResourceGroupChange fires.
 // ActiveGroup is nullptr whenever ActiveIndex is outside the groups (no
 // group chosen yet, or groups removed since).
 #pragma once
@@ -51,6 +53,10 @@ public:
   // Sender, var CanChange (starts true).
   std::function<void(TqkResourceGroupList& sender, bool& canChange)> OnBeforeResourceGroupChange;
   std::function<void(TqkResourceGroupList& sender)> OnAfterResourceGroupChange;
+  // The host's part of an allowed switch, while ActiveIndex still names the
+  // leaving group: `leaving` and `entering` are nullptr for no group.
+  std::function<void(TqkResourceGroupList& sender, TqkResourceGroup* leaving, TqkResourceGroup* entering)>
+      OnActivateResourceGroup;
 
 private:
   int FActiveIndex = -1;

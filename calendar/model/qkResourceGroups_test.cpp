@@ -19,6 +19,13 @@ protected:
       Log << QStringLiteral("before %1").arg(sender.ActiveIndex());
       canChange = Allow;
     };
+    Groups.OnActivateResourceGroup = [this](TqkResourceGroupList& sender, TqkResourceGroup* leaving,
+                                            TqkResourceGroup* entering) {
+      Log << QStringLiteral("activate %1: %2 -> %3")
+                 .arg(sender.ActiveIndex())
+                 .arg(leaving ? leaving->GroupName : QStringLiteral("none"),
+                      entering ? entering->GroupName : QStringLiteral("none"));
+    };
     Groups.OnAfterResourceGroupChange = [this](TqkResourceGroupList& sender) {
       Log << QStringLiteral("after %1").arg(sender.ActiveIndex());
     };
@@ -32,9 +39,14 @@ TEST_F(ResourceGroupsTest, FirstSwitchAsksThenChangesThenNotifies) {
   EXPECT_EQ(Groups.ActiveIndex(), -1);
   EXPECT_EQ(Groups.ActiveGroup(), nullptr);
   EXPECT_TRUE(Groups.SetActiveIndex(1));
-  EXPECT_EQ(Log, (QStringList{QStringLiteral("before -1"), QStringLiteral("after 1")}));
+  EXPECT_EQ(Log, (QStringList{QStringLiteral("before -1"), QStringLiteral("activate -1: none -> People"),
+                               QStringLiteral("after 1")}));
   ASSERT_NE(Groups.ActiveGroup(), nullptr);
   EXPECT_EQ(Groups.ActiveGroup()->GroupName, QStringLiteral("People"));
+  Log.clear();
+  EXPECT_TRUE(Groups.SetActiveIndex(0));
+  EXPECT_EQ(Log, (QStringList{QStringLiteral("before 1"), QStringLiteral("activate 1: People -> Rooms"),
+                               QStringLiteral("after 0")}));
 }
 
 TEST_F(ResourceGroupsTest, SwitchingToTheSameIndexDoesNothing) {
