@@ -55,7 +55,8 @@ public:
   std::function<void(TqkResourceGroupList& sender)> OnAfterResourceGroupChange;
   // The host's part of an allowed switch, while ActiveIndex still names the
   // leaving group: `leaving` and `entering` are nullptr for no group.
-  std::function<void(TqkResourceGroupList& sender, TqkResourceGroup* leaving, TqkResourceGroup* entering)>
+  std::function<void(TqkResourceGroupList& sender, TqkResourceGroup* leaving,
+                     TqkResourceGroup* entering)>
       OnActivateResourceGroup;
 
 private:

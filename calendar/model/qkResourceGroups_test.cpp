@@ -12,8 +12,10 @@ namespace {
 class ResourceGroupsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Groups.AddGroup(QStringLiteral("Rooms")).Resources = {{QStringLiteral("r1"), QStringLiteral("Room 1")}};
-    Groups.AddGroup(QStringLiteral("People")).Resources = {{QStringLiteral("p1"), QStringLiteral("Ann")}};
+    Groups.AddGroup(QStringLiteral("Rooms")).Resources = {
+        {QStringLiteral("r1"), QStringLiteral("Room 1")}};
+    Groups.AddGroup(QStringLiteral("People")).Resources = {
+        {QStringLiteral("p1"), QStringLiteral("Ann")}};
     Groups.OnBeforeResourceGroupChange = [this](TqkResourceGroupList& sender, bool& canChange) {
       EXPECT_EQ(&sender, &Groups);
       Log << QStringLiteral("before %1").arg(sender.ActiveIndex());
@@ -39,14 +41,16 @@ TEST_F(ResourceGroupsTest, FirstSwitchAsksThenChangesThenNotifies) {
   EXPECT_EQ(Groups.ActiveIndex(), -1);
   EXPECT_EQ(Groups.ActiveGroup(), nullptr);
   EXPECT_TRUE(Groups.SetActiveIndex(1));
-  EXPECT_EQ(Log, (QStringList{QStringLiteral("before -1"), QStringLiteral("activate -1: none -> People"),
-                               QStringLiteral("after 1")}));
+  EXPECT_EQ(Log,
+            (QStringList{QStringLiteral("before -1"), QStringLiteral("activate -1: none -> People"),
+                         QStringLiteral("after 1")}));
   ASSERT_NE(Groups.ActiveGroup(), nullptr);
   EXPECT_EQ(Groups.ActiveGroup()->GroupName, QStringLiteral("People"));
   Log.clear();
   EXPECT_TRUE(Groups.SetActiveIndex(0));
-  EXPECT_EQ(Log, (QStringList{QStringLiteral("before 1"), QStringLiteral("activate 1: People -> Rooms"),
-                               QStringLiteral("after 0")}));
+  EXPECT_EQ(Log,
+            (QStringList{QStringLiteral("before 1"), QStringLiteral("activate 1: People -> Rooms"),
+                         QStringLiteral("after 0")}));
 }
 
 TEST_F(ResourceGroupsTest, SwitchingToTheSameIndexDoesNothing) {

@@ -43,7 +43,8 @@ TqkDayViewResource* FindByCaption(const TqkDayViewControl& control, const QStrin
 
 // --- groups ----------------------------------------------------------------------------
 
-std::vector<TqkDayViewResource*> GroupResources(const TqkDayViewControl& control, const TqkResourceGroup& group) {
+std::vector<TqkDayViewResource*> GroupResources(const TqkDayViewControl& control,
+                                                const TqkResourceGroup& group) {
   std::vector<TqkDayViewResource*> found;
   for (const TqkResourceRef& ref : group.Resources) {
     TqkDayViewResource* r = FindByID(&control, ref.ResourceID);
@@ -57,9 +58,34 @@ bool ApplyResourceGroup(TqkDayViewControl& control, const TqkResourceGroup& grou
   const std::vector<TqkDayViewResource*> resources = GroupResources(control, group);
   if (resources.empty()) return false;
   for (TqkDayViewResource* r : resources) r->Visible = true;
-  if (!control.SetResourcesInView(std::vector<IqkResource*>(resources.begin(), resources.end()))) return false;
+  if (!control.SetResourcesInView(std::vector<IqkResource*>(resources.begin(), resources.end())))
+    return false;
   control.SelectResource(control.IndexOfResource(resources.front()));
   return true;
+}
+
+void TakeBackGroupValues(const TqkDayViewControl& control, TqkResourceGroup& group) {
+  for (TqkResourceRef& ref : group.Resources) {
+    const TqkDayViewResource* r = FindByID(&control, ref.ResourceID);
+    if (!r && !ref.Caption.isEmpty()) r = FindByCaption(control, ref.Caption);
+    if (!r) continue;
+    ref.ResourceID = r->ResourceID();
+    ref.Caption = r->Caption();
+  }
+}
+
+void LinkResourceGroups(TqkResourceGroupList& groups, TqkDayViewControl& control) {
+  QPointer<TqkDayViewControl> target(&control);
+  groups.OnActivateResourceGroup = [target](TqkResourceGroupList&, TqkResourceGroup* leaving,
+                                            TqkResourceGroup* entering) {
+    if (!target) return;
+    if (leaving) TakeBackGroupValues(*target, *leaving);
+    if (!entering) return;
+    ApplyResourceGroup(*target, *entering);
+    // Entries named by caption only learn their resource's id now: a rename
+    // while the group is shown must not lose the resource.
+    TakeBackGroupValues(*target, *entering);
+  };
 }
 
 // --- TqkResourceComboBox ---------------------------------------------------------------
@@ -75,9 +101,10 @@ void TqkResourceComboBox::SetControl(TqkDayViewControl* control) {
   disconnect(FSelectionLink);
   FControl = control;
   if (control) {
-    FResourcesLink = connect(control, &TqkDayViewControl::ResourcesChanged, this, &TqkResourceComboBox::Refill);
-    FSelectionLink =
-        connect(control, &TqkDayViewControl::SelectedResourceChanged, this, &TqkResourceComboBox::FollowSelection);
+    FResourcesLink =
+        connect(control, &TqkDayViewControl::ResourcesChanged, this, &TqkResourceComboBox::Refill);
+    FSelectionLink = connect(control, &TqkDayViewControl::SelectedResourceChanged, this,
+                             &TqkResourceComboBox::FollowSelection);
   }
   Refill();
 }
@@ -127,7 +154,8 @@ void TqkResourceListBox::SetControl(TqkDayViewControl* control) {
   disconnect(FResourcesLink);
   FControl = control;
   if (control)
-    FResourcesLink = connect(control, &TqkDayViewControl::ResourcesChanged, this, &TqkResourceListBox::ScheduleRefill);
+    FResourcesLink = connect(control, &TqkDayViewControl::ResourcesChanged, this,
+                             &TqkResourceListBox::ScheduleRefill);
   Refill();
 }
 
@@ -167,10 +195,12 @@ void TqkResourceListBox::Refill() {
   QStringList userChecks;
   if (!FEditingMode) {
     for (int i = 0; i < count(); ++i)
-      if (item(i)->checkState() == Qt::Checked) userChecks << item(i)->data(ResourceIDRole).toString();
+      if (item(i)->checkState() == Qt::Checked)
+        userChecks << item(i)->data(ResourceIDRole).toString();
   }
   FFilling = true;
-  const QString current = currentItem() ? currentItem()->data(ResourceIDRole).toString() : QString();
+  const QString current =
+      currentItem() ? currentItem()->data(ResourceIDRole).toString() : QString();
   clear();
   if (FControl) {
     for (int i = 0; i < FControl->ResourceCount(); ++i) {
@@ -178,7 +208,8 @@ void TqkResourceListBox::Refill() {
       auto* it = new QListWidgetItem(r->Caption(), this);
       it->setData(ResourceIDRole, r->ResourceID());
       it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-      const bool checked = FEditingMode ? r->InView() && r->Visible : userChecks.contains(r->ResourceID());
+      const bool checked =
+          FEditingMode ? r->InView() && r->Visible : userChecks.contains(r->ResourceID());
       it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
       if (r->ResourceID() == current) setCurrentItem(it);
     }
@@ -247,7 +278,8 @@ void TqkResourcePicker::SetControl(TqkDayViewControl* control) {
   if (FControl) disconnect(FControl, nullptr, this, nullptr);
   CloseUp();
   FControl = control;
-  if (control) connect(control, &TqkDayViewControl::ResourcesChanged, this, &TqkResourcePicker::UpdateText);
+  if (control)
+    connect(control, &TqkDayViewControl::ResourcesChanged, this, &TqkResourcePicker::UpdateText);
   UpdateText();
 }
 
@@ -328,7 +360,8 @@ void TqkResourcePicker::Close(TqkDayViewResource* chosen) {
 
 bool TqkResourcePicker::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FList) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       Close(nullptr);
       return true;
     }

@@ -34,16 +34,26 @@ namespace cal {
 class TqkDayViewControl;
 class TqkDayViewResource;
 class TqkResourceGroup;
+class TqkResourceGroupList;
 
 // The control's resources that `group` names (by id, else by caption, case
 // ignored), in the group's order; names the control does not have are
 // skipped.
-std::vector<TqkDayViewResource*> GroupResources(const TqkDayViewControl& control, const TqkResourceGroup& group);
+std::vector<TqkDayViewResource*> GroupResources(const TqkDayViewControl& control,
+                                                const TqkResourceGroup& group);
 // Makes `group` the control's active set: exactly its resources in view, in
 // its order, the first one selected. False (nothing changed) when the
 // control has none of them. Hosts call it from the group list's
 // OnAfterResourceGroupChange.
 bool ApplyResourceGroup(TqkDayViewControl& control, const TqkResourceGroup& group);
+// The group's entries take back the current id and caption of the control's
+// resources they name (a renamed resource stays in its group).
+void TakeBackGroupValues(const TqkDayViewControl& control, TqkResourceGroup& group);
+// Lets `groups` drive `control`: every allowed switch takes back the values
+// of the leaving group and applies the entering one (whose entries then
+// hold the ids of the resources they matched). `control` may be
+// destroyed first; the groups then switch without showing anything.
+void LinkResourceGroups(TqkResourceGroupList& groups, TqkDayViewControl& control);
 
 class TqkResourceComboBox : public QComboBox {
   Q_OBJECT

@@ -57,31 +57,49 @@ TEST_F(ResourceControlsTest, ApplyingAGroupShowsExactlyItsResourcesInItsOrder) {
   TqkResourceGroupList groups;
   // Room 2 by id, Ann by caption (no id), one the control does not have.
   TqkResourceGroup& rooms = groups.AddGroup(QStringLiteral("Mixed"));
-  rooms.Resources = {{ByCaption(QStringLiteral("Room 2"))->ResourceID(), QStringLiteral("old name")},
-                     {QString(), QStringLiteral("ann")},
-                     {QStringLiteral("gone"), QStringLiteral("Nobody")}};
-  groups.AddGroup(QStringLiteral("Nobody")).Resources = {{QStringLiteral("x"), QStringLiteral("Ghost")}};
-  groups.OnAfterResourceGroupChange = [this](TqkResourceGroupList& sender) {
-    ApplyResourceGroup(Control, *sender.ActiveGroup());
-  };
+  rooms.Resources = {
+      {ByCaption(QStringLiteral("Room 2"))->ResourceID(), QStringLiteral("old name")},
+      {QString(), QStringLiteral("ann")},
+      {QStringLiteral("gone"), QStringLiteral("Nobody")}};
+  groups.AddGroup(QStringLiteral("Nobody")).Resources = {
+      {QStringLiteral("x"), QStringLiteral("Ghost")}};
+  LinkResourceGroups(groups, Control);
   Control.SelectResource(1);  // Bob, who leaves the view
 
   ASSERT_TRUE(groups.SetActiveIndex(0));
-  EXPECT_EQ(Captions(Control.ResourcesInView()), (QStringList{QStringLiteral("Room 2"), QStringLiteral("Ann")}));
+  EXPECT_EQ(Captions(Control.ResourcesInView()),
+            (QStringList{QStringLiteral("Room 2"), QStringLiteral("Ann")}));
   ASSERT_NE(Control.SelectedResource(), nullptr);
-  EXPECT_EQ(Control.SelectedResource()->Caption(), QStringLiteral("Room 2")) << "the group's first is selected";
+  EXPECT_EQ(Control.SelectedResource()->Caption(), QStringLiteral("Room 2"))
+      << "the group's first is selected";
   EXPECT_EQ(Control.ResourceCount(), 4) << "the others are kept, out of view";
+
+  // Leaving the group writes the resources' current names back into it, so
+  // a renamed resource is found again when the group returns.
+  ByCaption(QStringLiteral("Ann"))->SetCaption(QStringLiteral("Anna"));
+  TqkResourceGroup& all = groups.AddGroup(QStringLiteral("All"));
+  for (int i = 0; i < Control.ResourceCount(); ++i)
+    all.Resources.push_back({QString(), Control.DayViewResource(i)->Caption()});
+  ASSERT_TRUE(groups.SetActiveIndex(2));
+  EXPECT_EQ(Control.ResourcesInView().size(), 4u);
+  EXPECT_EQ(groups.ResourceGroups[0].Resources[1].Caption, QStringLiteral("Anna"));
+  EXPECT_EQ(groups.ResourceGroups[0].Resources[0].Caption, QStringLiteral("Room 2"))
+      << "found by id";
+  ASSERT_TRUE(groups.SetActiveIndex(0));
+  EXPECT_EQ(Captions(Control.ResourcesInView()),
+            (QStringList{QStringLiteral("Room 2"), QStringLiteral("Anna")}));
 
   // A group naming nothing the control has changes nothing.
   EXPECT_FALSE(ApplyResourceGroup(Control, groups.ResourceGroups[1]));
-  EXPECT_EQ(Captions(Control.ResourcesInView()), (QStringList{QStringLiteral("Room 2"), QStringLiteral("Ann")}));
+  EXPECT_EQ(Captions(Control.ResourcesInView()),
+            (QStringList{QStringLiteral("Room 2"), QStringLiteral("Anna")}));
 }
 
 TEST_F(ResourceControlsTest, ComboFollowsTheSelectionAndChoosingSetsIt) {
   TqkResourceComboBox combo;
   combo.SetControl(&Control);
-  EXPECT_EQ(ComboTexts(combo), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Room 1"),
-                                            QStringLiteral("Room 2")}));
+  EXPECT_EQ(ComboTexts(combo), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"),
+                                            QStringLiteral("Room 1"), QStringLiteral("Room 2")}));
   EXPECT_EQ(combo.currentText(), QStringLiteral("Ann"));
 
   Control.SelectResource(2);
@@ -97,7 +115,8 @@ TEST_F(ResourceControlsTest, ComboFollowsTheSelectionAndChoosingSetsIt) {
   EXPECT_EQ(Control.SelectedResource()->Caption(), QStringLiteral("Bob"));
 
   // Only the resources in view are listed; a rename shows at once.
-  ASSERT_TRUE(Control.SetResourcesInView({ByCaption(QStringLiteral("Room 2")), ByCaption(QStringLiteral("Bob"))}));
+  ASSERT_TRUE(Control.SetResourcesInView(
+      {ByCaption(QStringLiteral("Room 2")), ByCaption(QStringLiteral("Bob"))}));
   ByCaption(QStringLiteral("Room 2"))->SetCaption(QStringLiteral("Hall"));
   EXPECT_EQ(ComboTexts(combo), (QStringList{QStringLiteral("Hall"), QStringLiteral("Bob")}));
   EXPECT_EQ(combo.currentText(), QStringLiteral("Bob")) << "Bob stays selected in the control";
@@ -113,13 +132,15 @@ TEST_F(ResourceControlsTest, ListBoxChecksSetWhichResourcesAreInView) {
   // Unchecking Bob takes him out of view.
   list.item(1)->setCheckState(Qt::Unchecked);
   QApplication::processEvents();
-  EXPECT_EQ(Captions(Control.ResourcesInView()),
-            (QStringList{QStringLiteral("Ann"), QStringLiteral("Room 1"), QStringLiteral("Room 2")}));
+  EXPECT_EQ(
+      Captions(Control.ResourcesInView()),
+      (QStringList{QStringLiteral("Ann"), QStringLiteral("Room 1"), QStringLiteral("Room 2")}));
   EXPECT_TRUE(Prompt.Texts().isEmpty());
 
   // Down to one resource in view; unchecking that one is refused.
   for (const char* caption : {"Room 1", "Room 2"}) {
-    const int row = list.row(list.findItems(QString::fromLatin1(caption), Qt::MatchExactly).front());
+    const int row =
+        list.row(list.findItems(QString::fromLatin1(caption), Qt::MatchExactly).front());
     list.item(row)->setCheckState(Qt::Unchecked);
     QApplication::processEvents();
   }
@@ -136,7 +157,8 @@ TEST_F(ResourceControlsTest, ListBoxChecksSetWhichResourcesAreInView) {
   // Checking brings one back into view.
   list.findItems(QStringLiteral("Bob"), Qt::MatchExactly).front()->setCheckState(Qt::Checked);
   QApplication::processEvents();
-  EXPECT_EQ(Captions(Control.ResourcesInView()), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+  EXPECT_EQ(Captions(Control.ResourcesInView()),
+            (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
 }
 
 TEST_F(ResourceControlsTest, ListBoxOutsideEditingModeLeavesTheViewAloneAndDoubleClickEdits) {
@@ -149,7 +171,8 @@ TEST_F(ResourceControlsTest, ListBoxOutsideEditingModeLeavesTheViewAloneAndDoubl
   list.item(2)->setCheckState(Qt::Checked);
   QApplication::processEvents();
   EXPECT_EQ(Control.ResourcesInView().size(), 4u);
-  EXPECT_EQ(Captions(list.Checked()), (QStringList{QStringLiteral("Ann"), QStringLiteral("Room 1")}));
+  EXPECT_EQ(Captions(list.Checked()),
+            (QStringList{QStringLiteral("Ann"), QStringLiteral("Room 1")}));
 
   list.resize(200, 200);
   list.show();
@@ -182,13 +205,15 @@ TEST_F(ResourceControlsTest, PickerFiresOnClosePickerWithTheChosenResource) {
   QListWidget* list = picker.DropDownList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 4);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(2)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->item(2)).center());
   EXPECT_FALSE(picker.DroppedDown());
   ASSERT_EQ(closings, 1);
   ASSERT_NE(closed.back(), nullptr);
   EXPECT_EQ(closed.back()->Caption(), QStringLiteral("Room 1"));
   EXPECT_EQ(picker.Resource(), closed.back());
-  EXPECT_EQ(Control.SelectedResourceIndex(), 0) << "picking does not change the control's selection";
+  EXPECT_EQ(Control.SelectedResourceIndex(), 0)
+      << "picking does not change the control's selection";
 
   // Escape dismisses: no resource, the shown one kept.
   picker.DropDown();
