@@ -47,9 +47,8 @@ bool IsSingleDay(base::TDateTime start, base::TDateTime end) {
 
 TqkDayViewResource::TqkDayViewResource(TqkDayViewControl* control, const QString& id,
                                        const QString& caption)
-    : TqkCustomResource(id, caption) {
+    : TqkCustomResource(id, caption), FControl(control) {
   FAppointments.SetResource(this);
-  (void)control;
 }
 
 TqkDayViewResource::~TqkDayViewResource() {
@@ -60,6 +59,13 @@ TqkDayViewResource::~TqkDayViewResource() {
 
 void TqkDayViewResource::CaptionChanged() {
   if (FGrid) FGrid->update();
+  if (FControl) emit FControl->ResourcesChanged();
+}
+
+void TqkDayViewControl::SetSelectedIndex(int index) {
+  if (index == FSelectedResource) return;
+  FSelectedResource = index;
+  emit SelectedResourceChanged();
 }
 
 // --- construction ----------------------------------------------------------------------
@@ -179,6 +185,7 @@ TqkDayViewResource* TqkDayViewControl::AddResource(const QString& caption, const
   if (ResourceCount() == 1) FSelectedResource = 0;
   LayoutGrids();
   RelayoutAll();
+  emit ResourcesChanged();
   return r;
 }
 
@@ -194,6 +201,8 @@ bool TqkDayViewControl::DeleteResource(int index) {
   SetResourceOffset(FResourceOffset);
   LayoutGrids();
   RelayoutAll();
+  emit ResourcesChanged();
+  emit SelectedResourceChanged();
   return true;
 }
 
@@ -202,6 +211,7 @@ TqkDayViewResource* TqkDayViewControl::SelectedResource() const { return DayView
 void TqkDayViewControl::SelectResource(int index) {
   if (index < 0 || index >= ResourceCount() || index == FSelectedResource) return;
   FSelectedResource = index;
+  emit SelectedResourceChanged();
   // Make it visible: into view when it was not, then the columns over it.
   TqkDayViewResource* selected = DayViewResource(index);
   if (!selected->FInView) {
@@ -274,6 +284,8 @@ bool TqkDayViewControl::SetResourcesInView(const std::vector<IqkResource*>& reso
   const int index = IndexOfResource(selected);
   FSelectedResource = index >= 0 && FResources[static_cast<size_t>(index)]->FInView ? index : 0;
   SetResourceOffset(0);
+  emit ResourcesChanged();
+  emit SelectedResourceChanged();
   return true;
 }
 
@@ -708,7 +720,7 @@ void TqkDayViewControl::SelectAppointment(TqkAppointment* appointment) {
   if (appointment) {
     if (TqkDayViewResource* r = ResourceOfEvent(appointment)) {
       const int index = IndexOfResource(r);
-      if (index != FSelectedResource) FSelectedResource = index;
+      SetSelectedIndex(index);
       if (r->Grid()) r->Grid()->ClearSelection();
     }
   }
@@ -895,7 +907,7 @@ bool TqkDayViewControl::GridMouseDown(TqkDayViewGrid* grid, QMouseEvent* event) 
   QToolTip::hideText();
   if (!grid->hasFocus()) grid->setFocus(Qt::MouseFocusReason);
   const QPoint p = event->position().toPoint();
-  if (TqkDayViewResource* r = ResourceOfGrid(grid)) FSelectedResource = IndexOfResource(r);
+  if (TqkDayViewResource* r = ResourceOfGrid(grid)) SetSelectedIndex(IndexOfResource(r));
   FPressGrid = grid;
   FPressPos = p;
 
@@ -1427,7 +1439,7 @@ void TqkDayViewControl::EnsureRowVisible(TqkDayViewGrid* grid, int row) {
 void TqkDayViewControl::GridKeyDown(TqkCustomGrid* base, QKeyEvent* event, bool& handled) {
   auto* grid = qobject_cast<TqkDayViewGrid*>(base);
   if (!grid) return;
-  if (TqkDayViewResource* r = ResourceOfGrid(grid)) FSelectedResource = IndexOfResource(r);
+  if (TqkDayViewResource* r = ResourceOfGrid(grid)) SetSelectedIndex(IndexOfResource(r));
   const int key = event->key();
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   handled = true;

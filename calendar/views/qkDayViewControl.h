@@ -88,6 +88,7 @@ protected:
 private:
   friend class TqkDayViewControl;
   mutable TqkAppointments FAppointments;
+  TqkDayViewControl* FControl = nullptr;
   QPointer<TqkDayViewGrid> FGrid;
   bool FInView = true;
 };
@@ -149,6 +150,10 @@ public:
   void SetTimeBlockList(TqkTimeBlockList* list);
 
   // --- resources ---
+  // Where the control's messages and beeps go (its services, else real
+  // message boxes and the system beep).
+  TqkPrompt& Prompt() const;
+  TqkSoundSink& Sound() const;
   int ResourceCount() const override { return static_cast<int>(FResources.size()); }
   IqkResource* Resource(int index) const override;
   TqkDayViewResource* DayViewResource(int index) const;
@@ -346,6 +351,10 @@ signals:
   void DateRangeChanged(const QString& text, double first, double last);
   void ViewKindChanged(int kind);
   void SelectedAppointmentChanged();
+  // Resources added, removed, renamed, or brought into or out of view.
+  void ResourcesChanged();
+  // SelectedResourceIndex changed (or the resource at it did).
+  void SelectedResourceChanged();
 
 protected:
   void LayoutGrids() override;
@@ -371,8 +380,7 @@ private:
   void UpdateAllDayPanelHeight();
   bool Store(TqkCustomEvent* event, TqkDataActionVerb verb);
   void ReportError(const QString& text);
-  TqkPrompt& Prompt() const;
-  TqkSoundSink& Sound() const;
+  void SetSelectedIndex(int index);
 
   // Input.
   void BeginDrag();
