@@ -58,19 +58,25 @@ void BuildOldRecurDefs(udb::TTableDef& def) {
   }
 }
 
-// A journal file as the earlier template made it: the ten tables, with the
-// old recur_defs.
-void CreateOldJournal(const std::string& path) {
+// A new, empty journal database at `path` under the journal key, opened
+// exclusively in `storage` for its tables to be added the old way.
+void CreateEmptyJournalDatabase(const std::string& path, udb::TUdbStorage& storage) {
   udb::TCreateDatabaseOptions options;
   options.DatabaseName = "Quillory Journal";
   options.SecurityLevel = 1;
   options.MasterKey = kKey;
   udb::UdbCreateDatabase(path, options);
-  udb::TUdbStorage storage;
   udb::TUdbStorage::TOpenOptions open;
   open.Exclusive = true;
   open.MasterKey = kKey;
   storage.Open(path, open);
+}
+
+// A journal file as the earlier template made it: the ten tables, with the
+// old recur_defs.
+void CreateOldJournal(const std::string& path) {
+  udb::TUdbStorage storage;
+  CreateEmptyJournalDatabase(path, storage);
   for (const std::string& name : schema::JournalTableNames()) {
     if (name == "resources") continue;
     udb::TTableDef def;
@@ -282,16 +288,8 @@ namespace {
 // A journal of the build before time blocks: "resources" with only its id,
 // stamps and Name, and no "timeblocks".
 void CreateJournalWithoutTimeBlocks(const std::string& path) {
-  udb::TCreateDatabaseOptions options;
-  options.DatabaseName = "Quillory Journal";
-  options.SecurityLevel = 1;
-  options.MasterKey = kKey;
-  udb::UdbCreateDatabase(path, options);
   udb::TUdbStorage storage;
-  udb::TUdbStorage::TOpenOptions open;
-  open.Exclusive = true;
-  open.MasterKey = kKey;
-  storage.Open(path, open);
+  CreateEmptyJournalDatabase(path, storage);
   for (const std::string& name : schema::JournalTableNames()) {
     if (name == "timeblocks") continue;
     udb::TTableDef def;
