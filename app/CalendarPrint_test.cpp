@@ -36,12 +36,6 @@
 
 namespace {
 
-class QuietHost : public IWorkspaceHost {
-public:
-  void ShowEditingToolbars(bool) override {}
-  void SetTrayMode(bool) override {}
-};
-
 class CalendarPrintTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -111,7 +105,7 @@ protected:
 
   testsupport::TJournalFixture Journal;
   std::unique_ptr<TdmWPActions> Actions;
-  QuietHost Host;
+  testsupport::TQuietHost Host;
   std::unique_ptr<TfrmProject> Form;
 };
 

@@ -12,9 +12,18 @@
 
 #include "app/dMain.h"
 #include "app/dOptions.h"
+#include "app/WorkspaceHost.h"
 #include "app/dUser.h"
 
 namespace testsupport {
+
+// A workspace host that ignores the toolbar and tray requests (a workspace
+// form in a test has no main window around it).
+class TQuietHost : public IWorkspaceHost {
+public:
+  void ShowEditingToolbars(bool) override {}
+  void SetTrayMode(bool) override {}
+};
 
 inline QString TemplateJournalPath() {
   return QCoreApplication::applicationDirPath() + QStringLiteral("/database/master.qyd");

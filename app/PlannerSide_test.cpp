@@ -98,18 +98,12 @@ TEST(QtSoundSink, AMissingFileFallsBackToTheBeep) {
   EXPECT_EQ(sink.LastPlayed, QStringLiteral("beep"));
 }
 
-class QuietHost : public IWorkspaceHost {
-public:
-  void ShowEditingToolbars(bool) override {}
-  void SetTrayMode(bool) override {}
-};
-
 TEST(PlannerSide, TheWorkspaceWatchesTheDayViewAndTheGoalsWithSharedClaims) {
   testsupport::TJournalFixture journal;
   const QString path = journal.OpenNewJournal();
   ASSERT_FALSE(path.isEmpty());
   TdmWPActions actions(journal.User.get(), journal.Options.get());
-  QuietHost host;
+  testsupport::TQuietHost host;
   auto form = std::make_unique<TfrmProject>(&host, nullptr);
   TPlannerSide* side = form->PlannerSide();
   ASSERT_NE(side, nullptr);

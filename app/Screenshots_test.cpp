@@ -31,12 +31,6 @@
 
 namespace {
 
-class QuietHost : public IWorkspaceHost {
-public:
-  void ShowEditingToolbars(bool) override {}
-  void SetTrayMode(bool) override {}
-};
-
 class Screenshots : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -79,7 +73,7 @@ protected:
   QString Folder;
   testsupport::TJournalFixture Journal;
   std::unique_ptr<TdmWPActions> Actions;
-  QuietHost Host;
+  testsupport::TQuietHost Host;
   std::unique_ptr<TfrmProject> Form;
 };
 

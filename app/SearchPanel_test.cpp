@@ -29,12 +29,6 @@
 
 namespace {
 
-class TQuietHost : public IWorkspaceHost {
-public:
-  void ShowEditingToolbars(bool) override {}
-  void SetTrayMode(bool) override {}
-};
-
 class SearchPanelTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -87,7 +81,7 @@ protected:
 
   testsupport::TJournalFixture Journal;
   std::unique_ptr<TdmWPActions> Actions;
-  TQuietHost Host;
+  testsupport::TQuietHost Host;
   std::unique_ptr<TfrmProject> Form;
   const QDate D1{2025, 4, 3}, D2{2025, 4, 9}, D3{2025, 5, 20};
 };

@@ -33,12 +33,6 @@
 
 namespace {
 
-class TQuietHost : public IWorkspaceHost {
-public:
-  void ShowEditingToolbars(bool) override {}
-  void SetTrayMode(bool) override {}
-};
-
 class GoalsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -90,7 +84,7 @@ protected:
   testsupport::TJournalFixture Journal;
   QString FilePath;
   std::unique_ptr<TdmWPActions> Actions;
-  TQuietHost Host;
+  testsupport::TQuietHost Host;
   std::unique_ptr<TfrmProject> Form;
   QStringList Messages;
 };
