@@ -31,15 +31,21 @@ bool OfdSetLock(int fd, short type, std::int64_t offset, std::int64_t count) {
   return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool DescriptorWritable(int fd) {
+}  // namespace
+
+bool UdbDescriptorWritable(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
 }
-}  // namespace
 
 bool UdbLockFileBytes(int fd, std::int64_t offset, std::int64_t count) {
   if (fd < 0 || count <= 0 || offset < 0) return false;
-  return OfdSetLock(fd, DescriptorWritable(fd) ? F_WRLCK : F_RDLCK, offset, count);
+  return UdbLockFileBytes(fd, offset, count, UdbDescriptorWritable(fd));
+}
+
+bool UdbLockFileBytes(int fd, std::int64_t offset, std::int64_t count, bool writable) {
+  if (fd < 0 || count <= 0 || offset < 0) return false;
+  return OfdSetLock(fd, writable ? F_WRLCK : F_RDLCK, offset, count);
 }
 
 bool UdbUnlockFileBytes(int fd, std::int64_t offset, std::int64_t count) {
@@ -229,7 +235,13 @@ void TWinLockMgr::UnlockBytes(std::int64_t offset, std::int64_t count) {
 bool TWinLockMgr::LockBytes(std::int64_t offset, std::int64_t count) {
   UDB_ASSERT(count > 0, "Lock Request size is out of range");
   UDB_ASSERT(offset >= 0, "Lock Request address is out of range");
-  return UdbLockFileBytes(Handle(), offset, count);
+  // The descriptor's access mode is fixed for its life: asked once per
+  // handle rather than before every lock.
+  if (FModeHandle != Handle()) {
+    FWritable = UdbDescriptorWritable(Handle());
+    FModeHandle = Handle();
+  }
+  return UdbLockFileBytes(Handle(), offset, count, FWritable);
 }
 
 bool TWinLockMgr::Upgrade(std::int64_t object) {

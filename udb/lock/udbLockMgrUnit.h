@@ -76,6 +76,12 @@ private:
 // of other descriptions (which is all a descriptor that never writes needs).
 // REQUIRES count > 0 (0 would mean "to infinity" to the operating system).
 bool UdbLockFileBytes(int fd, std::int64_t offset, std::int64_t count);
+// The same with the lock's kind given: exclusive for a descriptor that may
+// write (UdbDescriptorWritable), shared otherwise. Callers that lock often on
+// one descriptor ask once instead of once per lock.
+bool UdbLockFileBytes(int fd, std::int64_t offset, std::int64_t count, bool writable);
+// Whether `fd` was opened for writing (what UdbLockFileBytes asks).
+bool UdbDescriptorWritable(int fd);
 // Releases the bytes (ranges not held are ignored). Returns false only when
 // the operating system refuses (bad descriptor).
 bool UdbUnlockFileBytes(int fd, std::int64_t offset, std::int64_t count);
@@ -194,6 +200,11 @@ protected:
   // Locks the bytes before the held read byte, then the bytes after it, each
   // with the retry loop; when the second part fails the first is released.
   bool Upgrade(std::int64_t object) override;
+
+private:
+  // The handle whose access mode FWritable holds (-1: not asked yet).
+  int FModeHandle = -1;
+  bool FWritable = false;
 };
 
 constexpr std::int64_t UdbTableLockBase = 0x800000;

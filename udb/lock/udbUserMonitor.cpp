@@ -131,10 +131,10 @@ std::string TDBUserMonitor::IdentityText(const std::string& computerName,
   return CommaTextItem(computerName) + "," + CommaTextItem(userName);
 }
 
-bool TDBUserMonitor::LockWithRetries(int fd, std::int64_t offset) {
+bool TDBUserMonitor::LockWithRetries(int fd, std::int64_t offset, bool writable) {
   if (fd < 0) return false;
   for (int attempt = 0; attempt <= LockFileRetries; ++attempt) {
-    if (UdbLockFileBytes(fd, offset, 1)) return true;
+    if (UdbLockFileBytes(fd, offset, 1, writable)) return true;
     if (attempt < LockFileRetries) {
       if (FSleeper)
         FSleeper(LockFileRetryInterval);
@@ -145,8 +145,13 @@ bool TDBUserMonitor::LockWithRetries(int fd, std::int64_t offset) {
   return false;
 }
 
+bool TDBUserMonitor::LockDatabaseWithRetries(std::int64_t offset) {
+  if (FDatabaseWritable < 0) FDatabaseWritable = UdbDescriptorWritable(FDatabaseHandle) ? 1 : 0;
+  return LockWithRetries(FDatabaseHandle, offset, FDatabaseWritable == 1);
+}
+
 void TDBUserMonitor::TakeParentLock() {
-  if (!LockWithRetries(FDatabaseHandle, ParentLockOffset))
+  if (!LockDatabaseWithRetries(ParentLockOffset))
     UdbRaise(UdbErr::LockTimeout, "TDBUserMonitor.InternalSetParentLock", kLockFileMessage);
 }
 
@@ -190,7 +195,7 @@ int TDBUserMonitor::OpenLockFileLocked() {
       ::close(fd);
       UdbRaise(UdbErr::TooManyClients, "TDBUserMonitor.Open", "The lock file has grown too large");
     }
-    if (!LockWithRetries(fd, 0)) {
+    if (!LockWithRetries(fd, 0, true)) {
       ::close(fd);
       UdbRaise(UdbErr::LockTimeout, "TDBUserMonitor.InternalSetLock", kLockFileMessage);
     }
@@ -252,7 +257,7 @@ void TDBUserMonitor::ClaimSlot() {
   }
   // Other processes of the same identity may hold the first bytes.
   for (std::int64_t b = 0; b < SlotSize; ++b) {
-    if (UdbLockFileBytes(FLockHandle, SlotLockStart(slot) + b, 1)) {
+    if (UdbLockFileBytes(FLockHandle, SlotLockStart(slot) + b, 1, true)) {
       FSlotOffset = slot;
       FSlotByte = SlotLockStart(slot) + b;
       return;
@@ -286,7 +291,7 @@ void TDBUserMonitor::Close() {
   if (FSlotByte >= 0) UdbUnlockFileBytes(fd, FSlotByte, 1);
   FSlotOffset = FSlotByte = -1;
 
-  if (!LockWithRetries(fd, 0)) {
+  if (!LockWithRetries(fd, 0, true)) {
     ::close(fd);  // another sign-out will tidy the slots
     return;
   }
@@ -294,7 +299,7 @@ void TDBUserMonitor::Close() {
   const std::int64_t size = static_cast<std::int64_t>(content.size());
   const std::string emptySlot(SlotSize, '\0');
   auto clearIfUnused = [&](std::int64_t o) {
-    if (!UdbLockFileBytes(fd, SlotLockStart(o), SlotSize)) return false;
+    if (!UdbLockFileBytes(fd, SlotLockStart(o), SlotSize, true)) return false;
     if (!SlotText(content, o).empty()) WriteFully(fd, o, emptySlot.data(), emptySlot.size());
     UdbUnlockFileBytes(fd, SlotLockStart(o), SlotSize);
     return true;
@@ -302,20 +307,23 @@ void TDBUserMonitor::Close() {
 
   // This identity's slot, unless another process of the same identity uses it.
   std::string identity = FIdentity.substr(0, SlotSize - 1);
+  std::int64_t ownCleared = -1;
   for (std::int64_t o = SlotSize; o < size; o += SlotSize) {
     if (EqualsIgnoringCase(SlotText(content, o), identity)) {
-      clearIfUnused(o);
+      if (clearIfUnused(o)) ownCleared = o;
       break;
     }
   }
   // Count the users; slots of processes gone without signing out are cleared.
+  // The slot just cleared is known to be unused (locking and clearing it a
+  // second time would only repeat the same calls).
   int users = 0;
   for (std::int64_t o = SlotSize; o < size; o += SlotSize)
-    if (!clearIfUnused(o)) ++users;
+    if (o != ownCleared && !clearIfUnused(o)) ++users;
 
   bool parentLocked = false;
   if (users == 0) {
-    parentLocked = LockWithRetries(FDatabaseHandle, ParentLockOffset);
+    parentLocked = LockDatabaseWithRetries(ParentLockOffset);
     // Deleted while the header lock is still held: a process that opened the
     // file meanwhile sees it unlinked once it gets the header lock.
     if (parentLocked) ::unlink(FLockFileName.c_str());

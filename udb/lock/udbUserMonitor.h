@@ -94,7 +94,9 @@ public:
   static std::string IdentityText(const std::string& computerName, const std::string& userName);
 
 private:
-  bool LockWithRetries(int fd, std::int64_t offset);
+  // One byte at `offset`, one attempt and up to LockFileRetries more.
+  bool LockWithRetries(int fd, std::int64_t offset, bool writable);
+  bool LockDatabaseWithRetries(std::int64_t offset);
   void TakeParentLock();
   void CreateLockFileIfMissing();
   int OpenLockFileLocked();
@@ -104,6 +106,8 @@ private:
 
   std::string FDatabaseFileName;
   int FDatabaseHandle;
+  // Whether FDatabaseHandle may write, asked at its first lock (-1: not yet).
+  int FDatabaseWritable = -1;
   std::string FLockFileName;
   int FLockHandle = -1;
   std::string FIdentity;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 #include "base/StringUtils.h"
@@ -190,22 +191,39 @@ void WriteSecurityHeader(TUdbFile& file, const TSecurityHeader& header) {
 }
 
 std::string CreatorOSText() {
-  struct utsname u {};
-  if (uname(&u) != 0) return "unknown";
-  int major = 0, minor = 0, build = 0;
-  if (std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build) < 1) return "unknown";
-  // Prefix, " platform.major.minor.build ", a blank, then the system name
-  // (where another platform puts its service-pack text).
-  std::string text = UdbFormat("XX:  %d.%d.%d.%d  %s", 0, major, minor, build, u.sysname);
-  if (text.size() > static_cast<std::size_t>(kNameMaxChars)) text.resize(kNameMaxChars);
+  // The running system does not change under a process: asked once (every
+  // database component fills a fresh header with it).
+  static const std::string text = []() -> std::string {
+    struct utsname u {};
+    if (uname(&u) != 0) return "unknown";
+    int major = 0, minor = 0, build = 0;
+    if (std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build) < 1) return "unknown";
+    // Prefix, " platform.major.minor.build ", a blank, then the system name
+    // (where another platform puts its service-pack text).
+    std::string text = UdbFormat("XX:  %d.%d.%d.%d  %s", 0, major, minor, build, u.sysname);
+    if (text.size() > static_cast<std::size_t>(kNameMaxChars)) text.resize(kNameMaxChars);
+    return text;
+  }();
   return text;
 }
 
 std::string CreatorUserName() {
   if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') return user;
-  if (struct passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr)
-    return pw->pw_name;
-  return "";
+  // The account database (NSS, /etc/passwd and beyond) is read once per
+  // process and user id, not for every header a database component resets.
+  static std::mutex guard;
+  static bool known = false;
+  static uid_t knownUid = 0;
+  static std::string knownName;
+  const uid_t uid = geteuid();
+  std::lock_guard<std::mutex> lock(guard);
+  if (!known || knownUid != uid) {
+    struct passwd* pw = getpwuid(uid);
+    knownName = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "";
+    knownUid = uid;
+    known = true;
+  }
+  return knownName;
 }
 
 bool LooksLikeDatabaseFile(const std::string& path) {

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "base/StringUtils.h"
@@ -850,9 +852,93 @@ void ValidateStoredTableDef(TTableDefProperties& def, std::string_view catalogue
   ValidateBlobStore(def);
 }
 
-void ReadStoredTableDef(std::string_view text, TTableDefProperties& def, std::string_view catalogueName) {
-  TableDefFromText(text, def);
-  ValidateStoredTableDef(def, catalogueName);
+namespace {
+
+// Definitions read from catalogue texts, kept for the process: every
+// connection reads a table's catalogue record under its access bracket when
+// it opens the table, but reading and checking the same text again gives the
+// same definition (the result depends on nothing but the text and the name it
+// is checked against). The whole text is the key, so a definition changed by
+// any connection or process is a different text and read afresh, and equal
+// texts give equal definitions whichever file they come from.
+class TStoredDefCache {
+public:
+  bool Find(std::size_t hash, std::string_view name, std::string_view text, TTableDefProperties& def) {
+    std::lock_guard<std::mutex> lock(FGuard);
+    for (TEntry& e : FEntries) {
+      if (e.Hash != hash || e.Name != name || e.Text != text) continue;
+      e.LastUse = ++FClock;
+      def = e.Def;
+      ++FHits;
+      return true;
+    }
+    return false;
+  }
+
+  void Store(std::size_t hash, std::string_view name, std::string_view text, const TTableDefProperties& def) {
+    if (text.size() > MaxTextBytes) return;
+    std::lock_guard<std::mutex> lock(FGuard);
+    for (const TEntry& e : FEntries)
+      if (e.Hash == hash && e.Name == name && e.Text == text) return;
+    if (FEntries.size() >= MaxEntries) {
+      auto oldest = FEntries.begin();
+      for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
+        if (it->LastUse < oldest->LastUse) oldest = it;
+      FEntries.erase(oldest);
+    }
+    FEntries.push_back(TEntry{hash, std::string(name), std::string(text), def, ++FClock});
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(FGuard);
+    FEntries.clear();
+    FHits = 0;
+  }
+
+  std::size_t Hits() {
+    std::lock_guard<std::mutex> lock(FGuard);
+    return FHits;
+  }
+
+  // A process opens a handful of tables (a journal has about a dozen with
+  // its system tables); definitions are a few kilobytes of text.
+  static constexpr std::size_t MaxEntries = 64;
+  static constexpr std::size_t MaxTextBytes = 256 * 1024;
+
+private:
+  struct TEntry {
+    std::size_t Hash;
+    std::string Name;
+    std::string Text;
+    TTableDefProperties Def;
+    std::uint64_t LastUse;
+  };
+  std::mutex FGuard;
+  std::vector<TEntry> FEntries;
+  std::uint64_t FClock = 0;
+  std::size_t FHits = 0;
+};
+
+TStoredDefCache& StoredDefCache() {
+  static TStoredDefCache cache;
+  return cache;
 }
+
+}  // namespace
+
+void ReadStoredTableDef(std::string_view text, TTableDefProperties& def, std::string_view catalogueName) {
+  TStoredDefCache& cache = StoredDefCache();
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  if (cache.Find(hash, catalogueName, text, def)) return;
+  TTableDefProperties read;
+  TableDefFromText(text, read);
+  ValidateStoredTableDef(read, catalogueName);
+  cache.Store(hash, catalogueName, text, read);
+  def = std::move(read);
+}
+
+void UdbClearStoredTableDefCache() { StoredDefCache().Clear(); }
+
+std::size_t UdbStoredTableDefCacheHits() { return StoredDefCache().Hits(); }
 
 }  // namespace udb

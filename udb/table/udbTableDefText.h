@@ -69,7 +69,15 @@ void TableDefFromText(std::string_view text, TTableDefProperties& def);
 void ValidateStoredTableDef(TTableDefProperties& def, std::string_view catalogueName = {});
 
 // TableDefFromText followed by ValidateStoredTableDef: how every reader of a
-// catalogue record gets its definition.
+// catalogue record gets its definition. A text read and checked before (by any
+// connection of the process, against the same name) is not read again: the
+// definition it gave is copied from a small per-process cache keyed by the
+// whole text. Texts that fail are never kept.
 void ReadStoredTableDef(std::string_view text, TTableDefProperties& def, std::string_view catalogueName = {});
+
+// For tests: forgets every kept definition (and the hit count), and how many
+// reads the kept definitions have answered since.
+void UdbClearStoredTableDefCache();
+std::size_t UdbStoredTableDefCacheHits();
 
 }  // namespace udb
