@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string.h>  // explicit_bzero
 
 #include "udb/common/udbBlowfishTables.h"
@@ -102,8 +104,44 @@ void TBlowfish::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   right = l;
 }
 
+namespace {
+// The one key whose schedule may be kept for the process (see
+// UdbSetPublicBlowfishKey), and that schedule once computed.
+struct TPublicSchedule {
+  std::mutex Guard;
+  std::string Key;
+  std::unique_ptr<TBlowfish> Schedule;
+};
+TPublicSchedule& PublicSchedule() {
+  static TPublicSchedule known;
+  return known;
+}
+}  // namespace
+
+void UdbSetPublicBlowfishKey(std::string_view key) {
+  TPublicSchedule& known = PublicSchedule();
+  std::lock_guard<std::mutex> lock(known.Guard);
+  if (known.Key == key) return;
+  known.Key.assign(key);
+  known.Schedule.reset();
+}
+
 bool TBlowfish::SetKey(const void* key, std::size_t length) {
   if (key == nullptr || length == 0 || length > BlowfishMaxKeyBytes) return false;
+  TPublicSchedule& known = PublicSchedule();
+  std::lock_guard<std::mutex> lock(known.Guard);
+  const bool isPublic = !known.Key.empty() && known.Key.size() == length &&
+                        std::memcmp(known.Key.data(), key, length) == 0;
+  if (isPublic && known.Schedule) {
+    *this = *known.Schedule;
+    return true;
+  }
+  if (!ComputeSchedule(key, length)) return false;
+  if (isPublic) known.Schedule = std::make_unique<TBlowfish>(*this);
+  return true;
+}
+
+bool TBlowfish::ComputeSchedule(const void* key, std::size_t length) {
   const auto* k = static_cast<const std::uint8_t*>(key);
 
   // Build the schedule in a scratch copy so that a rejected key changes nothing.

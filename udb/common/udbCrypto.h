@@ -49,11 +49,19 @@ public:
   void DecryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const;
 
 private:
+  // The key schedule of `key` (SetKey's checks done).
+  bool ComputeSchedule(const void* key, std::size_t length);
   std::uint32_t F(std::uint32_t x) const;
   std::array<std::uint32_t, 18> FP{};
   std::array<std::array<std::uint32_t, 256>, 4> FS{};
   bool FHasKey = false;
 };
+
+// Names the one key that protects nothing secret: the built-in default key of
+// files opened without a master key, which every such connection sets. Its
+// schedule is then computed once per process and copied by SetKey (521 block
+// encryptions saved per connection). Keys given by users are never kept.
+void UdbSetPublicBlowfishKey(std::string_view key);
 
 // Page transform in 8-bit cipher-feedback mode. The initial vector is the
 // encryption of eight 0xFF bytes; before each page the feedback register is

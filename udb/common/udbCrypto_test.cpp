@@ -103,6 +103,32 @@ TEST(BlowfishTest, RejectsEmptyAndOverlongKeysKeepingTheSchedule) {
   EXPECT_EQ(ToHex(out, 8), "4EF997456198DD78");  // still the 8-zero-byte key
 }
 
+TEST(BlowfishTest, TheKeptScheduleOfThePublicKeyEncryptsAsAComputedOne) {
+  // Each published vector's key made the public one in turn, set twice (the
+  // second time from the kept schedule), and a key of the same length that is
+  // not the public one set in between: every cipher text stays the published.
+  for (const auto& v : kBlowfishVectors) {
+    SCOPED_TRACE(testing::Message() << "key " << v.Key);
+    auto key = Hex(v.Key);
+    auto plain = Hex(v.Plain);
+    UdbSetPublicBlowfishKey(std::string(key.begin(), key.end()));
+    for (int round = 0; round < 2; ++round) {
+      TBlowfish bf;
+      ASSERT_TRUE(bf.SetKey(key.data(), key.size()));
+      std::uint8_t out[8];
+      bf.EncryptBytes(plain.data(), out);
+      EXPECT_EQ(ToHex(out, 8), v.Cipher) << "round " << round;
+      auto other = key;
+      other.back() ^= 0x5A;
+      TBlowfish bf2;
+      ASSERT_TRUE(bf2.SetKey(other.data(), other.size()));
+      bf2.EncryptBytes(plain.data(), out);
+      EXPECT_NE(ToHex(out, 8), v.Cipher) << "another key took the kept schedule";
+    }
+  }
+  UdbSetPublicBlowfishKey({});
+}
+
 // ---------------------------------------------------------------------------
 // Blowfish page cipher (CFB-8)
 

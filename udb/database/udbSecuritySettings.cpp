@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "udb/common/udbCommon.h"
+#include "udb/common/udbCrypto.h"
 
 namespace udb {
 
@@ -27,6 +28,7 @@ std::string Setting(const char* variable, const char* builtIn) {
 std::string UdbDefaultBlowfishKey() {
   std::string key = Setting("QUILLORY_UDB_DEFAULT_KEY", kBuiltInBlowfishKey);
   UdbCheckMasterKeyLength(key, "TUdbDataBase.DefaultMasterKey");
+  UdbSetPublicBlowfishKey(key);
   return key;
 }
 

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "udb/common/udbCommon.h"
 
@@ -200,25 +202,34 @@ int TDBUserMonitor::OpenLockFileLocked() {
       UdbRaise(UdbErr::LockTimeout, "TDBUserMonitor.InternalSetLock", kLockFileMessage);
     }
     struct stat now {};
-    if (::fstat(fd, &now) == 0 && now.st_nlink > 0) return fd;
+    if (::fstat(fd, &now) == 0 && now.st_nlink > 0) {
+      FOpenedSize = static_cast<std::int64_t>(now.st_size);
+      return fd;
+    }
     ::close(fd);  // releases the header lock of the deleted file
   }
   UDB_ASSERT(false, "The lock file could not be opened");
   return -1;
 }
 
-std::string TDBUserMonitor::ReadAll(int fd) const {
-  std::string content;
-  char buffer[SlotSize];
+std::string TDBUserMonitor::ReadAll(int fd, std::int64_t size) const {
+  // Called under the header lock, so the size cannot change meanwhile: the
+  // whole file in one read (rather than slot by slot up to an empty read).
+  if (size < 0) {
+    struct stat st {};
+    size = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  }
+  size = std::min<std::int64_t>(size, MaxLockFileSize + 1);
+  std::string content(static_cast<std::size_t>(size), '\0');
   std::int64_t offset = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset));
+  while (offset < size) {
+    ssize_t n = ::pread(fd, content.data() + offset, static_cast<std::size_t>(size - offset),
+                        static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
     offset += n;
-    if (offset > MaxLockFileSize) break;
   }
+  content.resize(static_cast<std::size_t>(offset));
   return content;
 }
 
@@ -232,7 +243,7 @@ void TDBUserMonitor::WriteSlot(int fd, std::int64_t offset, const std::string& t
 // Under the header lock: finds or claims this identity's slot and locks one
 // byte of its lock range.
 void TDBUserMonitor::ClaimSlot() {
-  const std::string content = ReadAll(FLockHandle);
+  const std::string content = ReadAll(FLockHandle, FOpenedSize);
   const std::int64_t size = static_cast<std::int64_t>(content.size());
   std::string identity = FIdentity.substr(0, SlotSize - 1);
 
@@ -295,12 +306,15 @@ void TDBUserMonitor::Close() {
     ::close(fd);  // another sign-out will tidy the slots
     return;
   }
-  const std::string content = ReadAll(fd);
+  const std::string content = ReadAll(fd, -1);
   const std::int64_t size = static_cast<std::int64_t>(content.size());
-  const std::string emptySlot(SlotSize, '\0');
+  // Slots found unused are cleared once the count is known: when nobody is
+  // left the file is deleted instead, and writing them first would be wasted.
+  // Nobody can take a slot meanwhile, since claiming one needs the header lock.
+  std::vector<std::int64_t> unusedSlots;
   auto clearIfUnused = [&](std::int64_t o) {
     if (!UdbLockFileBytes(fd, SlotLockStart(o), SlotSize, true)) return false;
-    if (!SlotText(content, o).empty()) WriteFully(fd, o, emptySlot.data(), emptySlot.size());
+    if (!SlotText(content, o).empty()) unusedSlots.push_back(o);
     UdbUnlockFileBytes(fd, SlotLockStart(o), SlotSize);
     return true;
   };
@@ -322,11 +336,16 @@ void TDBUserMonitor::Close() {
     if (o != ownCleared && !clearIfUnused(o)) ++users;
 
   bool parentLocked = false;
+  bool deleted = false;
   if (users == 0) {
     parentLocked = LockDatabaseWithRetries(ParentLockOffset);
     // Deleted while the header lock is still held: a process that opened the
     // file meanwhile sees it unlinked once it gets the header lock.
-    if (parentLocked) ::unlink(FLockFileName.c_str());
+    if (parentLocked) deleted = ::unlink(FLockFileName.c_str()) == 0;
+  }
+  if (!deleted) {
+    const std::string emptySlot(SlotSize, '\0');
+    for (std::int64_t o : unusedSlots) WriteFully(fd, o, emptySlot.data(), emptySlot.size());
   }
   UdbUnlockFileBytes(fd, 0, 1);
   ::close(fd);

@@ -100,7 +100,9 @@ private:
   void TakeParentLock();
   void CreateLockFileIfMissing();
   int OpenLockFileLocked();
-  std::string ReadAll(int fd) const;
+  // The lock file's content; `size` from a stat taken under the header lock,
+  // or -1 to stat it here.
+  std::string ReadAll(int fd, std::int64_t size) const;
   void WriteSlot(int fd, std::int64_t offset, const std::string& text);
   void ClaimSlot();
 
@@ -110,6 +112,8 @@ private:
   int FDatabaseWritable = -1;
   std::string FLockFileName;
   int FLockHandle = -1;
+  // The lock file's size when its header lock was taken at sign-in.
+  std::int64_t FOpenedSize = -1;
   std::string FIdentity;
   std::int64_t FSlotOffset = -1;
   std::int64_t FSlotByte = -1;

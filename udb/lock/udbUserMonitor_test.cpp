@@ -183,6 +183,31 @@ TEST_F(UserMonitorTest, LockFileLeftByACrashIsReusedAndDeleted) {
   EXPECT_FALSE(LockFileExists());
 }
 
+TEST_F(UserMonitorTest, LastSignOutThatCannotDeleteTheFileStillClearsTheUnusedSlots) {
+  // The last process out cannot take the parent lock (another descriptor
+  // holds it): the lock file stays, so its own slot and a stale one must be
+  // left cleared, not just skipped because the file was going to go.
+  std::string content(3 * kSlot, '\0');
+  content.replace(2 * kSlot, 9, "GHOST,pat");
+  std::ofstream(FLockFile, std::ios::binary) << content;
+  auto mine = SignIn("anna", "DESK1");
+  ASSERT_EQ(mine->SlotOffset(), kSlot);
+  mine->SetSleeper([](int) {});
+  int other = ::open(FDatabase.c_str(), O_RDWR);
+  ASSERT_TRUE(UdbLockFileBytes(other, TDBUserMonitor::ParentLockOffset, 1));
+  mine->Close();
+  ASSERT_TRUE(LockFileExists());
+  EXPECT_EQ(SlotText(1), "");
+  EXPECT_EQ(SlotText(2), "");
+  EXPECT_TRUE(CanLockInLockFile(0, 1)) << "the header lock was released";
+  ::close(other);
+
+  auto again = SignIn("bob", "DESK2");
+  EXPECT_EQ(again->SlotOffset(), kSlot) << "the cleared slot is reused";
+  again->Close();
+  EXPECT_FALSE(LockFileExists());
+}
+
 TEST_F(UserMonitorTest, ReadOnlyDatabaseDescriptorStillTakesTheParentLock) {
   int readOnly = ::open(FDatabase.c_str(), O_RDONLY);
   {
