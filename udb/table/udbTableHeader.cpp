@@ -13,8 +13,6 @@ namespace udb {
 
 namespace {
 constexpr const char* kOffsetText = "Table header: The offset value is out of range";
-// Bytes read first when a header is opened: enough to learn its size.
-constexpr int kHeaderProbeSize = 64;
 }  // namespace
 
 // --- TTableHeader ----------------------------------------------------------
@@ -223,8 +221,10 @@ void TTableHeaderMgr::DeleteTable(TTableId id) {
     if (open->FDirectoryId == id) UdbRaise(UdbErr::ObjectInUse, "TTableHeaderMgr.DeleteTable", "Delete table");
 
   TUdbAddress address = SlotAddress(slot);
-  std::uint8_t probe[kHeaderProbeSize];
-  FHeaderStore->ReadBlock(address, kHeaderProbeSize, probe);
+  // Every block of the header store is DefaultSize bytes, so one read of a
+  // whole block gives the size and the header together.
+  std::uint8_t probe[TTableHeader::DefaultSize];
+  FHeaderStore->ReadBlock(address, sizeof probe, probe);
   std::uint32_t size = GetLE32(probe + TTableHeader::hiHeaderSize);
   if (size < static_cast<std::uint32_t>(TTableHeader::MinSize) ||
       size > static_cast<std::uint32_t>(TTableHeader::DefaultSize))
@@ -251,15 +251,18 @@ TTableHeader* TTableHeaderMgr::OpenTable(TTableId id) {
              "The TableID could not be found: " + std::to_string(id));
   TUdbAddress address = SlotAddress(slot);
 
-  std::uint8_t probe[kHeaderProbeSize];
-  FHeaderStore->ReadBlock(address, kHeaderProbeSize, probe);
+  // Every block of the header store is DefaultSize bytes, so one read of a
+  // whole block gives the size and the header together.
+  std::uint8_t probe[TTableHeader::DefaultSize];
+  FHeaderStore->ReadBlock(address, sizeof probe, probe);
   std::uint32_t size = GetLE32(probe + TTableHeader::hiHeaderSize);
   if (size < static_cast<std::uint32_t>(TTableHeader::MinSize) ||
       size > static_cast<std::uint32_t>(TTableHeader::DefaultSize))
     UdbRaise(UdbErr::InternalError, "TTableHeaderMgr.OpenTable", kOffsetText);
 
   auto header = std::make_unique<TTableHeader>(FHeaderStore, address, static_cast<int>(size));
-  header->ReadHeader();
+  std::memcpy(header->FData.data(), probe, size);
+  header->FDirty = false;
   header->FUseCount = 1;
   header->FDirectoryId = id;
   FOpenHeaders.push_back(std::move(header));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "udb/common/udbEndian.h"
 #include "udb/testsupport/udbTableTestSupport.h"
@@ -194,6 +196,32 @@ TEST_F(TableHeaderMgrTest, ReadAgainReportsChangesByOthers) {
   EXPECT_EQ(mine->GetItemDWord(TTableHeader::hiLastAutoInc), 3u);
   EXPECT_FALSE(mine->ReadHeader());
   mgr.CloseTable(mine);
+}
+
+TEST_F(TableHeaderMgrTest, AHeaderShorterThanItsBlockOpensWithItsOwnSizeAndBytes) {
+  // Opening reads the whole 256-byte block once: a header of 100 bytes must
+  // still take its size, its items and nothing of the bytes after it.
+  TTableId id = mgr.AddTable(1);
+  const TUdbAddress address = mgr.HeaderAddressOf(id);
+  std::vector<std::uint8_t> block(TTableHeader::DefaultSize);
+  store.ReadBlock(address, static_cast<std::uint32_t>(block.size()), block.data());
+  std::fill(block.begin() + 100, block.end(), 0xEE);
+  PutLE32(block.data() + TTableHeader::hiHeaderSize, 100);
+  PutLE32(block.data() + TTableHeader::hiLastAutoInc, 7);
+  store.WriteBlock(address, static_cast<std::uint32_t>(block.size()), block.data());
+
+  TTableHeader* header = mgr.OpenTable(id);
+  EXPECT_EQ(header->Size(), 100);
+  EXPECT_EQ(header->GetItemDWord(TTableHeader::hiLastAutoInc), 7u);
+  EXPECT_EQ(header->IndexCount(), 1);
+  EXPECT_EQ(header->ChangeCounter(), 1u);
+  EXPECT_FALSE(header->ReadHeader()) << "what was opened is what is stored";
+  header->SetItemDWord(TTableHeader::hiLastAutoInc, 8);
+  mgr.CloseTable(header);
+  store.ReadBlock(address, static_cast<std::uint32_t>(block.size()), block.data());
+  EXPECT_EQ(GetLE32(block.data() + TTableHeader::hiLastAutoInc), 8u);
+  EXPECT_EQ(block[100], 0xEE) << "only the header's own bytes are written back";
+  EXPECT_EQ(block[255], 0xEE);
 }
 
 TEST(TableHeader, ItemOffsetErrors) {
