@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <map>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
@@ -51,6 +54,16 @@ QString CutToWordSize(const QString& word) {
 }  // namespace
 
 QString Fold(const QString& word) {
+  // ASCII letters and digits have no decomposition and no marks, and fold
+  // to lower case: the common word skips both normalizations.
+  bool ascii = word.size() <= schema::SearchWordSize;
+  for (int i = 0; ascii && i < word.size(); ++i) ascii = word.at(i).unicode() < 0x80;
+  if (ascii) {
+    QString lower = word;
+    for (QChar& c : lower)
+      if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return lower;
+  }
   const QString decomposed = word.normalized(QString::NormalizationForm_KD);
   QString bare;
   bare.reserve(decomposed.size());
@@ -128,7 +141,8 @@ TContext ContextOf(const QString& plainText, const TQuery& query, int width) {
     // A third of the line before the first match, started on a word.
     start = std::max(0, context.MatchStart - width / 3);
     if (start > 0) {
-      const int space = plainText.indexOf(QRegularExpression(QStringLiteral("\\s")), start);
+      static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
+      const int space = plainText.indexOf(whiteSpace, start);
       if (space >= 0 && space < context.MatchStart) start = space + 1;
     }
   } else {
@@ -181,44 +195,48 @@ QDate DateOfDay(int day) {
 
 base::TVariant DayValue(int day) { return base::TVariant::FromDateTime(static_cast<double>(day)); }
 
-// A posting list is stored as text: the first day count, then the
-// differences to the next ones ("45123 1 1 3 ..."), so that a word found
-// on most days costs about two bytes a day.
-std::set<int> ParseDays(const std::string& text) {
-  std::set<int> days;
-  const char* p = text.c_str();
-  long day = 0;
-  bool first = true;
-  while (*p) {
-    char* end = nullptr;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) {
-      ++p;
-      continue;
-    }
-    day = first ? v : day + v;
-    first = false;
-    days.insert(static_cast<int>(day));
-    p = end;
+// The "Words" memo of an index record: the distinct folded words, one a
+// line, then a record separator (never part of a word) and the entry's
+// plain text. A record of the first format holds the words alone.
+constexpr char TextSeparator = '\x1e';
+
+std::string EntryMemo(const std::vector<std::string>& words, const std::string& text) {
+  std::size_t size = text.size() + 1;
+  for (const std::string& w : words) size += w.size() + 1;
+  std::string memo;
+  memo.reserve(size);
+  for (const std::string& w : words) {
+    if (!memo.empty()) memo += '\n';
+    memo += w;
   }
-  return days;
+  memo += TextSeparator;
+  memo += text;
+  return memo;
 }
 
-std::string DaysText(const std::set<int>& days) {
-  std::string out;
-  int previous = 0;
-  for (int d : days) {
-    if (out.empty())
-      out = std::to_string(d);
-    else
-      out += ' ' + std::to_string(d - previous);
-    previous = d;
+void ParseEntryMemo(const std::string& memo, std::vector<std::string>& words, std::string& text) {
+  words.clear();
+  const std::size_t separator = memo.find(TextSeparator);
+  const std::size_t end = separator == std::string::npos ? memo.size() : separator;
+  std::size_t start = 0;
+  while (start < end) {
+    std::size_t stop = memo.find('\n', start);
+    if (stop == std::string::npos || stop > end) stop = end;
+    if (stop > start) words.emplace_back(memo, start, stop - start);
+    start = stop + 1;
   }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  text = separator == std::string::npos ? std::string() : memo.substr(separator + 1);
+}
+
+std::vector<std::string> Utf8Words(const QStringList& words) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(words.size()));
+  for (const QString& w : words) out.push_back(w.toStdString());
+  // Sorted by bytes (the QStringList was sorted by UTF-16 units).
+  std::sort(out.begin(), out.end());
   return out;
-}
-
-QStringList ParseWords(const std::string& text) {
-  return QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void Stamp(udb::TUdbTable& table, bool isNew) {
@@ -231,6 +249,53 @@ void DeleteAll(udb::TUdbTable& table) {
   table.First();
   while (!table.IsEmpty()) table.Delete();
 }
+
+// An access bracket on `table` in which the table's own reads and posts
+// nest, so that a run of them takes the lock once and sees one state of the
+// table. The dataset learns that another connection changed its table from
+// its own outermost bracket only; when this bracket is the one that sees
+// such a change, the table is opened again (forgetting what it had read)
+// before the bracket is taken again.
+std::unique_ptr<udb::TUdbEngineTable::TBracket> HeldBracket(udb::TUdbTable& table, bool write) {
+  for (int attempt = 0;; ++attempt) {
+    auto bracket = std::make_unique<udb::TUdbEngineTable::TBracket>(table.Engine(), write);
+    if (!bracket->Changed()) return bracket;
+    bracket->End();
+    bracket.reset();
+    if (attempt == 20) throw std::runtime_error("The search index is being changed by another program");
+    table.Close();
+    table.Open();
+    table.First();  // the table's own bracket takes the current state
+  }
+}
+
+void AddDay(std::vector<int>& days, int day) {
+  if (days.empty() || days.back() < day) {
+    days.push_back(day);
+    return;
+  }
+  const auto it = std::lower_bound(days.begin(), days.end(), day);
+  if (it == days.end() || *it != day) days.insert(it, day);
+}
+
+// Entry days as bits from the first indexed day.
+struct TDayBits {
+  int First = 0;
+  std::vector<std::uint64_t> Bits;
+  TDayBits(int first, int last) : First(first), Bits(static_cast<std::size_t>((last - first) / 64 + 1), 0) {}
+  void Add(const std::vector<int>& days) {
+    for (int d : days) {
+      const int i = d - First;
+      Bits[static_cast<std::size_t>(i >> 6)] |= std::uint64_t(1) << (i & 63);
+    }
+  }
+  // Keeps the days also in `other`; false when none is left.
+  bool Keep(const TDayBits& other) {
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < Bits.size(); ++i) any |= (Bits[i] &= other.Bits[i]);
+    return any != 0;
+  }
+};
 
 }  // namespace
 
@@ -262,56 +327,54 @@ void TJournalSearchIndex::OpenTables() {
   FWords = open("search_words", "Word");
 }
 
-std::set<int> TJournalSearchIndex::DatesOfWord(const QString& word) {
-  if (!FWords->FindKey({base::TVariant(word.toStdString())})) return {};
-  return ParseDays(FWords->FieldByName("Dates")->AsString());
+std::uint32_t TJournalSearchIndex::EntriesCounter() { return udb::TUdbDataSetFilter::TableChangeCounter(FEntries->Engine()); }
+
+const TJournalSearchIndex::TMemory& TJournalSearchIndex::Memory() {
+  OpenTables();
+  const auto bracket = HeldBracket(*FEntries, false);
+  if (!FMemory.Loaded || FMemory.Counter != EntriesCounter()) ReadMemory();
+  return FMemory;
 }
 
-std::set<int> TJournalSearchIndex::DatesOfPrefix(const QString& prefix) {
-  std::set<int> days;
-  const std::string key = prefix.toStdString();
-  FWords->FindNearest({base::TVariant(key)});
-  for (; !FWords->Eof(); FWords->Next()) {
-    const std::string word = FWords->FieldByName("Word")->AsString();
-    if (word.compare(0, key.size(), key) != 0) break;
-    const std::set<int> more = ParseDays(FWords->FieldByName("Dates")->AsString());
-    days.insert(more.begin(), more.end());
+// REQUIRES: a bracket on the entries table is held.
+void TJournalSearchIndex::ReadMemory() {
+  FMemory = TMemory();
+  std::unordered_map<std::string, std::vector<int>> postings;
+  std::vector<std::string> words;
+  for (FEntries->First(); !FEntries->Eof(); FEntries->Next()) {
+    const int day = static_cast<int>(std::lround(FEntries->FieldByName("JournalDate")->AsDateTime()));
+    TDayEntry entry;
+    ParseEntryMemo(FEntries->FieldByName("Words")->AsString(), entry.Words, entry.Text);
+    for (const std::string& w : entry.Words) AddDay(postings[w], day);
+    FMemory.Days[day] = std::move(entry);
   }
-  return days;
+  for (auto& [word, days] : postings) FMemory.Postings.emplace(word, std::move(days));
+  FMemory.Counter = EntriesCounter();
+  FMemory.Loaded = true;
 }
 
-void TJournalSearchIndex::AddDate(const QString& word, int day) {
-  if (FWords->FindKey({base::TVariant(word.toStdString())})) {
-    std::set<int> days = ParseDays(FWords->FieldByName("Dates")->AsString());
-    if (!days.insert(day).second) return;
-    FWords->Edit();
-    FWords->FieldByName("Dates")->SetAsString(DaysText(days));
-    Stamp(*FWords, false);
-    FWords->Post();
-    return;
+void TJournalSearchIndex::DropDay(int day) {
+  const auto it = FMemory.Days.find(day);
+  if (it == FMemory.Days.end()) return;
+  for (const std::string& w : it->second.Words) {
+    const auto p = FMemory.Postings.find(w);
+    if (p == FMemory.Postings.end()) continue;
+    std::vector<int>& days = p->second;
+    const auto d = std::lower_bound(days.begin(), days.end(), day);
+    if (d != days.end() && *d == day) days.erase(d);
+    if (days.empty()) FMemory.Postings.erase(p);
   }
-  FWords->Append();
-  FWords->FieldByName("Word")->SetAsString(word.toStdString());
-  FWords->FieldByName("Dates")->SetAsString(std::to_string(day));
-  Stamp(*FWords, true);
-  FWords->Post();
+  FMemory.Days.erase(it);
 }
 
-void TJournalSearchIndex::RemoveDate(const QString& word, int day) {
-  if (!FWords->FindKey({base::TVariant(word.toStdString())})) return;
-  std::set<int> days = ParseDays(FWords->FieldByName("Dates")->AsString());
-  if (days.erase(day) == 0) return;
-  if (days.empty()) {
-    FWords->Delete();
-    return;
-  }
-  FWords->Edit();
-  FWords->FieldByName("Dates")->SetAsString(DaysText(days));
-  Stamp(*FWords, false);
-  FWords->Post();
+void TJournalSearchIndex::SetDay(int day, TDayEntry entry) {
+  DropDay(day);
+  for (const std::string& w : entry.Words) AddDay(FMemory.Postings[w], day);
+  FMemory.Days[day] = std::move(entry);
 }
 
-void TJournalSearchIndex::WriteEntryRecord(int day, double version, const QStringList& words) {
+void TJournalSearchIndex::WriteEntryRecord(int day, double version, const std::vector<std::string>& words,
+                                           const std::string& text) {
   const bool exists = FEntries->FindKey({DayValue(day)});
   if (exists)
     FEntries->Edit();
@@ -320,7 +383,7 @@ void TJournalSearchIndex::WriteEntryRecord(int day, double version, const QStrin
   FEntries->FieldByName("JournalDate")->SetAsDateTime(day);
   FEntries->FieldByName("EntryVersion")->SetAsDateTime(version);
   FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-  FEntries->FieldByName("Words")->SetAsString(words.join(QLatin1Char('\n')).toStdString());
+  FEntries->FieldByName("Words")->SetAsString(EntryMemo(words, text));
   Stamp(*FEntries, !exists);
   FEntries->Post();
 }
@@ -329,26 +392,37 @@ void TJournalSearchIndex::IndexEntry(const QDate& date, const QString& plainText
   if (!date.isValid()) return;
   OpenTables();
   const int day = DayOf(date);
-  const QStringList words = JournalSearch::DistinctWords(plainText);
-  QStringList old;
-  if (FEntries->FindKey({DayValue(day)})) old = ParseWords(FEntries->FieldByName("Words")->AsString());
-  for (const QString& w : old)
-    if (!std::binary_search(words.begin(), words.end(), w)) RemoveDate(w, day);
-  for (const QString& w : words)
-    if (!old.contains(w)) AddDate(w, day);
+  TDayEntry entry;
+  entry.Words = Utf8Words(JournalSearch::DistinctWords(plainText));
+  entry.Text = plainText.toStdString();
+  auto bracket = HeldBracket(*FEntries, true);
+  // The memory follows this save only when it held every change before it.
+  const bool current = FMemory.Loaded && FMemory.Counter == EntriesCounter();
+  FMemory.Loaded = false;
   // An emptied entry keeps its record (with no words): the journal keeps
   // its record too, and the index must not take it for a stale entry.
-  WriteEntryRecord(day, version, words);
+  WriteEntryRecord(day, version, entry.Words, entry.Text);
+  bracket->End();
+  if (!current) return;
+  SetDay(day, std::move(entry));
+  FMemory.Counter = EntriesCounter();
+  FMemory.Loaded = true;
 }
 
 void TJournalSearchIndex::RemoveEntry(const QDate& date) {
   if (!date.isValid()) return;
   OpenTables();
   const int day = DayOf(date);
+  auto bracket = HeldBracket(*FEntries, true);
   if (!FEntries->FindKey({DayValue(day)})) return;
-  const QStringList old = ParseWords(FEntries->FieldByName("Words")->AsString());
+  const bool current = FMemory.Loaded && FMemory.Counter == EntriesCounter();
+  FMemory.Loaded = false;
   FEntries->Delete();
-  for (const QString& w : old) RemoveDate(w, day);
+  bracket->End();
+  if (!current) return;
+  DropDay(day);
+  FMemory.Counter = EntriesCounter();
+  FMemory.Loaded = true;
 }
 
 void TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int>& changed,
@@ -386,7 +460,8 @@ void TJournalSearchIndex::Refresh(const std::function<void(int, int)>& progress)
   std::map<int, double> journal;
   std::set<int> changed, gone;
   StaleDays(journal, changed, gone);
-  if (changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold)) {
+  // Records of the first format's word table are cleared by a rebuild.
+  if (changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold) || !FWords->IsEmpty()) {
     Rebuild(progress);
     return;
   }
@@ -419,39 +494,39 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     d.Text = d.Text.isEmpty() ? text : d.Text + QLatin1Char('\n') + text;
     if (progress && ++done % 16 == 0) progress(std::min(done, records), total);
   }
-  std::map<QString, std::set<int>> postings;
-  std::map<int, QStringList> dayWords;
+  TMemory memory;
   for (const auto& [day, d] : days) {
-    QStringList words = JournalSearch::DistinctWords(d.Text);
-    for (const QString& w : words) postings[w].insert(day);
-    dayWords[day] = std::move(words);
+    TDayEntry entry;
+    entry.Words = Utf8Words(JournalSearch::DistinctWords(d.Text));
+    entry.Text = d.Text.toStdString();
+    for (const std::string& w : entry.Words) memory.Postings[w].push_back(day);
+    memory.Days[day] = std::move(entry);
   }
-  DeleteAll(*FWords);
+  {
+    const auto bracket = HeldBracket(*FWords, true);
+    DeleteAll(*FWords);
+    bracket->End();
+  }
+  // One bracket for the whole table: its pages are written once each.
+  FMemory.Loaded = false;
+  auto bracket = HeldBracket(*FEntries, true);
   DeleteAll(*FEntries);
-  const std::size_t steps = postings.size() + days.size();
   std::size_t step = 0;
-  auto report = [&] {
-    if (progress && ++step % 256 == 0)
-      progress(records + static_cast<int>(static_cast<double>(step) / steps * records), total);
-  };
-  for (const auto& [word, list] : postings) {
-    FWords->Append();
-    FWords->FieldByName("Word")->SetAsString(word.toStdString());
-    FWords->FieldByName("Dates")->SetAsString(DaysText(list));
-    Stamp(*FWords, true);
-    FWords->Post();
-    report();
-  }
-  for (const auto& [day, d] : days) {
+  for (const auto& [day, entry] : memory.Days) {
     FEntries->Append();
     FEntries->FieldByName("JournalDate")->SetAsDateTime(day);
-    FEntries->FieldByName("EntryVersion")->SetAsDateTime(d.Version);
+    FEntries->FieldByName("EntryVersion")->SetAsDateTime(days[day].Version);
     FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-    FEntries->FieldByName("Words")->SetAsString(dayWords[day].join(QLatin1Char('\n')).toStdString());
+    FEntries->FieldByName("Words")->SetAsString(EntryMemo(entry.Words, entry.Text));
     Stamp(*FEntries, true);
     FEntries->Post();
-    report();
+    if (progress && ++step % 64 == 0)
+      progress(records + static_cast<int>(static_cast<double>(step) / memory.Days.size() * records), total);
   }
+  bracket->End();
+  memory.Counter = EntriesCounter();
+  memory.Loaded = true;
+  FMemory = std::move(memory);
   if (progress) progress(total, total);
   FRefreshed = true;
   FMarkedStale = false;
@@ -463,23 +538,35 @@ QList<QDate> TJournalSearchIndex::FindDates(const QString& query) {
 
 QList<QDate> TJournalSearchIndex::FindDates(const TQuery& query) {
   if (query.Empty()) return {};
-  OpenTables();
-  std::set<int> result;
+  const TMemory& memory = Memory();
+  if (memory.Days.empty()) return {};
+  const int first = memory.Days.begin()->first, last = memory.Days.rbegin()->first;
+  std::unique_ptr<TDayBits> result;
   for (int i = 0; i < query.Words.size(); ++i) {
     const bool prefix = query.LastIsPrefix && i == query.Words.size() - 1;
-    std::set<int> days = prefix ? DatesOfPrefix(query.Words[i]) : DatesOfWord(query.Words[i]);
-    if (i == 0) {
-      result = std::move(days);
+    const std::string word = query.Words[i].toStdString();
+    auto bits = std::make_unique<TDayBits>(first, last);
+    if (prefix) {
+      for (auto it = memory.Postings.lower_bound(word);
+           it != memory.Postings.end() && it->first.compare(0, word.size(), word) == 0; ++it)
+        bits->Add(it->second);
+    } else if (const auto it = memory.Postings.find(word); it != memory.Postings.end()) {
+      bits->Add(it->second);
     } else {
-      std::set<int> both;
-      std::set_intersection(result.begin(), result.end(), days.begin(), days.end(),
-                            std::inserter(both, both.begin()));
-      result = std::move(both);
+      return {};
     }
-    if (result.empty()) return {};
+    if (!result)
+      result = std::move(bits);
+    else if (!result->Keep(*bits))
+      return {};
   }
   QList<QDate> dates;
-  for (auto it = result.rbegin(); it != result.rend(); ++it) dates.append(DateOfDay(*it));
+  for (std::size_t i = result->Bits.size(); i-- > 0;)
+    for (std::uint64_t b = result->Bits[i]; b != 0;) {
+      const int bit = 63 - std::countl_zero(b);
+      b &= ~(std::uint64_t(1) << bit);
+      dates.append(DateOfDay(first + static_cast<int>(i) * 64 + bit));
+    }
   return dates;
 }
 
@@ -503,7 +590,13 @@ QList<TJournalSearchHit> TJournalSearchIndex::Search(const QString& query, int l
     if (hits.size() >= limit) break;
     TJournalSearchHit hit;
     hit.Date = date;
-    hit.Context = JournalSearch::ContextOf(EntryText(date), parsed);
+    // The text the entry was indexed from; a record of the first format
+    // holds none, and the entry's own text is read.
+    const auto it = FMemory.Days.find(DayOf(date));
+    const QString text = it != FMemory.Days.end() && !it->second.Text.empty()
+                             ? QString::fromStdString(it->second.Text)
+                             : EntryText(date);
+    hit.Context = JournalSearch::ContextOf(text, parsed);
     hits.append(hit);
   }
   return hits;
