@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <bit>
+#include <charconv>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -195,39 +196,88 @@ QDate DateOfDay(int day) {
 
 base::TVariant DayValue(int day) { return base::TVariant::FromDateTime(static_cast<double>(day)); }
 
-// The "Words" memo of an index record: the distinct folded words, one a
-// line, then a record separator (never part of a word) and the entry's
-// plain text. A record of the first format holds the words alone.
-constexpr char TextSeparator = '\x1e';
-
-std::string EntryMemo(const std::vector<std::string>& words, const std::string& text) {
-  std::size_t size = text.size() + 1;
-  for (const std::string& w : words) size += w.size() + 1;
-  std::string memo;
-  memo.reserve(size);
-  for (const std::string& w : words) {
-    if (!memo.empty()) memo += '\n';
-    memo += w;
-  }
-  memo += TextSeparator;
-  memo += text;
-  return memo;
+int BlockOf(int day) {
+  const int block = TJournalSearchIndex::BlockDays;
+  return day - ((day % block) + block) % block;
 }
 
-void ParseEntryMemo(const std::string& memo, std::vector<std::string>& words, std::string& text) {
-  words.clear();
-  const std::size_t separator = memo.find(TextSeparator);
-  const std::size_t end = separator == std::string::npos ? memo.size() : separator;
-  std::size_t start = 0;
-  while (start < end) {
-    std::size_t stop = memo.find('\n', start);
-    if (stop == std::string::npos || stop > end) stop = end;
-    if (stop > start) words.emplace_back(memo, start, stop - start);
-    start = stop + 1;
+// The "Words" memo of a block's record: per entry day of the block, in day
+// order, a line "<day> <version> <words bytes> <text bytes>" and then those
+// bytes: the distinct folded words, one a line, and the plain text (UTF-8).
+// The lengths let the text hold any character.
+std::string JoinWords(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    if (!out.empty()) out += '\n';
+    out += w;
   }
-  std::sort(words.begin(), words.end());
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  text = separator == std::string::npos ? std::string() : memo.substr(separator + 1);
+  return out;
+}
+
+template <class TNumber>
+void AppendNumber(std::string& out, TNumber value) {
+  char text[40];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+void AppendBlockDay(std::string& memo, int day, double version, const std::vector<std::string>& words,
+                    const std::string& text) {
+  const std::string joined = JoinWords(words);
+  AppendNumber(memo, day);
+  memo += ' ';
+  AppendNumber(memo, version);  // shortest form that reads back exactly
+  memo += ' ';
+  AppendNumber(memo, joined.size());
+  memo += ' ';
+  AppendNumber(memo, text.size());
+  memo += '\n';
+  memo += joined;
+  memo += text;
+}
+
+template <class TNumber>
+bool ReadNumber(const char*& p, const char* end, TNumber& value, char after) {
+  const auto result = std::from_chars(p, end, value);
+  if (result.ec != std::errc() || result.ptr == end || *result.ptr != after) return false;
+  p = result.ptr + 1;
+  return true;
+}
+
+// The days of a block's memo; false when it is not one (damaged).
+bool ParseBlock(const std::string& memo, std::map<int, JournalSearch::TIndexedDay>& days) {
+  days.clear();
+  const char* p = memo.data();
+  const char* end = p + memo.size();
+  while (p < end) {
+    int day = 0;
+    double version = 0;
+    std::size_t wordBytes = 0, textBytes = 0;
+    if (!ReadNumber(p, end, day, ' ') || !ReadNumber(p, end, version, ' ') || !ReadNumber(p, end, wordBytes, ' ') ||
+        !ReadNumber(p, end, textBytes, '\n'))
+      return false;
+    if (wordBytes > static_cast<std::size_t>(end - p) || textBytes > static_cast<std::size_t>(end - p) - wordBytes)
+      return false;
+    JournalSearch::TIndexedDay& entry = days[day];
+    entry.Version = version;
+    const char* wordsEnd = p + wordBytes;
+    while (p < wordsEnd) {
+      const char* stop = std::find(p, wordsEnd, '\n');
+      if (stop > p) entry.Words.emplace_back(p, stop);
+      p = stop == wordsEnd ? stop : stop + 1;
+    }
+    std::sort(entry.Words.begin(), entry.Words.end());
+    entry.Words.erase(std::unique(entry.Words.begin(), entry.Words.end()), entry.Words.end());
+    entry.Text.assign(p, textBytes);
+    p += textBytes;
+  }
+  return true;
+}
+
+std::string BlockMemo(const std::map<int, JournalSearch::TIndexedDay>& days) {
+  std::string memo;
+  for (const auto& [day, entry] : days) AppendBlockDay(memo, day, entry.Version, entry.Words, entry.Text);
+  return memo;
 }
 
 std::vector<std::string> Utf8Words(const QStringList& words) {
@@ -340,13 +390,19 @@ const TJournalSearchIndex::TMemory& TJournalSearchIndex::Memory() {
 void TJournalSearchIndex::ReadMemory() {
   FMemory = TMemory();
   std::unordered_map<std::string, std::vector<int>> postings;
-  std::vector<std::string> words;
+  std::map<int, TDayEntry> block;
   for (FEntries->First(); !FEntries->Eof(); FEntries->Next()) {
-    const int day = static_cast<int>(std::lround(FEntries->FieldByName("JournalDate")->AsDateTime()));
-    TDayEntry entry;
-    ParseEntryMemo(FEntries->FieldByName("Words")->AsString(), entry.Words, entry.Text);
-    for (const std::string& w : entry.Words) AddDay(postings[w], day);
-    FMemory.Days[day] = std::move(entry);
+    // A record of another format, or a damaged one, asks for a rebuild; its
+    // days are missing meanwhile (and so stale).
+    if (FEntries->FieldByName("IndexFormat")->AsInteger() != IndexFormat ||
+        !ParseBlock(FEntries->FieldByName("Words")->AsString(), block)) {
+      FMemory.OtherFormat = true;
+      continue;
+    }
+    for (auto& [day, entry] : block) {
+      for (const std::string& w : entry.Words) AddDay(postings[w], day);
+      FMemory.Days[day] = std::move(entry);
+    }
   }
   for (auto& [word, days] : postings) FMemory.Postings.emplace(word, std::move(days));
   FMemory.Counter = EntriesCounter();
@@ -373,17 +429,34 @@ void TJournalSearchIndex::SetDay(int day, TDayEntry entry) {
   FMemory.Days[day] = std::move(entry);
 }
 
-void TJournalSearchIndex::WriteEntryRecord(int day, double version, const std::vector<std::string>& words,
-                                           const std::string& text) {
-  const bool exists = FEntries->FindKey({DayValue(day)});
+void TJournalSearchIndex::WriteDay(int day, const TDayEntry* entry) {
+  const int block = BlockOf(day);
+  const bool exists = FEntries->FindKey({DayValue(block)});
+  std::map<int, TDayEntry> days;
+  // A record of another format in the block's place is replaced (its days
+  // are stale until the rebuild that format asks for); a damaged one stops
+  // the save of the index, which the caller marks stale.
+  if (exists && FEntries->FieldByName("IndexFormat")->AsInteger() == IndexFormat &&
+      !ParseBlock(FEntries->FieldByName("Words")->AsString(), days))
+    throw std::runtime_error("The search index record of a block of days is damaged");
+  if (entry)
+    days[day] = *entry;
+  else if (days.erase(day) == 0 && exists)
+    return;
+  if (days.empty()) {
+    if (exists) FEntries->Delete();
+    return;
+  }
+  double newest = 0;
+  for (const auto& d : days) newest = std::max(newest, d.second.Version);
   if (exists)
     FEntries->Edit();
   else
     FEntries->Append();
-  FEntries->FieldByName("JournalDate")->SetAsDateTime(day);
-  FEntries->FieldByName("EntryVersion")->SetAsDateTime(version);
+  FEntries->FieldByName("JournalDate")->SetAsDateTime(block);
+  FEntries->FieldByName("EntryVersion")->SetAsDateTime(newest);
   FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-  FEntries->FieldByName("Words")->SetAsString(EntryMemo(words, text));
+  FEntries->FieldByName("Words")->SetAsString(BlockMemo(days));
   Stamp(*FEntries, !exists);
   FEntries->Post();
 }
@@ -393,15 +466,16 @@ void TJournalSearchIndex::IndexEntry(const QDate& date, const QString& plainText
   OpenTables();
   const int day = DayOf(date);
   TDayEntry entry;
+  entry.Version = version;
   entry.Words = Utf8Words(JournalSearch::DistinctWords(plainText));
   entry.Text = plainText.toStdString();
   auto bracket = HeldBracket(*FEntries, true);
   // The memory follows this save only when it held every change before it.
   const bool current = FMemory.Loaded && FMemory.Counter == EntriesCounter();
   FMemory.Loaded = false;
-  // An emptied entry keeps its record (with no words): the journal keeps
-  // its record too, and the index must not take it for a stale entry.
-  WriteEntryRecord(day, version, entry.Words, entry.Text);
+  // An emptied entry stays (with no words): the journal keeps its record
+  // too, and the index must not take it for a stale entry.
+  WriteDay(day, &entry);
   bracket->End();
   if (!current) return;
   SetDay(day, std::move(entry));
@@ -414,10 +488,9 @@ void TJournalSearchIndex::RemoveEntry(const QDate& date) {
   OpenTables();
   const int day = DayOf(date);
   auto bracket = HeldBracket(*FEntries, true);
-  if (!FEntries->FindKey({DayValue(day)})) return;
   const bool current = FMemory.Loaded && FMemory.Counter == EntriesCounter();
   FMemory.Loaded = false;
-  FEntries->Delete();
+  WriteDay(day, nullptr);
   bracket->End();
   if (!current) return;
   DropDay(day);
@@ -425,7 +498,7 @@ void TJournalSearchIndex::RemoveEntry(const QDate& date) {
   FMemory.Loaded = true;
 }
 
-void TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int>& changed,
+bool TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int>& changed,
                                     std::set<int>& gone) {
   OpenTables();
   // Per entry day, the newest journal record's Version.
@@ -434,19 +507,17 @@ void TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int
     double& version = journal[day];
     version = std::max(version, FJournals->FieldByName("Version")->AsDateTime());
   }
-  std::set<int> indexed;
-  for (FEntries->First(); !FEntries->Eof(); FEntries->Next()) {
-    const int day = static_cast<int>(std::lround(FEntries->FieldByName("JournalDate")->AsDateTime()));
-    indexed.insert(day);
-    auto it = journal.find(day);
+  const TMemory& memory = Memory();
+  for (const auto& [day, entry] : memory.Days) {
+    const auto it = journal.find(day);
     if (it == journal.end())
       gone.insert(day);
-    else if (it->second != FEntries->FieldByName("EntryVersion")->AsDateTime() ||
-             FEntries->FieldByName("IndexFormat")->AsInteger() != IndexFormat)
+    else if (memory.OtherFormat || it->second != entry.Version)
       changed.insert(day);
   }
   for (const auto& entry : journal)
-    if (!indexed.count(entry.first)) changed.insert(entry.first);
+    if (!memory.Days.count(entry.first)) changed.insert(entry.first);
+  return memory.OtherFormat;
 }
 
 int TJournalSearchIndex::StaleCount() {
@@ -459,9 +530,10 @@ int TJournalSearchIndex::StaleCount() {
 void TJournalSearchIndex::Refresh(const std::function<void(int, int)>& progress) {
   std::map<int, double> journal;
   std::set<int> changed, gone;
-  StaleDays(journal, changed, gone);
-  // Records of the first format's word table are cleared by a rebuild.
-  if (changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold) || !FWords->IsEmpty()) {
+  const bool otherFormat = StaleDays(journal, changed, gone);
+  // Records of another format (or the first format's word table) are
+  // cleared by a rebuild.
+  if (otherFormat || !FWords->IsEmpty() || changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold)) {
     Rebuild(progress);
     return;
   }
@@ -497,6 +569,7 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
   TMemory memory;
   for (const auto& [day, d] : days) {
     TDayEntry entry;
+    entry.Version = d.Version;
     entry.Words = Utf8Words(JournalSearch::DistinctWords(d.Text));
     entry.Text = d.Text.toStdString();
     for (const std::string& w : entry.Words) memory.Postings[w].push_back(day);
@@ -507,21 +580,28 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     DeleteAll(*FWords);
     bracket->End();
   }
-  // One bracket for the whole table: its pages are written once each.
+  // One bracket for the table, so that readers see the old index or the
+  // new one, never a part.
   FMemory.Loaded = false;
   auto bracket = HeldBracket(*FEntries, true);
   DeleteAll(*FEntries);
   std::size_t step = 0;
-  for (const auto& [day, entry] : memory.Days) {
+  for (auto it = memory.Days.begin(); it != memory.Days.end();) {
+    const int block = BlockOf(it->first);
+    std::string memo;
+    double newest = 0;
+    for (; it != memory.Days.end() && BlockOf(it->first) == block; ++it, ++step) {
+      AppendBlockDay(memo, it->first, it->second.Version, it->second.Words, it->second.Text);
+      newest = std::max(newest, it->second.Version);
+    }
     FEntries->Append();
-    FEntries->FieldByName("JournalDate")->SetAsDateTime(day);
-    FEntries->FieldByName("EntryVersion")->SetAsDateTime(days[day].Version);
+    FEntries->FieldByName("JournalDate")->SetAsDateTime(block);
+    FEntries->FieldByName("EntryVersion")->SetAsDateTime(newest);
     FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-    FEntries->FieldByName("Words")->SetAsString(EntryMemo(entry.Words, entry.Text));
+    FEntries->FieldByName("Words")->SetAsString(memo);
     Stamp(*FEntries, true);
     FEntries->Post();
-    if (progress && ++step % 64 == 0)
-      progress(records + static_cast<int>(static_cast<double>(step) / memory.Days.size() * records), total);
+    if (progress) progress(records + static_cast<int>(static_cast<double>(step) / memory.Days.size() * records), total);
   }
   bracket->End();
   memory.Counter = EntriesCounter();
