@@ -399,7 +399,7 @@ TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
       for (int k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].Context.Line, contexts[k]) << step << " round " << round;
     }
   };
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 200; ++round) {
     TJournalSearchIndex& writer = random.bounded(2) ? *other.Index : *mine;
     const int day = firstDay + random.bounded(40);
     const int action = random.bounded(10);
@@ -415,9 +415,13 @@ TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
     } else {
       mine = std::make_unique<TJournalSearchIndex>(F.Main->dbMain);  // the journal opened again
     }
-    check(*mine, "mine", round);
-    check(*other.Index, "other", round);
+    // Not after every step: a connection must also follow changes it did
+    // not read before its own next save.
+    if (random.bounded(3) == 0) check(*mine, "mine", round);
+    if (random.bounded(3) == 0) check(*other.Index, "other", round);
   }
+  check(*mine, "mine", -1);
+  check(*other.Index, "other", -1);
 }
 
 // An index made by the first format (a record per word, a record per day
