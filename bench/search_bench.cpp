@@ -87,7 +87,7 @@ struct TCorpus {
   QTemporaryDir Dir;
   QString Path;
   std::vector<std::pair<int, QString>> Texts;  // day, plain text
-  double IndexBuildMs = 0, FtsBuildMs = 0, SaveMs = 0;
+  double IndexBuildMs = 0, FtsBuildMs = 0, SaveMs = 0, FtsSaveMs = 0, FirstSearchMs = 0;
   int SaveWords = 0;
   std::unique_ptr<udb::TUdbDataBase> Db;
   std::unique_ptr<TJournalSearchIndex> Index;
@@ -154,6 +154,14 @@ TCorpus& Corpus() {
     c->SaveWords = static_cast<int>(JournalSearch::DistinctWords(fresh).size());
     c->Index->RemoveEntry(freshDay);
 
+    // The first search of a journal just opened reads the index into memory.
+    start = std::chrono::steady_clock::now();
+    {
+      TJournalSearchIndex opened(*c->Db);
+      benchmark::DoNotOptimize(opened.FindDates(QStringLiteral("a")).size());
+    }
+    c->FirstSearchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
     start = std::chrono::steady_clock::now();
     if (sqlite3_open(":memory:", &c->Fts) != SQLITE_OK ||
         sqlite3_exec(c->Fts, "CREATE VIRTUAL TABLE entries USING fts5(body, tokenize = 'unicode61 remove_diacritics 2')",
@@ -172,6 +180,18 @@ TCorpus& Corpus() {
     sqlite3_finalize(insert);
     sqlite3_exec(c->Fts, "COMMIT", nullptr, nullptr, nullptr);
     c->FtsBuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    // The same new entry's insert into FTS5 (in memory: nothing reaches a disk).
+    const QByteArray freshUtf8 = fresh.toUtf8();
+    start = std::chrono::steady_clock::now();
+    sqlite3_prepare_v2(c->Fts, "INSERT INTO entries(rowid, body) VALUES (?, ?)", -1, &insert, nullptr);
+    sqlite3_bind_int(insert, 1, first + EntryCount() + 10);
+    sqlite3_bind_text(insert, 2, freshUtf8.constData(), static_cast<int>(freshUtf8.size()), SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_finalize(insert);
+    c->FtsSaveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_exec(c->Fts, ("DELETE FROM entries WHERE rowid = " + std::to_string(first + EntryCount() + 10)).c_str(),
+                 nullptr, nullptr, nullptr);
     return c;
   }();
   return *corpus;
@@ -269,12 +289,12 @@ public:
     const double keys = static_cast<double>(Keystrokes().size());
     char text[400];
     std::snprintf(text, sizeof text,
-                  "\n%d entries; index build %.0f ms (FTS5 %.0f ms); a new entry's save (%d words) %.0f ms;\n"
-                  "%d keystrokes per iteration\n"
-                  "CPU time per keystroke (us); ratio = quillory / fts5\n\n"
+                  "\n%d entries; %d keystrokes per iteration\n"
+                  "CPU time per keystroke (us); ratio = quillory / fts5; then wall times (ms) of building the\n"
+                  "index, of one new entry's save (%d words; FTS5 in memory) and of the first search of a\n"
+                  "journal just opened (the index read into memory)\n\n"
                   "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
-                  EntryCount(), Corpus().IndexBuildMs, Corpus().FtsBuildMs, Corpus().SaveWords, Corpus().SaveMs,
-                  static_cast<int>(keys));
+                  EntryCount(), static_cast<int>(keys), Corpus().SaveWords);
     out << text;
     for (const auto& [workload, engines] : FTimes) {
       const double q = engines.count("quillory") ? engines.at("quillory") : -1;
@@ -283,6 +303,13 @@ public:
                     f * 1000 / keys, f > 0 ? q / f : 0.0);
       out << text;
     }
+    const TCorpus& c = Corpus();
+    std::snprintf(text, sizeof text,
+                  "| index build (ms) | %.0f | %.0f | %.1f |\n| one entry's save (ms) | %.1f | %.2f | %.1f |\n"
+                  "| first search after opening (ms) | %.0f | | |\n",
+                  c.IndexBuildMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs, c.SaveMs, c.FtsSaveMs,
+                  c.SaveMs / c.FtsSaveMs, c.FirstSearchMs);
+    out << text;
   }
   bool AnyError() const { return FAnyError; }
 
