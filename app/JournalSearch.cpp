@@ -1,5 +1,6 @@
 #include "app/JournalSearch.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -201,8 +202,8 @@ int BlockOf(int day) {
   return day - ((day % block) + block) % block;
 }
 
-// The "Words" memo of a block's record: per entry day of the block, in day
-// order, a line "<day> <version> <words bytes> <text bytes>" and then those
+// The "Words" memo of a block's record (compressed, below): per entry day
+// of the block, in day order, a line "<day> <version> <words bytes> <text bytes>" and then those
 // bytes: the distinct folded words, one a line, and the plain text (UTF-8).
 // The lengths let the text hold any character.
 std::string JoinWords(const std::vector<std::string>& words) {
@@ -244,9 +245,37 @@ bool ReadNumber(const char*& p, const char* end, TNumber& value, char after) {
   return true;
 }
 
+// A block's memo is stored compressed (zlib, as qCompress makes it: the
+// plain size in four bytes, big-endian, then the stream): the index is read
+// whole when a journal is first searched, and reading it is mostly
+// decrypting its pages.
+std::string Compressed(const std::string& plain) {
+  // The fastest level: a rebuild packs every entry, and the higher levels
+  // save little on these texts.
+  const QByteArray packed =
+      qCompress(reinterpret_cast<const uchar*>(plain.data()), static_cast<qsizetype>(plain.size()), 1);
+  return std::string(packed.constData(), static_cast<std::size_t>(packed.size()));
+}
+
+// False for anything qCompress did not make (a damaged record).
+bool Uncompressed(const std::string& packed, std::string& plain) {
+  plain.clear();
+  if (packed.size() < 5) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
+  const std::size_t size = std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 | std::size_t(bytes[2]) << 8 | bytes[3];
+  // zlib packs at most about 1032:1; a larger claim is not a stream of ours.
+  if (size == 0 || size / 1032 > packed.size()) return false;
+  const QByteArray out = qUncompress(bytes, static_cast<qsizetype>(packed.size()));
+  if (static_cast<std::size_t>(out.size()) != size) return false;
+  plain.assign(out.constData(), size);
+  return true;
+}
+
 // The days of a block's memo; false when it is not one (damaged).
-bool ParseBlock(const std::string& memo, std::map<int, JournalSearch::TIndexedDay>& days) {
+bool ParseBlock(const std::string& packed, std::map<int, JournalSearch::TIndexedDay>& days) {
   days.clear();
+  std::string memo;
+  if (!Uncompressed(packed, memo)) return false;
   const char* p = memo.data();
   const char* end = p + memo.size();
   while (p < end) {
@@ -277,7 +306,7 @@ bool ParseBlock(const std::string& memo, std::map<int, JournalSearch::TIndexedDa
 std::string BlockMemo(const std::map<int, JournalSearch::TIndexedDay>& days) {
   std::string memo;
   for (const auto& [day, entry] : days) AppendBlockDay(memo, day, entry.Version, entry.Words, entry.Text);
-  return memo;
+  return Compressed(memo);
 }
 
 std::vector<std::string> Utf8Words(const QStringList& words) {
@@ -598,7 +627,7 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     FEntries->FieldByName("JournalDate")->SetAsDateTime(block);
     FEntries->FieldByName("EntryVersion")->SetAsDateTime(newest);
     FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-    FEntries->FieldByName("Words")->SetAsString(memo);
+    FEntries->FieldByName("Words")->SetAsString(Compressed(memo));
     Stamp(*FEntries, true);
     FEntries->Post();
     if (progress) progress(records + static_cast<int>(static_cast<double>(step) / memory.Days.size() * records), total);
