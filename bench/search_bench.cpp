@@ -8,9 +8,12 @@
 // The journal (seeded, built once before timing): one entry a day from
 // 2016-01-01, 60-180 words each drawn from a 4 000-word vocabulary with a
 // Zipf-like spread (some words accented and capitalised), stored as rich
-// text as the editor stores it; the index is built by Rebuild (its time is
-// printed). FTS5 gets the same plain texts (tokenizer unicode61 with
-// remove_diacritics 2, in memory, rowid = day).
+// text as the editor stores it; the index is built by Rebuild. FTS5 gets
+// the same plain texts (tokenizer unicode61 with remove_diacritics 2, in
+// memory, rowid = day). Timed once each and printed under the table: the
+// index build, one new entry's save (IndexEntry on the full index; FTS5:
+// one insert) and the first search of a journal just opened (a new index
+// object reads the index into memory).
 //
 // Workloads, per engine ("<workload>/<quillory|fts5>"): one iteration types
 // the queries below one character at a time and answers each keystroke —
@@ -28,6 +31,7 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -88,11 +92,20 @@ struct TCorpus {
   QString Path;
   std::vector<std::pair<int, QString>> Texts;  // day, plain text
   double IndexBuildMs = 0, FtsBuildMs = 0, SaveMs = 0, FtsSaveMs = 0, FirstSearchMs = 0;
+  double IndexBuildCpuMs = 0, SaveCpuMs = 0, FirstSearchCpuMs = 0;
   int SaveWords = 0;
   std::unique_ptr<udb::TUdbDataBase> Db;
   std::unique_ptr<TJournalSearchIndex> Index;
   sqlite3* Fts = nullptr;
 };
+
+// CPU time of the process (ms): on the shared machine the wall times of the
+// one-off steps move with the other users' load.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 TCorpus& Corpus() {
   static TCorpus* corpus = [] {
@@ -139,9 +152,11 @@ TCorpus& Corpus() {
     journals.Close();
 
     auto start = std::chrono::steady_clock::now();
+    double cpu = CpuMs();
     c->Index = std::make_unique<TJournalSearchIndex>(*c->Db);
     c->Index->Rebuild();
     c->IndexBuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->IndexBuildCpuMs = CpuMs() - cpu;
 
     // One save of a new entry (as the journals hook indexes it), and its
     // removal, on the full index.
@@ -149,18 +164,22 @@ TCorpus& Corpus() {
     for (int k = 0; k < 120; ++k) fresh += words[pick(random)] + QLatin1Char(' ');
     const QDate freshDay = FromDayCount(first + EntryCount() + 10);
     start = std::chrono::steady_clock::now();
+    cpu = CpuMs();
     c->Index->IndexEntry(freshDay, fresh, first + EntryCount() + 10.5);
     c->SaveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->SaveCpuMs = CpuMs() - cpu;
     c->SaveWords = static_cast<int>(JournalSearch::DistinctWords(fresh).size());
     c->Index->RemoveEntry(freshDay);
 
     // The first search of a journal just opened reads the index into memory.
     start = std::chrono::steady_clock::now();
+    cpu = CpuMs();
     {
       TJournalSearchIndex opened(*c->Db);
       benchmark::DoNotOptimize(opened.FindDates(QStringLiteral("a")).size());
     }
     c->FirstSearchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->FirstSearchCpuMs = CpuMs() - cpu;
 
     start = std::chrono::steady_clock::now();
     if (sqlite3_open(":memory:", &c->Fts) != SQLITE_OK ||
@@ -305,10 +324,11 @@ public:
     }
     const TCorpus& c = Corpus();
     std::snprintf(text, sizeof text,
-                  "| index build (ms) | %.0f | %.0f | %.1f |\n| one entry's save (ms) | %.1f | %.2f | %.1f |\n"
-                  "| first search after opening (ms) | %.0f | | |\n",
-                  c.IndexBuildMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs, c.SaveMs, c.FtsSaveMs,
-                  c.SaveMs / c.FtsSaveMs, c.FirstSearchMs);
+                  "| index build (ms) | %.0f (CPU %.0f) | %.0f | %.1f |\n"
+                  "| one entry's save (ms) | %.1f (CPU %.1f) | %.2f | %.1f |\n"
+                  "| first search after opening (ms) | %.0f (CPU %.0f) | | |\n",
+                  c.IndexBuildMs, c.IndexBuildCpuMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs, c.SaveMs,
+                  c.SaveCpuMs, c.FtsSaveMs, c.SaveMs / c.FtsSaveMs, c.FirstSearchMs, c.FirstSearchCpuMs);
     out << text;
   }
   bool AnyError() const { return FAnyError; }
