@@ -295,8 +295,11 @@ bool ParseBlock(const std::string& packed, std::map<int, JournalSearch::TIndexed
       if (stop > p) entry.Words.emplace_back(p, stop);
       p = stop == wordsEnd ? stop : stop + 1;
     }
-    std::sort(entry.Words.begin(), entry.Words.end());
-    entry.Words.erase(std::unique(entry.Words.begin(), entry.Words.end()), entry.Words.end());
+    // Written sorted and distinct; anything else is put in order.
+    if (std::adjacent_find(entry.Words.begin(), entry.Words.end(), std::greater_equal<>()) != entry.Words.end()) {
+      std::sort(entry.Words.begin(), entry.Words.end());
+      entry.Words.erase(std::unique(entry.Words.begin(), entry.Words.end()), entry.Words.end());
+    }
     entry.Text.assign(p, textBytes);
     p += textBytes;
   }
