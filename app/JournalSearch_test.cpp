@@ -424,6 +424,24 @@ TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
   check(*other.Index, "other", -1);
 }
 
+// A journal closed and opened again: the index is read back from the file
+// with the same answers, nothing stale, and saves go on from there.
+TEST_F(JournalSearchTest, AJournalOpenedAgainAnswersTheSame) {
+  Save(D1, QString::fromUtf8("Zürich by train"));
+  Save(D2, QStringLiteral("Train to Basel"));
+  Save(D3, QStringLiteral("Home again"));
+  const QString path = QString::fromStdString(F.Main->dbMain.FileName());
+  F.Main->CloseJournal();
+  ASSERT_TRUE(F.Main->OpenJournal(path));
+  EXPECT_EQ(Index().StaleCount(), 0);
+  EXPECT_EQ(Find("train"), (QList<QDate>{D2, D1}));
+  EXPECT_EQ(Find("zurich"), QList<QDate>{D1});
+  EXPECT_EQ(Find("ba"), QList<QDate>{D2});
+  Save(D2, QStringLiteral("Stayed home"));
+  EXPECT_EQ(Find("train"), QList<QDate>{D1});
+  EXPECT_EQ(Find("home"), (QList<QDate>{D3, D2}));
+}
+
 // An index made by the first format (a record per word, a record per day
 // with its words) is taken for stale and built again, with no answer lost
 // and no word of the old records left.
