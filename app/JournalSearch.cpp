@@ -327,9 +327,13 @@ void Stamp(udb::TUdbTable& table, bool isNew) {
   table.FieldByName("Version")->SetAsDateTime(now);
 }
 
-void DeleteAll(udb::TUdbTable& table) {
+// `deleted` is called after each record.
+void DeleteAll(udb::TUdbTable& table, const std::function<void()>& deleted = {}) {
   table.First();
-  while (!table.IsEmpty()) table.Delete();
+  while (!table.IsEmpty()) {
+    table.Delete();
+    if (deleted) deleted();
+  }
 }
 
 // An access bracket on `table` in which the table's own reads and posts
@@ -607,22 +611,34 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     for (const std::string& w : entry.Words) memory.Postings[w].push_back(day);
     memory.Days[day] = std::move(entry);
   }
+  // The second half of the progress: the old records deleted (a journal
+  // indexed by the first format holds a record per word and per day), then
+  // the blocks written.
+  std::size_t blocks = 0;
+  for (auto it = memory.Days.begin(); it != memory.Days.end(); ++it)
+    if (it == memory.Days.begin() || BlockOf(it->first) != BlockOf(std::prev(it)->first)) ++blocks;
+  const std::size_t steps = std::max<std::size_t>(
+      1, static_cast<std::size_t>(FWords->RecordCount()) + static_cast<std::size_t>(FEntries->RecordCount()) + blocks);
+  std::size_t step = 0;
+  auto report = [&] {
+    if (progress && ++step % 16 == 0)
+      progress(records + static_cast<int>(static_cast<double>(std::min(step, steps)) / steps * records), total);
+  };
   {
     const auto bracket = HeldBracket(*FWords, true);
-    DeleteAll(*FWords);
+    DeleteAll(*FWords, report);
     bracket->End();
   }
   // One bracket for the table, so that readers see the old index or the
   // new one, never a part.
   FMemory.Loaded = false;
   auto bracket = HeldBracket(*FEntries, true);
-  DeleteAll(*FEntries);
-  std::size_t step = 0;
+  DeleteAll(*FEntries, report);
   for (auto it = memory.Days.begin(); it != memory.Days.end();) {
     const int block = BlockOf(it->first);
     std::string memo;
     double newest = 0;
-    for (; it != memory.Days.end() && BlockOf(it->first) == block; ++it, ++step) {
+    for (; it != memory.Days.end() && BlockOf(it->first) == block; ++it) {
       AppendBlockDay(memo, it->first, it->second.Version, it->second.Words, it->second.Text);
       newest = std::max(newest, it->second.Version);
     }
@@ -633,7 +649,7 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     FEntries->FieldByName("Words")->SetAsString(Compressed(memo));
     Stamp(*FEntries, true);
     FEntries->Post();
-    if (progress) progress(records + static_cast<int>(static_cast<double>(step) / memory.Days.size() * records), total);
+    report();
   }
   bracket->End();
   memory.Counter = EntriesCounter();

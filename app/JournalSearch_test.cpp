@@ -472,7 +472,14 @@ TEST_F(JournalSearchTest, AnIndexOfTheFirstFormatIsBuiltAgain) {
   }
   TJournalSearchIndex index(F.Main->dbMain);
   EXPECT_EQ(index.StaleCount(), 3);
-  index.Refresh();
+  int last = -1, lastTotal = 0;
+  index.Refresh([&](int done, int total) {
+    EXPECT_GE(done, last);
+    EXPECT_LE(done, total);
+    last = done;
+    lastTotal = total;
+  });
+  EXPECT_EQ(last, lastTotal);  // a rebuild, reported to its end
   EXPECT_EQ(index.StaleCount(), 0);
   EXPECT_EQ(index.FindDates(QStringLiteral("pears")), (QList<QDate>{D2, D1}));
   EXPECT_EQ(index.FindDates(QStringLiteral("creme")), QList<QDate>{D2});
