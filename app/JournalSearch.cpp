@@ -5,9 +5,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -56,8 +56,8 @@ QString CutToWordSize(const QString& word) {
 }  // namespace
 
 QString Fold(const QString& word) {
-  // ASCII letters and digits have no decomposition and no marks, and fold
-  // to lower case: the common word skips both normalizations.
+  // ASCII characters have no decomposition and are no marks, and fold to
+  // lower case: the common word skips both normalizations.
   bool ascii = word.size() <= schema::SearchWordSize;
   for (int i = 0; ascii && i < word.size(); ++i) ascii = word.at(i).unicode() < 0x80;
   if (ascii) {
@@ -203,9 +203,9 @@ int BlockOf(int day) {
 }
 
 // The "Words" memo of a block's record (compressed, below): per entry day
-// of the block, in day order, a line "<day> <version> <words bytes> <text bytes>" and then those
-// bytes: the distinct folded words, one a line, and the plain text (UTF-8).
-// The lengths let the text hold any character.
+// of the block, in day order, a line "<day> <version> <words bytes> <text
+// bytes>" and then those bytes: the distinct folded words, one a line, and
+// the plain text (UTF-8). The lengths let the text hold any character.
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) {
@@ -262,7 +262,8 @@ bool Uncompressed(const std::string& packed, std::string& plain) {
   plain.clear();
   if (packed.size() < 5) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
-  const std::size_t size = std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 | std::size_t(bytes[2]) << 8 | bytes[3];
+  const std::size_t size =
+      std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 | std::size_t(bytes[2]) << 8 | bytes[3];
   // zlib packs at most about 1032:1; a larger claim is not a stream of ours.
   if (size == 0 || size / 1032 > packed.size()) return false;
   const QByteArray out = qUncompress(bytes, static_cast<qsizetype>(packed.size()));
