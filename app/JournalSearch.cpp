@@ -222,8 +222,8 @@ void AppendNumber(std::string& out, TNumber value) {
   out.append(text, result.ptr);
 }
 
-void AppendBlockDay(std::string& memo, int day, double version, const std::vector<std::string>& words,
-                    const std::string& text) {
+void AppendBlockDay(std::string& memo, int day, double version,
+                    const std::vector<std::string>& words, const std::string& text) {
   const std::string joined = JoinWords(words);
   AppendNumber(memo, day);
   memo += ' ';
@@ -252,8 +252,8 @@ bool ReadNumber(const char*& p, const char* end, TNumber& value, char after) {
 std::string Compressed(const std::string& plain) {
   // The fastest level: a rebuild packs every entry, and the higher levels
   // save little on these texts.
-  const QByteArray packed =
-      qCompress(reinterpret_cast<const uchar*>(plain.data()), static_cast<qsizetype>(plain.size()), 1);
+  const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(plain.data()),
+                                      static_cast<qsizetype>(plain.size()), 1);
   return std::string(packed.constData(), static_cast<std::size_t>(packed.size()));
 }
 
@@ -262,8 +262,8 @@ bool Uncompressed(const std::string& packed, std::string& plain) {
   plain.clear();
   if (packed.size() < 5) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
-  const std::size_t size =
-      std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 | std::size_t(bytes[2]) << 8 | bytes[3];
+  const std::size_t size = std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 |
+                           std::size_t(bytes[2]) << 8 | bytes[3];
   // zlib packs at most about 1032:1; a larger claim is not a stream of ours.
   if (size == 0 || size / 1032 > packed.size()) return false;
   const QByteArray out = qUncompress(bytes, static_cast<qsizetype>(packed.size()));
@@ -283,10 +283,11 @@ bool ParseBlock(const std::string& packed, std::map<int, JournalSearch::TIndexed
     int day = 0;
     double version = 0;
     std::size_t wordBytes = 0, textBytes = 0;
-    if (!ReadNumber(p, end, day, ' ') || !ReadNumber(p, end, version, ' ') || !ReadNumber(p, end, wordBytes, ' ') ||
-        !ReadNumber(p, end, textBytes, '\n'))
+    if (!ReadNumber(p, end, day, ' ') || !ReadNumber(p, end, version, ' ') ||
+        !ReadNumber(p, end, wordBytes, ' ') || !ReadNumber(p, end, textBytes, '\n'))
       return false;
-    if (wordBytes > static_cast<std::size_t>(end - p) || textBytes > static_cast<std::size_t>(end - p) - wordBytes)
+    if (wordBytes > static_cast<std::size_t>(end - p) ||
+        textBytes > static_cast<std::size_t>(end - p) - wordBytes)
       return false;
     JournalSearch::TIndexedDay& entry = days[day];
     entry.Version = version;
@@ -297,7 +298,8 @@ bool ParseBlock(const std::string& packed, std::map<int, JournalSearch::TIndexed
       p = stop == wordsEnd ? stop : stop + 1;
     }
     // Written sorted and distinct; anything else is put in order.
-    if (std::adjacent_find(entry.Words.begin(), entry.Words.end(), std::greater_equal<>()) != entry.Words.end()) {
+    if (std::adjacent_find(entry.Words.begin(), entry.Words.end(), std::greater_equal<>()) !=
+        entry.Words.end()) {
       std::sort(entry.Words.begin(), entry.Words.end());
       entry.Words.erase(std::unique(entry.Words.begin(), entry.Words.end()), entry.Words.end());
     }
@@ -309,7 +311,8 @@ bool ParseBlock(const std::string& packed, std::map<int, JournalSearch::TIndexed
 
 std::string BlockMemo(const std::map<int, JournalSearch::TIndexedDay>& days) {
   std::string memo;
-  for (const auto& [day, entry] : days) AppendBlockDay(memo, day, entry.Version, entry.Words, entry.Text);
+  for (const auto& [day, entry] : days)
+    AppendBlockDay(memo, day, entry.Version, entry.Words, entry.Text);
   return Compressed(memo);
 }
 
@@ -349,7 +352,8 @@ std::unique_ptr<udb::TUdbEngineTable::TBracket> HeldBracket(udb::TUdbTable& tabl
     if (!bracket->Changed()) return bracket;
     bracket->End();
     bracket.reset();
-    if (attempt == 20) throw std::runtime_error("The search index is being changed by another program");
+    if (attempt == 20)
+      throw std::runtime_error("The search index is being changed by another program");
     table.Close();
     table.Open();
     table.First();  // the table's own bracket takes the current state
@@ -369,7 +373,8 @@ void AddDay(std::vector<int>& days, int day) {
 struct TDayBits {
   int First = 0;
   std::vector<std::uint64_t> Bits;
-  TDayBits(int first, int last) : First(first), Bits(static_cast<std::size_t>((last - first) / 64 + 1), 0) {}
+  TDayBits(int first, int last)
+      : First(first), Bits(static_cast<std::size_t>((last - first) / 64 + 1), 0) {}
   void Add(const std::vector<int>& days) {
     for (int d : days) {
       const int i = d - First;
@@ -414,7 +419,9 @@ void TJournalSearchIndex::OpenTables() {
   FWords = open("search_words", "Word");
 }
 
-std::uint32_t TJournalSearchIndex::EntriesCounter() { return udb::TUdbDataSetFilter::TableChangeCounter(FEntries->Engine()); }
+std::uint32_t TJournalSearchIndex::EntriesCounter() {
+  return udb::TUdbDataSetFilter::TableChangeCounter(FEntries->Engine());
+}
 
 const TJournalSearchIndex::TMemory& TJournalSearchIndex::Memory() {
   OpenTables();
@@ -476,10 +483,8 @@ void TJournalSearchIndex::WriteDay(int day, const TDayEntry* entry) {
   if (exists && FEntries->FieldByName("IndexFormat")->AsInteger() == IndexFormat &&
       !ParseBlock(FEntries->FieldByName("Words")->AsString(), days))
     throw std::runtime_error("The search index record of a block of days is damaged");
-  if (entry)
-    days[day] = *entry;
-  else if (days.erase(day) == 0 && exists)
-    return;
+  if (entry) days[day] = *entry;
+  else if (days.erase(day) == 0 && exists) return;
   if (days.empty()) {
     if (exists) FEntries->Delete();
     return;
@@ -549,8 +554,7 @@ bool TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int
     const auto it = journal.find(day);
     if (it == journal.end())
       gone.insert(day);
-    else if (memory.OtherFormat || it->second != entry.Version)
-      changed.insert(day);
+    else if (memory.OtherFormat || it->second != entry.Version) changed.insert(day);
   }
   for (const auto& entry : journal)
     if (!memory.Days.count(entry.first)) changed.insert(entry.first);
@@ -570,7 +574,8 @@ void TJournalSearchIndex::Refresh(const std::function<void(int, int)>& progress)
   const bool otherFormat = StaleDays(journal, changed, gone);
   // Records of another format (or the first format's word table) are
   // cleared by a rebuild.
-  if (otherFormat || !FWords->IsEmpty() || changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold)) {
+  if (otherFormat || !FWords->IsEmpty() ||
+      changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold)) {
     Rebuild(progress);
     return;
   }
@@ -618,12 +623,15 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
   std::size_t blocks = 0;
   for (auto it = memory.Days.begin(); it != memory.Days.end(); ++it)
     if (it == memory.Days.begin() || BlockOf(it->first) != BlockOf(std::prev(it)->first)) ++blocks;
-  const std::size_t steps = std::max<std::size_t>(
-      1, static_cast<std::size_t>(FWords->RecordCount()) + static_cast<std::size_t>(FEntries->RecordCount()) + blocks);
+  const std::size_t steps =
+      std::max<std::size_t>(1, static_cast<std::size_t>(FWords->RecordCount()) +
+                                   static_cast<std::size_t>(FEntries->RecordCount()) + blocks);
   std::size_t step = 0;
   auto report = [&] {
     if (progress && ++step % 16 == 0)
-      progress(records + static_cast<int>(static_cast<double>(std::min(step, steps)) / steps * records), total);
+      progress(
+          records + static_cast<int>(static_cast<double>(std::min(step, steps)) / steps * records),
+          total);
   };
   {
     const auto bracket = HeldBracket(*FWords, true);
@@ -684,10 +692,8 @@ QList<QDate> TJournalSearchIndex::FindDates(const TQuery& query) {
     } else {
       return {};
     }
-    if (!result)
-      result = std::move(bits);
-    else if (!result->Keep(*bits))
-      return {};
+    if (!result) result = std::move(bits);
+    else if (!result->Keep(*bits)) return {};
   }
   QList<QDate> dates;
   for (std::size_t i = result->Bits.size(); i-- > 0;)

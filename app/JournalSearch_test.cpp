@@ -68,14 +68,20 @@ TEST(JournalSearchFoldTest, AsciiWordsFoldAsTheGeneralPathFoldsThem) {
     QString Word;
     QString Folded;
   } cases[] = {
-      {"HeLLo", "hello"},          {"walk", "walk"},         {"2024AD", "2024ad"},
-      {"re-READ", "re-read"},      {"Z", "z"},               {"@[`{", "@[`{"},  // neighbours of A-Z, a-z
-      {sixty, sixty.toLower()},    {sixty + "QQQ", sixty.toLower()},
+      {"HeLLo", "hello"},
+      {"walk", "walk"},
+      {"2024AD", "2024ad"},
+      {"re-READ", "re-read"},
+      {"Z", "z"},
+      {"@[`{", "@[`{"},  // neighbours of A-Z, a-z
+      {sixty, sixty.toLower()},
+      {sixty + "QQQ", sixty.toLower()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JournalSearch::Fold(c.Word), c.Folded) << c.Word.toStdString();
     // The same word with one accented letter goes through the general path.
-    EXPECT_EQ(JournalSearch::Fold(c.Word + QString::fromUtf8("É")), JournalSearch::Fold(c.Word + "E").left(60))
+    EXPECT_EQ(JournalSearch::Fold(c.Word + QString::fromUtf8("É")),
+              JournalSearch::Fold(c.Word + "E").left(60))
         << c.Word.toStdString();
   }
 }
@@ -346,7 +352,9 @@ public:
   TOtherConnection(const QString& path, const QString& key) {
     Db.SetDataBaseName(path.toStdString());
     const std::string k = key.toStdString();
-    Db.BeforeLogin = [k](udb::TUdbDataBase&, std::string&, std::string&, std::string& out) { out = k; };
+    Db.BeforeLogin = [k](udb::TUdbDataBase&, std::string&, std::string&, std::string& out) {
+      out = k;
+    };
     Db.Open();
     Index = std::make_unique<TJournalSearchIndex>(Db);
   }
@@ -366,9 +374,22 @@ public:
 TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
   TOtherConnection other(QString::fromStdString(F.Main->dbMain.FileName()), F.Main->MasterKey());
   std::unique_ptr<TJournalSearchIndex> mine = std::make_unique<TJournalSearchIndex>(F.Main->dbMain);
-  const QStringList vocabulary = {QString::fromUtf8("café"), "Cafeteria", "rain", "RAINBOW", QString::fromUtf8("été"),
-                                  "walk",  "walked", "12", "3", "river", QString::fromUtf8("naïve"), "tea",
-                                  "\n", "\n1 2 3 4\n", QString(QChar(0x1e)), "\t"};
+  const QStringList vocabulary = {QString::fromUtf8("café"),
+                                  "Cafeteria",
+                                  "rain",
+                                  "RAINBOW",
+                                  QString::fromUtf8("été"),
+                                  "walk",
+                                  "walked",
+                                  "12",
+                                  "3",
+                                  "river",
+                                  QString::fromUtf8("naïve"),
+                                  "tea",
+                                  "\n",
+                                  "\n1 2 3 4\n",
+                                  QString(QChar(0x1e)),
+                                  "\t"};
   QRandomGenerator random(99);
   std::map<int, QString> model;  // day count -> text
   const int firstDay = static_cast<int>(ToDayCount(D1)) - 5;
@@ -387,16 +408,19 @@ TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
           JournalSearch::TQuery one;
           one.Words = {parsed.Words[k]};
           one.LastIsPrefix = parsed.LastIsPrefix && k == parsed.Words.size() - 1;
-          all = std::any_of(words.begin(), words.end(), [&](const QString& w) { return one.Matches(w); });
+          all = std::any_of(words.begin(), words.end(),
+                            [&](const QString& w) { return one.Matches(w); });
         }
         if (!all) continue;
         expected << FromDayCount(it->first);
         contexts << JournalSearch::ContextOf(it->second, parsed).Line;
       }
-      ASSERT_EQ(index.FindDates(query), expected) << step << " round " << round << " query " << query.toStdString();
+      ASSERT_EQ(index.FindDates(query), expected)
+          << step << " round " << round << " query " << query.toStdString();
       const QList<TJournalSearchHit> hits = index.Search(query);
       ASSERT_EQ(hits.size(), contexts.size()) << step << " round " << round;
-      for (int k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].Context.Line, contexts[k]) << step << " round " << round;
+      for (int k = 0; k < hits.size(); ++k)
+        EXPECT_EQ(hits[k].Context.Line, contexts[k]) << step << " round " << round;
     }
   };
   for (int round = 0; round < 200; ++round) {
@@ -406,7 +430,8 @@ TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
     if (action < 6) {
       QString text;
       const int n = random.bounded(7);  // 0: an emptied entry
-      for (int k = 0; k < n; ++k) text += vocabulary[random.bounded(vocabulary.size())] + QLatin1Char(' ');
+      for (int k = 0; k < n; ++k)
+        text += vocabulary[random.bounded(vocabulary.size())] + QLatin1Char(' ');
       writer.IndexEntry(FromDayCount(day), text, 45000 + round);
       model[day] = text;
     } else if (action < 9) {
@@ -452,15 +477,19 @@ TEST_F(JournalSearchTest, AnIndexOfTheFirstFormatIsBuiltAgain) {
   DropIndexRecords();
   {
     udb::TUdbTable words, entries, journals;
-    for (auto [table, name] : {std::pair{&words, "search_words"}, {&entries, "search_entries"}, {&journals, "journals"}}) {
+    for (auto [table, name] : {std::pair{&words, "search_words"},
+                               {&entries, "search_entries"},
+                               {&journals, "journals"}}) {
       table->SetDataBase(&F.Main->dbMain);
       table->SetTableName(name);
       table->Open();
     }
     for (journals.First(); !journals.Eof(); journals.Next()) {
       entries.Append();
-      entries.FieldByName("JournalDate")->SetAsDateTime(journals.FieldByName("JournalDate")->AsDateTime());
-      entries.FieldByName("EntryVersion")->SetAsDateTime(journals.FieldByName("Version")->AsDateTime());
+      entries.FieldByName("JournalDate")
+          ->SetAsDateTime(journals.FieldByName("JournalDate")->AsDateTime());
+      entries.FieldByName("EntryVersion")
+          ->SetAsDateTime(journals.FieldByName("Version")->AsDateTime());
       entries.FieldByName("IndexFormat")->SetAsInteger(1);
       entries.FieldByName("Words")->SetAsString("stale\nwords");
       entries.Post();

@@ -178,7 +178,8 @@ TCorpus& Corpus() {
       TJournalSearchIndex opened(*c->Db);
       benchmark::DoNotOptimize(opened.FindDates(QStringLiteral("a")).size());
     }
-    c->FirstSearchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->FirstSearchMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     c->FirstSearchCpuMs = CpuMs() - cpu;
 
     start = std::chrono::steady_clock::now();
@@ -203,14 +204,19 @@ TCorpus& Corpus() {
     // The same new entry's insert into FTS5 (in memory: nothing reaches a disk).
     const QByteArray freshUtf8 = fresh.toUtf8();
     start = std::chrono::steady_clock::now();
-    sqlite3_prepare_v2(c->Fts, "INSERT INTO entries(rowid, body) VALUES (?, ?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(c->Fts, "INSERT INTO entries(rowid, body) VALUES (?, ?)", -1, &insert,
+                       nullptr);
     sqlite3_bind_int(insert, 1, first + EntryCount() + 10);
-    sqlite3_bind_text(insert, 2, freshUtf8.constData(), static_cast<int>(freshUtf8.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, freshUtf8.constData(), static_cast<int>(freshUtf8.size()),
+                      SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_finalize(insert);
-    c->FtsSaveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    sqlite3_exec(c->Fts, ("DELETE FROM entries WHERE rowid = " + std::to_string(first + EntryCount() + 10)).c_str(),
-                 nullptr, nullptr, nullptr);
+    c->FtsSaveMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_exec(
+        c->Fts,
+        ("DELETE FROM entries WHERE rowid = " + std::to_string(first + EntryCount() + 10)).c_str(),
+        nullptr, nullptr, nullptr);
     return c;
   }();
   return *corpus;
@@ -307,13 +313,15 @@ public:
   void PrintTable(std::ostream& out) const {
     const double keys = static_cast<double>(Keystrokes().size());
     char text[400];
-    std::snprintf(text, sizeof text,
-                  "\n%d entries; %d keystrokes per iteration\n"
-                  "CPU time per keystroke (us); ratio = quillory / fts5; then wall times (ms) of building the\n"
-                  "index, of one new entry's save (%d words; FTS5 in memory) and of the first search of a\n"
-                  "journal just opened (the index read into memory)\n\n"
-                  "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
-                  EntryCount(), static_cast<int>(keys), Corpus().SaveWords);
+    std::snprintf(
+        text, sizeof text,
+        "\n%d entries; %d keystrokes per iteration\n"
+        "CPU time per keystroke (us); ratio = quillory / fts5; then wall times (ms) of building "
+        "the\n"
+        "index, of one new entry's save (%d words; FTS5 in memory) and of the first search of a\n"
+        "journal just opened (the index read into memory)\n\n"
+        "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
+        EntryCount(), static_cast<int>(keys), Corpus().SaveWords);
     out << text;
     for (const auto& [workload, engines] : FTimes) {
       const double q = engines.count("quillory") ? engines.at("quillory") : -1;
@@ -327,8 +335,9 @@ public:
                   "| index build (ms) | %.0f (CPU %.0f) | %.0f | %.1f |\n"
                   "| one entry's save (ms) | %.1f (CPU %.1f) | %.2f | %.1f |\n"
                   "| first search after opening (ms) | %.0f (CPU %.0f) | | |\n",
-                  c.IndexBuildMs, c.IndexBuildCpuMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs, c.SaveMs,
-                  c.SaveCpuMs, c.FtsSaveMs, c.SaveMs / c.FtsSaveMs, c.FirstSearchMs, c.FirstSearchCpuMs);
+                  c.IndexBuildMs, c.IndexBuildCpuMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs,
+                  c.SaveMs, c.SaveCpuMs, c.FtsSaveMs, c.SaveMs / c.FtsSaveMs, c.FirstSearchMs,
+                  c.FirstSearchCpuMs);
     out << text;
   }
   bool AnyError() const { return FAnyError; }
