@@ -1,11 +1,16 @@
 #include "app/JournalSearch.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "app/richtext/RtfReader.h"
 #include "base/DateTime.h"
@@ -51,6 +56,16 @@ QString CutToWordSize(const QString& word) {
 }  // namespace
 
 QString Fold(const QString& word) {
+  // ASCII characters have no decomposition and are no marks, and fold to
+  // lower case: the common word skips both normalizations.
+  bool ascii = word.size() <= schema::SearchWordSize;
+  for (int i = 0; ascii && i < word.size(); ++i) ascii = word.at(i).unicode() < 0x80;
+  if (ascii) {
+    QString lower = word;
+    for (QChar& c : lower)
+      if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return lower;
+  }
   const QString decomposed = word.normalized(QString::NormalizationForm_KD);
   QString bare;
   bare.reserve(decomposed.size());
@@ -128,7 +143,8 @@ TContext ContextOf(const QString& plainText, const TQuery& query, int width) {
     // A third of the line before the first match, started on a word.
     start = std::max(0, context.MatchStart - width / 3);
     if (start > 0) {
-      const int space = plainText.indexOf(QRegularExpression(QStringLiteral("\\s")), start);
+      static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
+      const int space = plainText.indexOf(whiteSpace, start);
       if (space >= 0 && space < context.MatchStart) start = space + 1;
     }
   } else {
@@ -181,44 +197,132 @@ QDate DateOfDay(int day) {
 
 base::TVariant DayValue(int day) { return base::TVariant::FromDateTime(static_cast<double>(day)); }
 
-// A posting list is stored as text: the first day count, then the
-// differences to the next ones ("45123 1 1 3 ..."), so that a word found
-// on most days costs about two bytes a day.
-std::set<int> ParseDays(const std::string& text) {
-  std::set<int> days;
-  const char* p = text.c_str();
-  long day = 0;
-  bool first = true;
-  while (*p) {
-    char* end = nullptr;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) {
-      ++p;
-      continue;
-    }
-    day = first ? v : day + v;
-    first = false;
-    days.insert(static_cast<int>(day));
-    p = end;
-  }
-  return days;
+int BlockOf(int day) {
+  const int block = TJournalSearchIndex::BlockDays;
+  return day - ((day % block) + block) % block;
 }
 
-std::string DaysText(const std::set<int>& days) {
+// The "Words" memo of a block's record (compressed, below): per entry day
+// of the block, in day order, a line "<day> <version> <words bytes> <text
+// bytes>" and then those bytes: the distinct folded words, one a line, and
+// the plain text (UTF-8). The lengths let the text hold any character.
+std::string JoinWords(const std::vector<std::string>& words) {
   std::string out;
-  int previous = 0;
-  for (int d : days) {
-    if (out.empty())
-      out = std::to_string(d);
-    else
-      out += ' ' + std::to_string(d - previous);
-    previous = d;
+  for (const std::string& w : words) {
+    if (!out.empty()) out += '\n';
+    out += w;
   }
   return out;
 }
 
-QStringList ParseWords(const std::string& text) {
-  return QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+template <class TNumber>
+void AppendNumber(std::string& out, TNumber value) {
+  char text[40];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+void AppendBlockDay(std::string& memo, int day, double version,
+                    const std::vector<std::string>& words, const std::string& text) {
+  const std::string joined = JoinWords(words);
+  AppendNumber(memo, day);
+  memo += ' ';
+  AppendNumber(memo, version);  // shortest form that reads back exactly
+  memo += ' ';
+  AppendNumber(memo, joined.size());
+  memo += ' ';
+  AppendNumber(memo, text.size());
+  memo += '\n';
+  memo += joined;
+  memo += text;
+}
+
+template <class TNumber>
+bool ReadNumber(const char*& p, const char* end, TNumber& value, char after) {
+  const auto result = std::from_chars(p, end, value);
+  if (result.ec != std::errc() || result.ptr == end || *result.ptr != after) return false;
+  p = result.ptr + 1;
+  return true;
+}
+
+// A block's memo is stored compressed (zlib, as qCompress makes it: the
+// plain size in four bytes, big-endian, then the stream): the index is read
+// whole when a journal is first searched, and reading it is mostly
+// decrypting its pages.
+std::string Compressed(const std::string& plain) {
+  // The fastest level: a rebuild packs every entry, and the higher levels
+  // save little on these texts.
+  const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(plain.data()),
+                                      static_cast<qsizetype>(plain.size()), 1);
+  return std::string(packed.constData(), static_cast<std::size_t>(packed.size()));
+}
+
+// False for anything qCompress did not make (a damaged record).
+bool Uncompressed(const std::string& packed, std::string& plain) {
+  plain.clear();
+  if (packed.size() < 5) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
+  const std::size_t size = std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 |
+                           std::size_t(bytes[2]) << 8 | bytes[3];
+  // zlib packs at most about 1032:1; a larger claim is not a stream of ours.
+  if (size == 0 || size / 1032 > packed.size()) return false;
+  const QByteArray out = qUncompress(bytes, static_cast<qsizetype>(packed.size()));
+  if (static_cast<std::size_t>(out.size()) != size) return false;
+  plain.assign(out.constData(), size);
+  return true;
+}
+
+// The days of a block's memo; false when it is not one (damaged).
+bool ParseBlock(const std::string& packed, std::map<int, JournalSearch::TIndexedDay>& days) {
+  days.clear();
+  std::string memo;
+  if (!Uncompressed(packed, memo)) return false;
+  const char* p = memo.data();
+  const char* end = p + memo.size();
+  while (p < end) {
+    int day = 0;
+    double version = 0;
+    std::size_t wordBytes = 0, textBytes = 0;
+    if (!ReadNumber(p, end, day, ' ') || !ReadNumber(p, end, version, ' ') ||
+        !ReadNumber(p, end, wordBytes, ' ') || !ReadNumber(p, end, textBytes, '\n'))
+      return false;
+    if (wordBytes > static_cast<std::size_t>(end - p) ||
+        textBytes > static_cast<std::size_t>(end - p) - wordBytes)
+      return false;
+    JournalSearch::TIndexedDay& entry = days[day];
+    entry.Version = version;
+    const char* wordsEnd = p + wordBytes;
+    while (p < wordsEnd) {
+      const char* stop = std::find(p, wordsEnd, '\n');
+      if (stop > p) entry.Words.emplace_back(p, stop);
+      p = stop == wordsEnd ? stop : stop + 1;
+    }
+    // Written sorted and distinct; anything else is put in order.
+    if (std::adjacent_find(entry.Words.begin(), entry.Words.end(), std::greater_equal<>()) !=
+        entry.Words.end()) {
+      std::sort(entry.Words.begin(), entry.Words.end());
+      entry.Words.erase(std::unique(entry.Words.begin(), entry.Words.end()), entry.Words.end());
+    }
+    entry.Text.assign(p, textBytes);
+    p += textBytes;
+  }
+  return true;
+}
+
+std::string BlockMemo(const std::map<int, JournalSearch::TIndexedDay>& days) {
+  std::string memo;
+  for (const auto& [day, entry] : days)
+    AppendBlockDay(memo, day, entry.Version, entry.Words, entry.Text);
+  return Compressed(memo);
+}
+
+std::vector<std::string> Utf8Words(const QStringList& words) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(words.size()));
+  for (const QString& w : words) out.push_back(w.toStdString());
+  // Sorted by bytes (the QStringList was sorted by UTF-16 units).
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 void Stamp(udb::TUdbTable& table, bool isNew) {
@@ -227,10 +331,63 @@ void Stamp(udb::TUdbTable& table, bool isNew) {
   table.FieldByName("Version")->SetAsDateTime(now);
 }
 
-void DeleteAll(udb::TUdbTable& table) {
+// `deleted` is called after each record.
+void DeleteAll(udb::TUdbTable& table, const std::function<void()>& deleted = {}) {
   table.First();
-  while (!table.IsEmpty()) table.Delete();
+  while (!table.IsEmpty()) {
+    table.Delete();
+    if (deleted) deleted();
+  }
 }
+
+// An access bracket on `table` in which the table's own reads and posts
+// nest, so that a run of them takes the lock once and sees one state of the
+// table. The dataset learns that another connection changed its table from
+// its own outermost bracket only; when this bracket is the one that sees
+// such a change, the table is opened again (forgetting what it had read)
+// before the bracket is taken again.
+std::unique_ptr<udb::TUdbEngineTable::TBracket> HeldBracket(udb::TUdbTable& table, bool write) {
+  for (int attempt = 0;; ++attempt) {
+    auto bracket = std::make_unique<udb::TUdbEngineTable::TBracket>(table.Engine(), write);
+    if (!bracket->Changed()) return bracket;
+    bracket->End();
+    bracket.reset();
+    if (attempt == 20)
+      throw std::runtime_error("The search index is being changed by another program");
+    table.Close();
+    table.Open();
+    table.First();  // the table's own bracket takes the current state
+  }
+}
+
+void AddDay(std::vector<int>& days, int day) {
+  if (days.empty() || days.back() < day) {
+    days.push_back(day);
+    return;
+  }
+  const auto it = std::lower_bound(days.begin(), days.end(), day);
+  if (it == days.end() || *it != day) days.insert(it, day);
+}
+
+// Entry days as bits from the first indexed day.
+struct TDayBits {
+  int First = 0;
+  std::vector<std::uint64_t> Bits;
+  TDayBits(int first, int last)
+      : First(first), Bits(static_cast<std::size_t>((last - first) / 64 + 1), 0) {}
+  void Add(const std::vector<int>& days) {
+    for (int d : days) {
+      const int i = d - First;
+      Bits[static_cast<std::size_t>(i >> 6)] |= std::uint64_t(1) << (i & 63);
+    }
+  }
+  // Keeps the days also in `other`; false when none is left.
+  bool Keep(const TDayBits& other) {
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < Bits.size(); ++i) any |= (Bits[i] &= other.Bits[i]);
+    return any != 0;
+  }
+};
 
 }  // namespace
 
@@ -262,65 +419,86 @@ void TJournalSearchIndex::OpenTables() {
   FWords = open("search_words", "Word");
 }
 
-std::set<int> TJournalSearchIndex::DatesOfWord(const QString& word) {
-  if (!FWords->FindKey({base::TVariant(word.toStdString())})) return {};
-  return ParseDays(FWords->FieldByName("Dates")->AsString());
+std::uint32_t TJournalSearchIndex::EntriesCounter() {
+  return udb::TUdbDataSetFilter::TableChangeCounter(FEntries->Engine());
 }
 
-std::set<int> TJournalSearchIndex::DatesOfPrefix(const QString& prefix) {
-  std::set<int> days;
-  const std::string key = prefix.toStdString();
-  FWords->FindNearest({base::TVariant(key)});
-  for (; !FWords->Eof(); FWords->Next()) {
-    const std::string word = FWords->FieldByName("Word")->AsString();
-    if (word.compare(0, key.size(), key) != 0) break;
-    const std::set<int> more = ParseDays(FWords->FieldByName("Dates")->AsString());
-    days.insert(more.begin(), more.end());
+const TJournalSearchIndex::TMemory& TJournalSearchIndex::Memory() {
+  OpenTables();
+  const auto bracket = HeldBracket(*FEntries, false);
+  if (!FMemory.Loaded || FMemory.Counter != EntriesCounter()) ReadMemory();
+  return FMemory;
+}
+
+// REQUIRES: a bracket on the entries table is held.
+void TJournalSearchIndex::ReadMemory() {
+  FMemory = TMemory();
+  std::unordered_map<std::string, std::vector<int>> postings;
+  std::map<int, TDayEntry> block;
+  for (FEntries->First(); !FEntries->Eof(); FEntries->Next()) {
+    // A record of another format, or a damaged one, asks for a rebuild; its
+    // days are missing meanwhile (and so stale).
+    if (FEntries->FieldByName("IndexFormat")->AsInteger() != IndexFormat ||
+        !ParseBlock(FEntries->FieldByName("Words")->AsString(), block)) {
+      FMemory.OtherFormat = true;
+      continue;
+    }
+    for (auto& [day, entry] : block) {
+      for (const std::string& w : entry.Words) AddDay(postings[w], day);
+      FMemory.Days[day] = std::move(entry);
+    }
   }
-  return days;
+  for (auto& [word, days] : postings) FMemory.Postings.emplace(word, std::move(days));
+  FMemory.Counter = EntriesCounter();
+  FMemory.Loaded = true;
 }
 
-void TJournalSearchIndex::AddDate(const QString& word, int day) {
-  if (FWords->FindKey({base::TVariant(word.toStdString())})) {
-    std::set<int> days = ParseDays(FWords->FieldByName("Dates")->AsString());
-    if (!days.insert(day).second) return;
-    FWords->Edit();
-    FWords->FieldByName("Dates")->SetAsString(DaysText(days));
-    Stamp(*FWords, false);
-    FWords->Post();
-    return;
+void TJournalSearchIndex::DropDay(int day) {
+  const auto it = FMemory.Days.find(day);
+  if (it == FMemory.Days.end()) return;
+  for (const std::string& w : it->second.Words) {
+    const auto p = FMemory.Postings.find(w);
+    if (p == FMemory.Postings.end()) continue;
+    std::vector<int>& days = p->second;
+    const auto d = std::lower_bound(days.begin(), days.end(), day);
+    if (d != days.end() && *d == day) days.erase(d);
+    if (days.empty()) FMemory.Postings.erase(p);
   }
-  FWords->Append();
-  FWords->FieldByName("Word")->SetAsString(word.toStdString());
-  FWords->FieldByName("Dates")->SetAsString(std::to_string(day));
-  Stamp(*FWords, true);
-  FWords->Post();
+  FMemory.Days.erase(it);
 }
 
-void TJournalSearchIndex::RemoveDate(const QString& word, int day) {
-  if (!FWords->FindKey({base::TVariant(word.toStdString())})) return;
-  std::set<int> days = ParseDays(FWords->FieldByName("Dates")->AsString());
-  if (days.erase(day) == 0) return;
+void TJournalSearchIndex::SetDay(int day, TDayEntry entry) {
+  DropDay(day);
+  for (const std::string& w : entry.Words) AddDay(FMemory.Postings[w], day);
+  FMemory.Days[day] = std::move(entry);
+}
+
+void TJournalSearchIndex::WriteDay(int day, const TDayEntry* entry) {
+  const int block = BlockOf(day);
+  const bool exists = FEntries->FindKey({DayValue(block)});
+  std::map<int, TDayEntry> days;
+  // A record of another format in the block's place is replaced (its days
+  // are stale until the rebuild that format asks for); a damaged one stops
+  // the save of the index, which the caller marks stale.
+  if (exists && FEntries->FieldByName("IndexFormat")->AsInteger() == IndexFormat &&
+      !ParseBlock(FEntries->FieldByName("Words")->AsString(), days))
+    throw std::runtime_error("The search index record of a block of days is damaged");
+  if (entry) days[day] = *entry;
+  else if (days.erase(day) == 0 && exists) return;
   if (days.empty()) {
-    FWords->Delete();
+    if (exists) FEntries->Delete();
     return;
   }
-  FWords->Edit();
-  FWords->FieldByName("Dates")->SetAsString(DaysText(days));
-  Stamp(*FWords, false);
-  FWords->Post();
-}
-
-void TJournalSearchIndex::WriteEntryRecord(int day, double version, const QStringList& words) {
-  const bool exists = FEntries->FindKey({DayValue(day)});
+  double newest = 0;
+  for (const auto& d : days) newest = std::max(newest, d.second.Version);
   if (exists)
     FEntries->Edit();
   else
     FEntries->Append();
-  FEntries->FieldByName("JournalDate")->SetAsDateTime(day);
-  FEntries->FieldByName("EntryVersion")->SetAsDateTime(version);
+  FEntries->FieldByName("JournalDate")->SetAsDateTime(block);
+  FEntries->FieldByName("EntryVersion")->SetAsDateTime(newest);
   FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-  FEntries->FieldByName("Words")->SetAsString(words.join(QLatin1Char('\n')).toStdString());
+  FEntries->FieldByName("Words")->SetAsString(BlockMemo(days));
   Stamp(*FEntries, !exists);
   FEntries->Post();
 }
@@ -329,29 +507,40 @@ void TJournalSearchIndex::IndexEntry(const QDate& date, const QString& plainText
   if (!date.isValid()) return;
   OpenTables();
   const int day = DayOf(date);
-  const QStringList words = JournalSearch::DistinctWords(plainText);
-  QStringList old;
-  if (FEntries->FindKey({DayValue(day)})) old = ParseWords(FEntries->FieldByName("Words")->AsString());
-  for (const QString& w : old)
-    if (!std::binary_search(words.begin(), words.end(), w)) RemoveDate(w, day);
-  for (const QString& w : words)
-    if (!old.contains(w)) AddDate(w, day);
-  // An emptied entry keeps its record (with no words): the journal keeps
-  // its record too, and the index must not take it for a stale entry.
-  WriteEntryRecord(day, version, words);
+  TDayEntry entry;
+  entry.Version = version;
+  entry.Words = Utf8Words(JournalSearch::DistinctWords(plainText));
+  entry.Text = plainText.toStdString();
+  auto bracket = HeldBracket(*FEntries, true);
+  // The memory follows this save only when it held every change before it.
+  const bool current = FMemory.Loaded && FMemory.Counter == EntriesCounter();
+  FMemory.Loaded = false;
+  // An emptied entry stays (with no words): the journal keeps its record
+  // too, and the index must not take it for a stale entry.
+  WriteDay(day, &entry);
+  bracket->End();
+  if (!current) return;
+  SetDay(day, std::move(entry));
+  FMemory.Counter = EntriesCounter();
+  FMemory.Loaded = true;
 }
 
 void TJournalSearchIndex::RemoveEntry(const QDate& date) {
   if (!date.isValid()) return;
   OpenTables();
   const int day = DayOf(date);
-  if (!FEntries->FindKey({DayValue(day)})) return;
-  const QStringList old = ParseWords(FEntries->FieldByName("Words")->AsString());
-  FEntries->Delete();
-  for (const QString& w : old) RemoveDate(w, day);
+  auto bracket = HeldBracket(*FEntries, true);
+  const bool current = FMemory.Loaded && FMemory.Counter == EntriesCounter();
+  FMemory.Loaded = false;
+  WriteDay(day, nullptr);
+  bracket->End();
+  if (!current) return;
+  DropDay(day);
+  FMemory.Counter = EntriesCounter();
+  FMemory.Loaded = true;
 }
 
-void TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int>& changed,
+bool TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int>& changed,
                                     std::set<int>& gone) {
   OpenTables();
   // Per entry day, the newest journal record's Version.
@@ -360,19 +549,16 @@ void TJournalSearchIndex::StaleDays(std::map<int, double>& journal, std::set<int
     double& version = journal[day];
     version = std::max(version, FJournals->FieldByName("Version")->AsDateTime());
   }
-  std::set<int> indexed;
-  for (FEntries->First(); !FEntries->Eof(); FEntries->Next()) {
-    const int day = static_cast<int>(std::lround(FEntries->FieldByName("JournalDate")->AsDateTime()));
-    indexed.insert(day);
-    auto it = journal.find(day);
+  const TMemory& memory = Memory();
+  for (const auto& [day, entry] : memory.Days) {
+    const auto it = journal.find(day);
     if (it == journal.end())
       gone.insert(day);
-    else if (it->second != FEntries->FieldByName("EntryVersion")->AsDateTime() ||
-             FEntries->FieldByName("IndexFormat")->AsInteger() != IndexFormat)
-      changed.insert(day);
+    else if (memory.OtherFormat || it->second != entry.Version) changed.insert(day);
   }
   for (const auto& entry : journal)
-    if (!indexed.count(entry.first)) changed.insert(entry.first);
+    if (!memory.Days.count(entry.first)) changed.insert(entry.first);
+  return memory.OtherFormat;
 }
 
 int TJournalSearchIndex::StaleCount() {
@@ -385,8 +571,11 @@ int TJournalSearchIndex::StaleCount() {
 void TJournalSearchIndex::Refresh(const std::function<void(int, int)>& progress) {
   std::map<int, double> journal;
   std::set<int> changed, gone;
-  StaleDays(journal, changed, gone);
-  if (changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold)) {
+  const bool otherFormat = StaleDays(journal, changed, gone);
+  // Records of another format (or the first format's word table) are
+  // cleared by a rebuild.
+  if (otherFormat || !FWords->IsEmpty() ||
+      changed.size() + gone.size() > static_cast<std::size_t>(RebuildThreshold)) {
     Rebuild(progress);
     return;
   }
@@ -419,39 +608,62 @@ void TJournalSearchIndex::Rebuild(const std::function<void(int, int)>& progress)
     d.Text = d.Text.isEmpty() ? text : d.Text + QLatin1Char('\n') + text;
     if (progress && ++done % 16 == 0) progress(std::min(done, records), total);
   }
-  std::map<QString, std::set<int>> postings;
-  std::map<int, QStringList> dayWords;
+  TMemory memory;
   for (const auto& [day, d] : days) {
-    QStringList words = JournalSearch::DistinctWords(d.Text);
-    for (const QString& w : words) postings[w].insert(day);
-    dayWords[day] = std::move(words);
+    TDayEntry entry;
+    entry.Version = d.Version;
+    entry.Words = Utf8Words(JournalSearch::DistinctWords(d.Text));
+    entry.Text = d.Text.toStdString();
+    for (const std::string& w : entry.Words) memory.Postings[w].push_back(day);
+    memory.Days[day] = std::move(entry);
   }
-  DeleteAll(*FWords);
-  DeleteAll(*FEntries);
-  const std::size_t steps = postings.size() + days.size();
+  // The second half of the progress: the old records deleted (a journal
+  // indexed by the first format holds a record per word and per day), then
+  // the blocks written.
+  std::size_t blocks = 0;
+  for (auto it = memory.Days.begin(); it != memory.Days.end(); ++it)
+    if (it == memory.Days.begin() || BlockOf(it->first) != BlockOf(std::prev(it)->first)) ++blocks;
+  const std::size_t steps =
+      std::max<std::size_t>(1, static_cast<std::size_t>(FWords->RecordCount()) +
+                                   static_cast<std::size_t>(FEntries->RecordCount()) + blocks);
   std::size_t step = 0;
   auto report = [&] {
-    if (progress && ++step % 256 == 0)
-      progress(records + static_cast<int>(static_cast<double>(step) / steps * records), total);
+    if (progress && ++step % 16 == 0)
+      progress(
+          records + static_cast<int>(static_cast<double>(std::min(step, steps)) / steps * records),
+          total);
   };
-  for (const auto& [word, list] : postings) {
-    FWords->Append();
-    FWords->FieldByName("Word")->SetAsString(word.toStdString());
-    FWords->FieldByName("Dates")->SetAsString(DaysText(list));
-    Stamp(*FWords, true);
-    FWords->Post();
-    report();
+  {
+    const auto bracket = HeldBracket(*FWords, true);
+    DeleteAll(*FWords, report);
+    bracket->End();
   }
-  for (const auto& [day, d] : days) {
+  // One bracket for the table, so that readers see the old index or the
+  // new one, never a part.
+  FMemory.Loaded = false;
+  auto bracket = HeldBracket(*FEntries, true);
+  DeleteAll(*FEntries, report);
+  for (auto it = memory.Days.begin(); it != memory.Days.end();) {
+    const int block = BlockOf(it->first);
+    std::string memo;
+    double newest = 0;
+    for (; it != memory.Days.end() && BlockOf(it->first) == block; ++it) {
+      AppendBlockDay(memo, it->first, it->second.Version, it->second.Words, it->second.Text);
+      newest = std::max(newest, it->second.Version);
+    }
     FEntries->Append();
-    FEntries->FieldByName("JournalDate")->SetAsDateTime(day);
-    FEntries->FieldByName("EntryVersion")->SetAsDateTime(d.Version);
+    FEntries->FieldByName("JournalDate")->SetAsDateTime(block);
+    FEntries->FieldByName("EntryVersion")->SetAsDateTime(newest);
     FEntries->FieldByName("IndexFormat")->SetAsInteger(IndexFormat);
-    FEntries->FieldByName("Words")->SetAsString(dayWords[day].join(QLatin1Char('\n')).toStdString());
+    FEntries->FieldByName("Words")->SetAsString(Compressed(memo));
     Stamp(*FEntries, true);
     FEntries->Post();
     report();
   }
+  bracket->End();
+  memory.Counter = EntriesCounter();
+  memory.Loaded = true;
+  FMemory = std::move(memory);
   if (progress) progress(total, total);
   FRefreshed = true;
   FMarkedStale = false;
@@ -463,23 +675,33 @@ QList<QDate> TJournalSearchIndex::FindDates(const QString& query) {
 
 QList<QDate> TJournalSearchIndex::FindDates(const TQuery& query) {
   if (query.Empty()) return {};
-  OpenTables();
-  std::set<int> result;
+  const TMemory& memory = Memory();
+  if (memory.Days.empty()) return {};
+  const int first = memory.Days.begin()->first, last = memory.Days.rbegin()->first;
+  std::unique_ptr<TDayBits> result;
   for (int i = 0; i < query.Words.size(); ++i) {
     const bool prefix = query.LastIsPrefix && i == query.Words.size() - 1;
-    std::set<int> days = prefix ? DatesOfPrefix(query.Words[i]) : DatesOfWord(query.Words[i]);
-    if (i == 0) {
-      result = std::move(days);
+    const std::string word = query.Words[i].toStdString();
+    auto bits = std::make_unique<TDayBits>(first, last);
+    if (prefix) {
+      for (auto it = memory.Postings.lower_bound(word);
+           it != memory.Postings.end() && it->first.compare(0, word.size(), word) == 0; ++it)
+        bits->Add(it->second);
+    } else if (const auto it = memory.Postings.find(word); it != memory.Postings.end()) {
+      bits->Add(it->second);
     } else {
-      std::set<int> both;
-      std::set_intersection(result.begin(), result.end(), days.begin(), days.end(),
-                            std::inserter(both, both.begin()));
-      result = std::move(both);
+      return {};
     }
-    if (result.empty()) return {};
+    if (!result) result = std::move(bits);
+    else if (!result->Keep(*bits)) return {};
   }
   QList<QDate> dates;
-  for (auto it = result.rbegin(); it != result.rend(); ++it) dates.append(DateOfDay(*it));
+  for (std::size_t i = result->Bits.size(); i-- > 0;)
+    for (std::uint64_t b = result->Bits[i]; b != 0;) {
+      const int bit = 63 - std::countl_zero(b);
+      b &= ~(std::uint64_t(1) << bit);
+      dates.append(DateOfDay(first + static_cast<int>(i) * 64 + bit));
+    }
   return dates;
 }
 
@@ -503,7 +725,13 @@ QList<TJournalSearchHit> TJournalSearchIndex::Search(const QString& query, int l
     if (hits.size() >= limit) break;
     TJournalSearchHit hit;
     hit.Date = date;
-    hit.Context = JournalSearch::ContextOf(EntryText(date), parsed);
+    // The text the entry was indexed from; a record of the first format
+    // holds none, and the entry's own text is read.
+    const auto it = FMemory.Days.find(DayOf(date));
+    const QString text = it != FMemory.Days.end() && !it->second.Text.empty()
+                             ? QString::fromStdString(it->second.Text)
+                             : EntryText(date);
+    hit.Context = JournalSearch::ContextOf(text, parsed);
     hits.append(hit);
   }
   return hits;

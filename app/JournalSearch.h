@@ -1,7 +1,8 @@
 #pragma once
 // Full-text search over the journal entries, answered from an index kept in
-// the journal file itself (tables "search_words" and "search_entries",
-// encrypted like every journal table).
+// the journal file itself (table "search_entries", encrypted like every
+// journal table; "search_words" held the first index format's per-word
+// records and stays empty).
 //
 // Words: runs of letters, digits and combining marks. A word is compared in
 // its folded form: compatibility decomposition, combining marks removed,
@@ -10,22 +11,31 @@
 // the last query word also matches as the start of a longer word unless the
 // query ends with a space (so results come while it is being typed).
 //
-// The index records, per entry day, the journal record's Version it was
-// made from. Entries saved through TdmUser keep it current (IndexEntry /
-// RemoveEntry from the journals hooks); entries written by a build without
-// the index, or by a tool that went around it, are found by StaleCount and
-// indexed again by Refresh (all entries at once, with progress, when many
-// are stale or the index was made by another index format).
+// The index keeps one record per block of BlockDays consecutive days,
+// holding for each entry day of the block the journal record's Version it
+// was made from, the entry's distinct folded words and its plain text (for
+// the lines of context). Queries are answered from those records held in
+// memory (per word the sorted entry days), read once and read again only
+// when another connection changed the index table; saving an entry
+// rewrites its block's record alone, and a rebuild posts a record per
+// block, not per day or word. Entries saved through TdmUser keep the
+// index current (IndexEntry / RemoveEntry from the journals hooks); entries
+// written by a build without the index, or by a tool that went around it,
+// are found by StaleCount and indexed again by Refresh (all entries at
+// once, with progress, when many are stale or the index was made by
+// another index format).
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace udb {
 class TUdbDataBase;
@@ -73,6 +83,16 @@ TContext ContextOf(const QString& plainText, const TQuery& query, int width = 90
 // An entry's rich text (as the editor stores it) as plain text.
 QString PlainTextOfRtf(const std::string& rtf);
 
+// An entry day as the index holds it: the journal record's Version it was
+// indexed from, its distinct folded words (UTF-8, sorted by bytes) and its
+// plain text (UTF-8).
+struct TIndexedDay {
+  double Version = 0;
+  std::vector<std::string> Words;
+  std::string Text;
+  bool operator==(const TIndexedDay&) const = default;
+};
+
 }  // namespace JournalSearch
 
 struct TJournalSearchHit {
@@ -83,7 +103,13 @@ struct TJournalSearchHit {
 class TJournalSearchIndex {
 public:
   // The index format; an entry indexed under another format is stale.
-  static constexpr int IndexFormat = 1;
+  // 1: a record per word with its days and a record per day with its words
+  // (a save posted a record per changed word); 2: a record per block of
+  // days with each day's words and plain text.
+  static constexpr int IndexFormat = 2;
+  // Days per record of the index (the record's JournalDate is the first
+  // day of its block; blocks start at day counts divisible by BlockDays).
+  static constexpr int BlockDays = 16;
   // Beyond this many stale entries Refresh rebuilds the whole index.
   static constexpr int RebuildThreshold = 24;
 
@@ -128,19 +154,37 @@ public:
   QString EntryText(const QDate& date);
 
 private:
+  // The index in memory: per folded word (UTF-8) its entry days, ascending;
+  // per indexed day the journal Version it was indexed from, its words and
+  // plain text; the index table's change counter they were read at; whether
+  // a record of another index format (or a damaged one) was met.
+  using TDayEntry = JournalSearch::TIndexedDay;
+  struct TMemory {
+    bool Loaded = false;
+    bool OtherFormat = false;
+    std::uint32_t Counter = 0;
+    std::map<std::string, std::vector<int>> Postings;
+    std::map<int, TDayEntry> Days;
+  };
+
   void OpenTables();
   // Per entry day the newest journal record's Version; the days whose index
   // is missing, out of date or of another format; the indexed days without
-  // an entry.
-  void StaleDays(std::map<int, double>& journal, std::set<int>& changed, std::set<int>& gone);
-  std::set<int> DatesOfWord(const QString& word);
-  std::set<int> DatesOfPrefix(const QString& prefix);
-  void AddDate(const QString& word, int day);
-  void RemoveDate(const QString& word, int day);
-  void WriteEntryRecord(int day, double version, const QStringList& words);
+  // an entry. True when the index holds records of another format.
+  bool StaleDays(std::map<int, double>& journal, std::set<int>& changed, std::set<int>& gone);
+  // The index in memory, read again when another connection changed it.
+  const TMemory& Memory();
+  void ReadMemory();
+  std::uint32_t EntriesCounter();
+  void SetDay(int day, TDayEntry entry);
+  void DropDay(int day);
+  // Writes (or with nullptr removes) the day in its block's record.
+  // REQUIRES: a write bracket on the entries table is held.
+  void WriteDay(int day, const TDayEntry* entry);
 
   udb::TUdbDataBase& FDataBase;
   std::unique_ptr<udb::TUdbTable> FWords, FEntries, FJournals;
+  TMemory FMemory;
   bool FMarkedStale = false;
   bool FRefreshed = false;
 };

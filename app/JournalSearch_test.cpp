@@ -60,6 +60,32 @@ TEST(JournalSearchFoldTest, OverlongWordsAreCutOnAWholeCharacter) {
   EXPECT_EQ(folded, QString(30, QChar(0x03B1)));
 }
 
+// Plain ASCII words take a shorter path than the normalizations; both must
+// give the same folded form.
+TEST(JournalSearchFoldTest, AsciiWordsFoldAsTheGeneralPathFoldsThem) {
+  const QString sixty(60, QLatin1Char('Q'));
+  const struct {
+    QString Word;
+    QString Folded;
+  } cases[] = {
+      {"HeLLo", "hello"},
+      {"walk", "walk"},
+      {"2024AD", "2024ad"},
+      {"re-READ", "re-read"},
+      {"Z", "z"},
+      {"@[`{", "@[`{"},  // neighbours of A-Z, a-z
+      {sixty, sixty.toLower()},
+      {sixty + "QQQ", sixty.toLower()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JournalSearch::Fold(c.Word), c.Folded) << c.Word.toStdString();
+    // The same word with one accented letter goes through the general path.
+    EXPECT_EQ(JournalSearch::Fold(c.Word + QString::fromUtf8("É")),
+              JournalSearch::Fold(c.Word + "E").left(60))
+        << c.Word.toStdString();
+  }
+}
+
 TEST(JournalSearchQueryTest, TheLastWordIsAPrefixWhileItIsTyped) {
   const struct {
     const char* Text;
@@ -317,6 +343,209 @@ TEST_F(JournalSearchTest, HitsCarryALineOfContextFromTheEntry) {
   ASSERT_EQ(c.Highlights.size(), 2);
   EXPECT_EQ(c.Line.mid(c.Highlights[0].first, c.Highlights[0].second), QString::fromUtf8("Café"));
   EXPECT_EQ(c.Line.mid(c.Highlights[1].first, c.Highlights[1].second), QStringLiteral("Central"));
+}
+
+// A second connection to the journal file, as another running copy of the
+// program has.
+class TOtherConnection {
+public:
+  TOtherConnection(const QString& path, const QString& key) {
+    Db.SetDataBaseName(path.toStdString());
+    const std::string k = key.toStdString();
+    Db.BeforeLogin = [k](udb::TUdbDataBase&, std::string&, std::string&, std::string& out) {
+      out = k;
+    };
+    Db.Open();
+    Index = std::make_unique<TJournalSearchIndex>(Db);
+  }
+  ~TOtherConnection() {
+    Index.reset();
+    Db.Close();
+  }
+  udb::TUdbDataBase Db;
+  std::unique_ptr<TJournalSearchIndex> Index;
+};
+
+// Saves and removals through two connections and through index objects
+// made again (a journal opened again), against a model of the texts: every
+// answer, and the context of every hit, is the one a scan of the texts
+// gives. Days span several blocks of the index, texts hold line breaks,
+// digits and the characters the index's records use between their parts.
+TEST_F(JournalSearchTest, TwoConnectionsSavingAndRemovingAgreeWithAModel) {
+  TOtherConnection other(QString::fromStdString(F.Main->dbMain.FileName()), F.Main->MasterKey());
+  std::unique_ptr<TJournalSearchIndex> mine = std::make_unique<TJournalSearchIndex>(F.Main->dbMain);
+  const QStringList vocabulary = {QString::fromUtf8("café"),
+                                  "Cafeteria",
+                                  "rain",
+                                  "RAINBOW",
+                                  QString::fromUtf8("été"),
+                                  "walk",
+                                  "walked",
+                                  "12",
+                                  "3",
+                                  "river",
+                                  QString::fromUtf8("naïve"),
+                                  "tea",
+                                  "\n",
+                                  "\n1 2 3 4\n",
+                                  QString(QChar(0x1e)),
+                                  "\t"};
+  QRandomGenerator random(99);
+  std::map<int, QString> model;  // day count -> text
+  const int firstDay = static_cast<int>(ToDayCount(D1)) - 5;
+  auto check = [&](TJournalSearchIndex& index, const char* step, int round) {
+    for (int i = 0; i < 6; ++i) {
+      QString query = vocabulary[random.bounded(6)];
+      if (random.bounded(2)) query = query.left(1 + random.bounded(query.size()));
+      if (random.bounded(3) == 0) query = QStringLiteral("walk ") + query;
+      const JournalSearch::TQuery parsed = JournalSearch::ParseQuery(query);
+      QList<QDate> expected;
+      QStringList contexts;
+      for (auto it = model.rbegin(); it != model.rend(); ++it) {
+        const QStringList words = JournalSearch::DistinctWords(it->second);
+        bool all = !parsed.Empty();
+        for (int k = 0; k < parsed.Words.size() && all; ++k) {
+          JournalSearch::TQuery one;
+          one.Words = {parsed.Words[k]};
+          one.LastIsPrefix = parsed.LastIsPrefix && k == parsed.Words.size() - 1;
+          all = std::any_of(words.begin(), words.end(),
+                            [&](const QString& w) { return one.Matches(w); });
+        }
+        if (!all) continue;
+        expected << FromDayCount(it->first);
+        contexts << JournalSearch::ContextOf(it->second, parsed).Line;
+      }
+      ASSERT_EQ(index.FindDates(query), expected)
+          << step << " round " << round << " query " << query.toStdString();
+      const QList<TJournalSearchHit> hits = index.Search(query);
+      ASSERT_EQ(hits.size(), contexts.size()) << step << " round " << round;
+      for (int k = 0; k < hits.size(); ++k)
+        EXPECT_EQ(hits[k].Context.Line, contexts[k]) << step << " round " << round;
+    }
+  };
+  for (int round = 0; round < 200; ++round) {
+    TJournalSearchIndex& writer = random.bounded(2) ? *other.Index : *mine;
+    const int day = firstDay + random.bounded(40);
+    const int action = random.bounded(10);
+    if (action < 6) {
+      QString text;
+      const int n = random.bounded(7);  // 0: an emptied entry
+      for (int k = 0; k < n; ++k)
+        text += vocabulary[random.bounded(vocabulary.size())] + QLatin1Char(' ');
+      writer.IndexEntry(FromDayCount(day), text, 45000 + round);
+      model[day] = text;
+    } else if (action < 9) {
+      writer.RemoveEntry(FromDayCount(day));
+      model.erase(day);
+    } else {
+      mine = std::make_unique<TJournalSearchIndex>(F.Main->dbMain);  // the journal opened again
+    }
+    // Not after every step: a connection must also follow changes it did
+    // not read before its own next save.
+    if (random.bounded(3) == 0) check(*mine, "mine", round);
+    if (random.bounded(3) == 0) check(*other.Index, "other", round);
+  }
+  check(*mine, "mine", -1);
+  check(*other.Index, "other", -1);
+}
+
+// A journal closed and opened again: the index is read back from the file
+// with the same answers, nothing stale, and saves go on from there.
+TEST_F(JournalSearchTest, AJournalOpenedAgainAnswersTheSame) {
+  Save(D1, QString::fromUtf8("Zürich by train"));
+  Save(D2, QStringLiteral("Train to Basel"));
+  Save(D3, QStringLiteral("Home again"));
+  const QString path = QString::fromStdString(F.Main->dbMain.FileName());
+  F.Main->CloseJournal();
+  ASSERT_TRUE(F.Main->OpenJournal(path));
+  EXPECT_EQ(Index().StaleCount(), 0);
+  EXPECT_EQ(Find("train"), (QList<QDate>{D2, D1}));
+  EXPECT_EQ(Find("zurich"), QList<QDate>{D1});
+  EXPECT_EQ(Find("ba"), QList<QDate>{D2});
+  Save(D2, QStringLiteral("Stayed home"));
+  EXPECT_EQ(Find("train"), QList<QDate>{D1});
+  EXPECT_EQ(Find("home"), (QList<QDate>{D3, D2}));
+}
+
+// An index made by the first format (a record per word, a record per day
+// with its words) is taken for stale and built again, with no answer lost
+// and no word of the old records left.
+TEST_F(JournalSearchTest, AnIndexOfTheFirstFormatIsBuiltAgain) {
+  Save(D1, QStringLiteral("Apples and pears"));
+  Save(D2, QString::fromUtf8("Pears, Crème brûlée"));
+  Save(D3, QStringLiteral("nothing else"));
+  DropIndexRecords();
+  {
+    udb::TUdbTable words, entries, journals;
+    for (auto [table, name] : {std::pair{&words, "search_words"},
+                               {&entries, "search_entries"},
+                               {&journals, "journals"}}) {
+      table->SetDataBase(&F.Main->dbMain);
+      table->SetTableName(name);
+      table->Open();
+    }
+    for (journals.First(); !journals.Eof(); journals.Next()) {
+      entries.Append();
+      entries.FieldByName("JournalDate")
+          ->SetAsDateTime(journals.FieldByName("JournalDate")->AsDateTime());
+      entries.FieldByName("EntryVersion")
+          ->SetAsDateTime(journals.FieldByName("Version")->AsDateTime());
+      entries.FieldByName("IndexFormat")->SetAsInteger(1);
+      entries.FieldByName("Words")->SetAsString("stale\nwords");
+      entries.Post();
+    }
+    words.Append();
+    words.FieldByName("Word")->SetAsString("stale");
+    words.FieldByName("Dates")->SetAsString(std::to_string(ToDayCount(D1)) + " 1");
+    words.Post();
+  }
+  TJournalSearchIndex index(F.Main->dbMain);
+  EXPECT_EQ(index.StaleCount(), 3);
+  int last = -1, lastTotal = 0;
+  index.Refresh([&](int done, int total) {
+    EXPECT_GE(done, last);
+    EXPECT_LE(done, total);
+    last = done;
+    lastTotal = total;
+  });
+  EXPECT_EQ(last, lastTotal);  // a rebuild, reported to its end
+  EXPECT_EQ(index.StaleCount(), 0);
+  EXPECT_EQ(index.FindDates(QStringLiteral("pears")), (QList<QDate>{D2, D1}));
+  EXPECT_EQ(index.FindDates(QStringLiteral("creme")), QList<QDate>{D2});
+  EXPECT_EQ(index.FindDates(QStringLiteral("stale")), QList<QDate>{});
+  udb::TUdbTable words;
+  words.SetDataBase(&F.Main->dbMain);
+  words.SetTableName("search_words");
+  words.Open();
+  EXPECT_TRUE(words.IsEmpty());
+  // The program's own index object (already open) sees the new index too.
+  EXPECT_EQ(Find("apples"), QList<QDate>{D1});
+}
+
+// A damaged record of the index: the save of an entry in its block fails
+// (the program marks the index stale and the entry itself is saved), and the
+// next refresh builds the index again.
+TEST_F(JournalSearchTest, ADamagedIndexRecordIsBuiltAgain) {
+  Save(D1, QStringLiteral("first entry"));
+  Save(D2, QStringLiteral("second entry"));
+  {
+    udb::TUdbTable entries;
+    entries.SetDataBase(&F.Main->dbMain);
+    entries.SetTableName("search_entries");
+    entries.Open();
+    for (entries.First(); !entries.Eof(); entries.Next()) {
+      entries.Edit();
+      entries.FieldByName("Words")->SetAsString("12 x 9999999 1\nnot a block");
+      entries.Post();
+    }
+  }
+  EXPECT_EQ(Find("second"), QList<QDate>{});
+  EXPECT_GE(Index().StaleCount(), 2);
+  EXPECT_THROW(Index().IndexEntry(D1, QStringLiteral("third"), 45000), std::runtime_error);
+  Index().Refresh();
+  EXPECT_EQ(Index().StaleCount(), 0);
+  EXPECT_EQ(Find("entry"), (QList<QDate>{D2, D1}));
+  EXPECT_EQ(Find("third"), QList<QDate>{});
 }
 
 // A journal as an earlier build made it (no index tables), holding an

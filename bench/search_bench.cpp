@@ -8,9 +8,12 @@
 // The journal (seeded, built once before timing): one entry a day from
 // 2016-01-01, 60-180 words each drawn from a 4 000-word vocabulary with a
 // Zipf-like spread (some words accented and capitalised), stored as rich
-// text as the editor stores it; the index is built by Rebuild (its time is
-// printed). FTS5 gets the same plain texts (tokenizer unicode61 with
-// remove_diacritics 2, in memory, rowid = day).
+// text as the editor stores it; the index is built by Rebuild. FTS5 gets
+// the same plain texts (tokenizer unicode61 with remove_diacritics 2, in
+// memory, rowid = day). Timed once each and printed under the table: the
+// index build, one new entry's save (IndexEntry on the full index; FTS5:
+// one insert) and the first search of a journal just opened (a new index
+// object reads the index into memory).
 //
 // Workloads, per engine ("<workload>/<quillory|fts5>"): one iteration types
 // the queries below one character at a time and answers each keystroke —
@@ -28,6 +31,7 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -87,12 +91,21 @@ struct TCorpus {
   QTemporaryDir Dir;
   QString Path;
   std::vector<std::pair<int, QString>> Texts;  // day, plain text
-  double IndexBuildMs = 0, FtsBuildMs = 0, SaveMs = 0;
+  double IndexBuildMs = 0, FtsBuildMs = 0, SaveMs = 0, FtsSaveMs = 0, FirstSearchMs = 0;
+  double IndexBuildCpuMs = 0, SaveCpuMs = 0, FirstSearchCpuMs = 0;
   int SaveWords = 0;
   std::unique_ptr<udb::TUdbDataBase> Db;
   std::unique_ptr<TJournalSearchIndex> Index;
   sqlite3* Fts = nullptr;
 };
+
+// CPU time of the process (ms): on the shared machine the wall times of the
+// one-off steps move with the other users' load.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 TCorpus& Corpus() {
   static TCorpus* corpus = [] {
@@ -139,9 +152,11 @@ TCorpus& Corpus() {
     journals.Close();
 
     auto start = std::chrono::steady_clock::now();
+    double cpu = CpuMs();
     c->Index = std::make_unique<TJournalSearchIndex>(*c->Db);
     c->Index->Rebuild();
     c->IndexBuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->IndexBuildCpuMs = CpuMs() - cpu;
 
     // One save of a new entry (as the journals hook indexes it), and its
     // removal, on the full index.
@@ -149,10 +164,23 @@ TCorpus& Corpus() {
     for (int k = 0; k < 120; ++k) fresh += words[pick(random)] + QLatin1Char(' ');
     const QDate freshDay = FromDayCount(first + EntryCount() + 10);
     start = std::chrono::steady_clock::now();
+    cpu = CpuMs();
     c->Index->IndexEntry(freshDay, fresh, first + EntryCount() + 10.5);
     c->SaveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->SaveCpuMs = CpuMs() - cpu;
     c->SaveWords = static_cast<int>(JournalSearch::DistinctWords(fresh).size());
     c->Index->RemoveEntry(freshDay);
+
+    // The first search of a journal just opened reads the index into memory.
+    start = std::chrono::steady_clock::now();
+    cpu = CpuMs();
+    {
+      TJournalSearchIndex opened(*c->Db);
+      benchmark::DoNotOptimize(opened.FindDates(QStringLiteral("a")).size());
+    }
+    c->FirstSearchMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c->FirstSearchCpuMs = CpuMs() - cpu;
 
     start = std::chrono::steady_clock::now();
     if (sqlite3_open(":memory:", &c->Fts) != SQLITE_OK ||
@@ -172,6 +200,23 @@ TCorpus& Corpus() {
     sqlite3_finalize(insert);
     sqlite3_exec(c->Fts, "COMMIT", nullptr, nullptr, nullptr);
     c->FtsBuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    // The same new entry's insert into FTS5 (in memory: nothing reaches a disk).
+    const QByteArray freshUtf8 = fresh.toUtf8();
+    start = std::chrono::steady_clock::now();
+    sqlite3_prepare_v2(c->Fts, "INSERT INTO entries(rowid, body) VALUES (?, ?)", -1, &insert,
+                       nullptr);
+    sqlite3_bind_int(insert, 1, first + EntryCount() + 10);
+    sqlite3_bind_text(insert, 2, freshUtf8.constData(), static_cast<int>(freshUtf8.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_finalize(insert);
+    c->FtsSaveMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_exec(
+        c->Fts,
+        ("DELETE FROM entries WHERE rowid = " + std::to_string(first + EntryCount() + 10)).c_str(),
+        nullptr, nullptr, nullptr);
     return c;
   }();
   return *corpus;
@@ -268,13 +313,15 @@ public:
   void PrintTable(std::ostream& out) const {
     const double keys = static_cast<double>(Keystrokes().size());
     char text[400];
-    std::snprintf(text, sizeof text,
-                  "\n%d entries; index build %.0f ms (FTS5 %.0f ms); a new entry's save (%d words) %.0f ms;\n"
-                  "%d keystrokes per iteration\n"
-                  "CPU time per keystroke (us); ratio = quillory / fts5\n\n"
-                  "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
-                  EntryCount(), Corpus().IndexBuildMs, Corpus().FtsBuildMs, Corpus().SaveWords, Corpus().SaveMs,
-                  static_cast<int>(keys));
+    std::snprintf(
+        text, sizeof text,
+        "\n%d entries; %d keystrokes per iteration\n"
+        "CPU time per keystroke (us); ratio = quillory / fts5; then wall times (ms) of building "
+        "the\n"
+        "index, of one new entry's save (%d words; FTS5 in memory) and of the first search of a\n"
+        "journal just opened (the index read into memory)\n\n"
+        "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
+        EntryCount(), static_cast<int>(keys), Corpus().SaveWords);
     out << text;
     for (const auto& [workload, engines] : FTimes) {
       const double q = engines.count("quillory") ? engines.at("quillory") : -1;
@@ -283,6 +330,15 @@ public:
                     f * 1000 / keys, f > 0 ? q / f : 0.0);
       out << text;
     }
+    const TCorpus& c = Corpus();
+    std::snprintf(text, sizeof text,
+                  "| index build (ms) | %.0f (CPU %.0f) | %.0f | %.1f |\n"
+                  "| one entry's save (ms) | %.1f (CPU %.1f) | %.2f | %.1f |\n"
+                  "| first search after opening (ms) | %.0f (CPU %.0f) | | |\n",
+                  c.IndexBuildMs, c.IndexBuildCpuMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs,
+                  c.SaveMs, c.SaveCpuMs, c.FtsSaveMs, c.SaveMs / c.FtsSaveMs, c.FirstSearchMs,
+                  c.FirstSearchCpuMs);
+    out << text;
   }
   bool AnyError() const { return FAnyError; }
 

@@ -229,12 +229,14 @@ const std::vector<TTableLayout>& JournalTables() {
         {"Recurrence", udb::ftMemo},
         {"Dates", udb::ftMemo}},
        {{"TimeBlockID", "TimeBlockID"}}},
-      // The full-text search index of the journal entries (JournalSearch):
-      // one record per folded word with the sorted day counts of the
-      // entries that hold it, and one record per indexed entry day with
-      // the journal record's Version it was indexed from and its words, so
-      // that a changed or deleted entry can take its words out again and
-      // entries written by a build without the index are found and indexed.
+      // The full-text search index of the journal entries (JournalSearch).
+      // Index format 2 keeps one "search_entries" record per block of 16
+      // days (JournalDate = the block's first day) whose Words memo holds,
+      // compressed, each entry day's journal Version, folded words and
+      // plain text, so that a changed or deleted entry is rewritten in one
+      // record and entries written by a build without the index are found
+      // and indexed; "search_words" (format 1: a record per folded word
+      // with its day counts) is kept empty.
       {"search_words",
        {{"Word", udb::ftString, SearchWordSize},
         {"DateEntered", udb::ftDate},

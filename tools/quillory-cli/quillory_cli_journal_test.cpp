@@ -517,7 +517,8 @@ TEST_F(QuilloryCliJournalTest, SearchFindsEntriesByEveryWord) {
   // The index is encrypted like the entries: no word is readable in the file.
   EXPECT_EQ(Bytes(Path).find("nowhere"), std::string::npos);
   EXPECT_EQ(Bytes(Path).find("central"), std::string::npos);
-  EXPECT_FALSE(ReadTable(Path, "search_words").empty());
+  // (It is there: per block of days the entries' words and texts.)
+  EXPECT_FALSE(ReadTable(Path, "search_entries").empty());
 }
 
 }  // namespace
