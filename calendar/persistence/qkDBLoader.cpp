@@ -121,6 +121,8 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
   if (appts) appts->Clear();
   if (tasks) tasks->Clear();
 
+  // The events' fields resolved once for every event this load reads.
+  const std::vector<TEventReadStep> plan = EventReadPlan();
   QSet<QString> loaded;           // events made (each once)
   QStringList masters;            // series masters, in the order found
   QSet<QString> exceptionSeries;  // series with a loaded stored exception
@@ -133,7 +135,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     TqkCustomEvent* event = CreateLoadedEvent(resource, task);
     if (!event) return;
     loaded.insert(eventId);
-    ReadEventFields(*event);
+    ReadEventFields(*event, plan);
     bool abort = false;
     if (FOwner.OnCreatingObject) FOwner.OnCreatingObject(FOwner, event, abort);
     if (abort) {
@@ -164,8 +166,11 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     udb::TField* fDate = items.FindField("EventDate");
     udb::TField* fEnd = items.FindField("EndDate");
     udb::TField* fRecurring = items.FindField("IsRecurring");
+    // The stored id compared as stored first: the trimmed text decides only
+    // when the bytes differ (padding).
+    const std::string resourceBytes = resourceId.toStdString();
     for (items.First(); !items.Eof(); items.Next()) {
-      if (TextOf(fResource) != resourceId) continue;
+      if ((!fResource || fResource->AsString() != resourceBytes) && TextOf(fResource) != resourceId) continue;
       const bool recurring = fRecurring && FOwner.IsTrueValue(fRecurring->AsVariant());
       if (fDate && !fDate->IsNull()) {
         // A series' entry spans its days; one without an end (written
@@ -218,11 +223,11 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     const QString masterId = TextOf(Recurrences()->FindField("EventID"));
     if (!masterId.isEmpty() && !masters.contains(masterId)) masters << masterId;
   }
-  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries);
+  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries, plan);
 }
 
 void TqkDBProcedures::LoadSeries(IqkResource& resource, const QString& masterId,
-                                 const QSet<QString>& exceptionSeries) {
+                                 const QSet<QString>& exceptionSeries, const std::vector<TEventReadStep>& plan) {
   udb::TDataSet* recurs = Recurrences();
   if (!recurs || !FindEvent(masterId)) return;
   udb::TDataSet& events = *Events();
@@ -246,7 +251,7 @@ void TqkDBProcedures::LoadSeries(IqkResource& resource, const QString& masterId,
   TqkCustomEvent* master = CreateLoadedEvent(resource, task);
   if (!master) return;
   TqkCustomEvents* collection = master->Events();
-  ReadEventFields(*master);
+  ReadEventFields(*master, plan);
   bool abort = false;
   if (FOwner.OnCreatingObject) FOwner.OnCreatingObject(FOwner, master, abort);
   if (abort || !collection->Recurrences()) {
