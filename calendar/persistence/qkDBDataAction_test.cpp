@@ -215,6 +215,77 @@ TEST_F(DBDataActionTest, TasksAreStoredWithEventKindOneAndDatedByTheirDueDate) {
   EXPECT_EQ(S1().Tasks().Event(0)->Priority(), "High");
 }
 
+// A resource without one of the two lists (the goals list has no
+// appointments) gets from a load of every day exactly what the journal
+// resource gets in that list: many day entries sort the other kind out by
+// one walk of the events table.
+class TTasksOnlyResource : public TqkJournalResource {
+public:
+  using TqkJournalResource::TqkJournalResource;
+  TqkAppointments* Appointments() const override { return nullptr; }
+};
+class TAppointmentsOnlyResource : public TqkJournalResource {
+public:
+  using TqkJournalResource::TqkJournalResource;
+  TqkTasks* Tasks() const override { return nullptr; }
+};
+
+// Each event in list order: its id (a stored event's; an occurrence gets a
+// new one at every load), subject and start.
+QStringList Listed(const TqkCustomEvents& events) {
+  QStringList out;
+  for (int i = 0; i < events.Count(); ++i) {
+    const TqkCustomEvent* e = events.Event(i);
+    const TqkRecurrence* rec = e->Recurrence();
+    const bool occurrence = rec && rec->EventID != e->EventID();
+    out << (occurrence ? QStringLiteral("occurrence") : e->EventID()) + " " + e->Subject() + " " +
+               QString::number(e->StartDateTime(), 'f', 6);
+  }
+  return out;
+}
+
+TEST_F(DBDataActionTest, AResourceWithOneListLoadsWhatTheJournalResourceLoadsInThatList) {
+  for (int i = 0; i < 90; ++i)
+    ASSERT_NE(S1().AddAppt(Day(2024, 1, 1) + i * 3, 9, 0, 10, 0, QStringLiteral("Appointment %1").arg(i)), nullptr);
+  ASSERT_NE(S1().AddWeekly(Day(2024, 2, 5), WeekDayBit(dcMonday) | WeekDayBit(dcWednesday), 7, 8, "Series", 0, Day(2024, 12, 31), Day(2024, 2, 1),
+                           Day(2024, 2, 4)),
+            nullptr);
+  for (int i = 0; i < 4; ++i) {
+    TqkTask* t = static_cast<TqkTask*>(S1().Tasks().Add());
+    {
+      TqkTrackingPause pause(t);
+      t->SetSubject(QStringLiteral("Goal %1").arg(i));
+      t->SetDueDate(Day(2024, 3, 1) + i * 40);
+    }
+    ASSERT_TRUE(S1().Tasks().DoAfterCreate(t));
+  }
+  Restart();
+  const base::TDateTime from = 1, to = Day(2030, 12, 31);
+  ASSERT_TRUE(S1().Load(from, to));
+  const QStringList appointments = Listed(S1().Appts()), tasks = Listed(S1().Tasks());
+  ASSERT_EQ(tasks.size(), 4);
+  ASSERT_GT(appointments.size(), 90);
+
+  TTasksOnlyResource goals(QString::fromLatin1(test::kResourceId), "Journal");
+  goals.SetServices(S1().Services);
+  goals.SetDataAction(&S1().Action);
+  TqkResourceList goalsList;
+  goalsList.Items.push_back(&goals);
+  ASSERT_TRUE(S1().Action.LoadData(&goalsList, from, to));
+  EXPECT_EQ(Listed(*goals.Tasks()), tasks);
+
+  TAppointmentsOnlyResource calendar(QString::fromLatin1(test::kResourceId), "Journal");
+  calendar.SetServices(S1().Services);
+  calendar.SetDataAction(&S1().Action);
+  TqkResourceList calendarList;
+  calendarList.Items.push_back(&calendar);
+  ASSERT_TRUE(S1().Action.LoadData(&calendarList, from, to));
+  EXPECT_EQ(Listed(*calendar.Appointments()), appointments);
+  S1().Action.SetResources(&S1().Resources);
+  goals.SetDataAction(nullptr);
+  calendar.SetDataAction(nullptr);
+}
+
 // Records written by others (the per-user module's placeholder, earlier
 // builds) leave fields null: EventKind null is an appointment, Visible
 // false hides it, an item without a date loads whatever the range.
