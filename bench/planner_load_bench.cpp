@@ -4,14 +4,10 @@
 //
 //   QUILLORY_BENCH_PLANNER_SCALE=1 planner_load_bench [Google Benchmark flags]
 //
-// The full journal (seeded, built once before timing, through the database
-// data action like the program writes it): 3 650 journal entries, one a day
-// from 2016-01-01, each with the hidden placeholder appointment the per-user
-// module adds (its event and day entry); 5 000 appointments, a third of them
-// weekly series (one or two week days, ended by a count of 5-40 or a date
-// within a year) and the rest single appointments of 15 minutes to 3 hours,
-// a few of them over several days. The scale multiplies both counts (the
-// smoke test runs a small one).
+// The full journal (PlannerSeed.h, built once before timing): 3 650 journal
+// entries from 2016-01-01 with their placeholders and 5 000 appointments, a
+// third of them weekly series. The scale multiplies both counts (the smoke
+// test runs a small one).
 //
 // Benchmark names are "load_month/<full|empty>": LoadData of June 2021 for
 // the journal's resource. After the runs a table shows both CPU times and the
@@ -26,12 +22,12 @@
 #include <random>
 #include <string>
 
+#include "bench/PlannerSeed.h"
 #include "calendar/persistence/qkPersistenceTestSupport.h"
 
 namespace {
 
 using cal::test::Day;
-using cal::test::Hm;
 using cal::test::TJournalFile;
 using cal::test::TJournalSession;
 
@@ -39,85 +35,14 @@ const base::TDateTime First = Day(2016, 1, 1);
 const base::TDateTime MonthFrom = Day(2021, 6, 1);
 const base::TDateTime MonthTo = Day(2021, 6, 30);
 
-double Scale() {
-  const char* text = std::getenv("QUILLORY_BENCH_PLANNER_SCALE");
-  const double scale = text ? std::atof(text) : 1.0;
-  return scale > 0 ? scale : 1.0;
-}
-
-// An entry of `day` and its placeholder, as the per-user module writes them.
-void AddEntry(TJournalSession& s, udb::TUdbTable& journals, base::TDateTime day, int n) {
-  journals.Append();
-  journals.FieldByName("Id")->SetAsString("J" + std::to_string(n));
-  journals.FieldByName("JournalDate")->SetAsDateTime(day);
-  journals.FieldByName("Text")->SetAsString("{\\rtf1\\ansi\\deff0 Entry " + std::to_string(n) + "}");
-  journals.Post();
-  const std::string id = "P" + std::to_string(n);
-  s.Events.Append();
-  s.Events.FieldByName("EventID")->SetAsString(id);
-  s.Events.FieldByName("ResourceID")->SetAsString(cal::test::kResourceId);
-  s.Events.FieldByName("Subject")->SetAsString("Fake Appointment");
-  s.Events.FieldByName("StartDate")->SetAsDateTime(day);
-  s.Events.FieldByName("StartTime")->SetAsString(Hm(1).toStdString());
-  s.Events.FieldByName("EndDate")->SetAsDateTime(day);
-  s.Events.FieldByName("EndTime")->SetAsString(Hm(1, 15).toStdString());
-  s.Events.FieldByName("StartDateTime")->SetAsDateTime(day + 1.0 / 24);
-  s.Events.FieldByName("EndDateTime")->SetAsDateTime(day + 75.0 / 1440);
-  s.Events.FieldByName("Visible")->SetAsBoolean(false);
-  s.Events.Post();
-  s.Items.Append();
-  s.Items.FieldByName("ItemID")->SetAsString("I" + std::to_string(n));
-  s.Items.FieldByName("EventID")->SetAsString(id);
-  s.Items.FieldByName("ResourceID")->SetAsString(cal::test::kResourceId);
-  s.Items.FieldByName("EventDate")->SetAsDateTime(day);
-  s.Items.FieldByName("EndDate")->SetAsDateTime(day);
-  s.Items.FieldByName("IsRecurring")->SetAsBoolean(false);
-  s.Items.Post();
-}
-
-void Fill(const QString& path) {
-  const double scale = Scale();
-  const int entries = static_cast<int>(3650 * scale);
-  const int appointments = static_cast<int>(5000 * scale);
-  const int series = appointments / 3;
-  std::mt19937 random(20250106);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-
-  TJournalSession s(path);
-  s.Appts().Modes.NoConflictTest = true;
-  udb::TUdbTable journals;
-  journals.SetDataBase(&s.Db);
-  journals.SetTableName("journals");
-  journals.Open();
-  for (int i = 0; i < entries; ++i) AddEntry(s, journals, First + i, i);
-  journals.Close();
-
-  const int span = 3650;
-  for (int i = 0; i < appointments - series; ++i) {
-    const base::TDateTime day = First + pick(0, span - 1);
-    const int startMinute = pick(7 * 4, 19 * 4) * 15;
-    const int minutes = pick(1, 12) * 15;
-    const int h1 = startMinute / 60, m1 = startMinute % 60;
-    const int end = std::min(startMinute + minutes, 23 * 60 + 45);
-    const base::TDateTime endDay = pick(0, 49) == 0 ? day + pick(1, 3) : day;
-    if (!s.AddAppt(day, h1, m1, end / 60, end % 60, QStringLiteral("Appointment %1").arg(i), endDay))
-      throw std::runtime_error("an appointment was not stored");
-  }
-  for (int i = 0; i < series; ++i) {
-    const base::TDateTime first = First + pick(0, span - 1);
-    std::uint8_t days = cal::WeekDayBit(base::DayOfWeek(first));
-    if (pick(0, 1)) days |= cal::WeekDayBit(pick(2, 6));
-    const int hour = pick(7, 19);
-    const bool byCount = pick(0, 1) == 0;
-    if (!s.AddWeekly(first, days, hour, hour + 1, QStringLiteral("Series %1").arg(i), byCount ? pick(5, 40) : 0,
-                     byCount ? 0 : first + pick(30, 365), first, first))
-      throw std::runtime_error("a series was not stored");
-  }
-}
-
 struct TJournals {
   TJournalFile Full, Empty;
-  TJournals() { Fill(Full.Path); }
+  TJournals() {
+    const double scale = benchseed::PlannerScale();
+    if (benchseed::CopyKept(QStringLiteral("planner"), scale, Full.Path)) return;
+    benchseed::FillTenYears(Full.Path, QString::fromLatin1(cal::test::kResourceId), First, scale);
+    benchseed::Keep(QStringLiteral("planner"), scale, Full.Path);
+  }
 };
 
 TJournals& Journals() {

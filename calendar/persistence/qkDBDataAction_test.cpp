@@ -215,6 +215,77 @@ TEST_F(DBDataActionTest, TasksAreStoredWithEventKindOneAndDatedByTheirDueDate) {
   EXPECT_EQ(S1().Tasks().Event(0)->Priority(), "High");
 }
 
+// A resource without one of the two lists (the goals list has no
+// appointments) gets from a load of every day exactly what the journal
+// resource gets in that list: many day entries sort the other kind out by
+// one walk of the events table.
+class TTasksOnlyResource : public TqkJournalResource {
+public:
+  using TqkJournalResource::TqkJournalResource;
+  TqkAppointments* Appointments() const override { return nullptr; }
+};
+class TAppointmentsOnlyResource : public TqkJournalResource {
+public:
+  using TqkJournalResource::TqkJournalResource;
+  TqkTasks* Tasks() const override { return nullptr; }
+};
+
+// Each event in list order: its id (a stored event's; an occurrence gets a
+// new one at every load), subject and start.
+QStringList Listed(const TqkCustomEvents& events) {
+  QStringList out;
+  for (int i = 0; i < events.Count(); ++i) {
+    const TqkCustomEvent* e = events.Event(i);
+    const TqkRecurrence* rec = e->Recurrence();
+    const bool occurrence = rec && rec->EventID != e->EventID();
+    out << (occurrence ? QStringLiteral("occurrence") : e->EventID()) + " " + e->Subject() + " " +
+               QString::number(e->StartDateTime(), 'f', 6);
+  }
+  return out;
+}
+
+TEST_F(DBDataActionTest, AResourceWithOneListLoadsWhatTheJournalResourceLoadsInThatList) {
+  for (int i = 0; i < 90; ++i)
+    ASSERT_NE(S1().AddAppt(Day(2024, 1, 1) + i * 3, 9, 0, 10, 0, QStringLiteral("Appointment %1").arg(i)), nullptr);
+  ASSERT_NE(S1().AddWeekly(Day(2024, 2, 5), WeekDayBit(dcMonday) | WeekDayBit(dcWednesday), 7, 8, "Series", 0, Day(2024, 12, 31), Day(2024, 2, 1),
+                           Day(2024, 2, 4)),
+            nullptr);
+  for (int i = 0; i < 4; ++i) {
+    TqkTask* t = static_cast<TqkTask*>(S1().Tasks().Add());
+    {
+      TqkTrackingPause pause(t);
+      t->SetSubject(QStringLiteral("Goal %1").arg(i));
+      t->SetDueDate(Day(2024, 3, 1) + i * 40);
+    }
+    ASSERT_TRUE(S1().Tasks().DoAfterCreate(t));
+  }
+  Restart();
+  const base::TDateTime from = 1, to = Day(2030, 12, 31);
+  ASSERT_TRUE(S1().Load(from, to));
+  const QStringList appointments = Listed(S1().Appts()), tasks = Listed(S1().Tasks());
+  ASSERT_EQ(tasks.size(), 4);
+  ASSERT_GT(appointments.size(), 90);
+
+  TTasksOnlyResource goals(QString::fromLatin1(test::kResourceId), "Journal");
+  goals.SetServices(S1().Services);
+  goals.SetDataAction(&S1().Action);
+  TqkResourceList goalsList;
+  goalsList.Items.push_back(&goals);
+  ASSERT_TRUE(S1().Action.LoadData(&goalsList, from, to));
+  EXPECT_EQ(Listed(*goals.Tasks()), tasks);
+
+  TAppointmentsOnlyResource calendar(QString::fromLatin1(test::kResourceId), "Journal");
+  calendar.SetServices(S1().Services);
+  calendar.SetDataAction(&S1().Action);
+  TqkResourceList calendarList;
+  calendarList.Items.push_back(&calendar);
+  ASSERT_TRUE(S1().Action.LoadData(&calendarList, from, to));
+  EXPECT_EQ(Listed(*calendar.Appointments()), appointments);
+  S1().Action.SetResources(&S1().Resources);
+  goals.SetDataAction(nullptr);
+  calendar.SetDataAction(nullptr);
+}
+
 // Records written by others (the per-user module's placeholder, earlier
 // builds) leave fields null: EventKind null is an appointment, Visible
 // false hides it, an item without a date loads whatever the range.
@@ -311,6 +382,89 @@ TEST_F(DBDataActionTest, ASeriesEndedByACountIsLoadedInsideItsDatesOnly) {
   EXPECT_EQ(S1().Agenda(), (QStringList{"2025-02-03 09:00 Course", "2025-02-05 09:00 Course"}));
   S1().Load(Day(2025, 2, 10), Day(2025, 2, 16));
   EXPECT_TRUE(S1().Agenda().isEmpty());
+}
+
+// A month of a mixed journal: what the load makes, and every mapped property
+// of each loaded event the same as reading that event alone (davRead, which
+// looks its fields up afresh) gives.
+TEST_F(DBDataActionTest, AMonthLoadReadsEachEventAsReadingItAloneDoes) {
+  auto hidden = [&](base::TDateTime day, const QString& subject) {
+    TqkAppointment* a = S1().AddAppt(day, 1, 0, 1, 15, subject);
+    TqkTrackingPause pause(a);
+    a->SetVisible(false);
+    return a;
+  };
+  ASSERT_NE(hidden(Day(2025, 3, 10), "Placeholder in March"), nullptr);
+  ASSERT_NE(hidden(Day(2025, 2, 10), "Placeholder in February"), nullptr);
+  ASSERT_TRUE(S1().Action.DataAction(S1().Appts().Event(0), davWrite));
+  ASSERT_TRUE(S1().Action.DataAction(S1().Appts().Event(1), davWrite));
+  TqkAppointment* styled = S1().AddAppt(Day(2025, 3, 4), 9, 30, 11, 0, "Styled");
+  {
+    TqkTrackingPause pause(styled);
+    styled->SetLocation("Room 4");
+    styled->SetNotes("first line\r\nsecond line");
+    styled->Font().SetStyle(fsItalic | fsUnderline);
+    styled->Font().SetSize(14);
+    styled->Font().SetColor(0x00FF00);
+    styled->SetColor(0x336699);
+    styled->SetReminder(true);
+  }
+  ASSERT_TRUE(S1().Action.DataAction(styled, davWrite));
+  TqkAppointment* allDay = S1().AddAppt(Day(2025, 3, 20), 0, 0, 0, 0, "Holiday");
+  {
+    TqkTrackingPause pause(allDay);
+    allDay->SetAllDay(true);
+  }
+  ASSERT_TRUE(S1().Action.DataAction(allDay, davWrite));
+  ASSERT_NE(S1().AddAppt(Day(2025, 2, 26), 18, 0, 10, 0, "Trip into March", Day(2025, 3, 2)), nullptr);
+  ASSERT_NE(S1().AddAppt(Day(2025, 2, 3), 8, 0, 9, 0, "February only", Day(2025, 2, 27)), nullptr);
+  ASSERT_NE(S1().AddAppt(Day(2025, 4, 1), 8, 0, 9, 0, "April"), nullptr);
+  // Series: across the month, ended by a count before it, ended by a date
+  // before it, starting after it.
+  ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 7, 8, "Across", 0, Day(2025, 5, 31), Day(2025, 1, 1),
+                           Day(2025, 1, 5)),
+            nullptr);
+  ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 12, 13, "By count", 6, 0, Day(2025, 1, 1), Day(2025, 1, 5)),
+            nullptr);
+  ASSERT_NE(S1().AddWeekly(Day(2025, 1, 6), kMoWe, 14, 15, "By date", 0, Day(2025, 2, 26), Day(2025, 1, 1),
+                           Day(2025, 1, 5)),
+            nullptr);
+  ASSERT_NE(S1().AddWeekly(Day(2025, 3, 24), kMoWe, 16, 17, "Late start", 3, 0, Day(2025, 3, 1), Day(2025, 3, 2)),
+            nullptr);
+  Restart();
+
+  ASSERT_TRUE(S1().Load(Day(2025, 3, 1), Day(2025, 3, 31)));
+  QStringList expected = {"2025-02-26 18:00 Trip into March", "2025-03-04 09:30 Styled",
+                          "2025-03-20 00:00 Holiday"};
+  for (int day : {3, 5, 10, 12, 17, 19, 24, 26, 31}) expected << QStringLiteral("2025-03-%1 07:00 Across").arg(day, 2, 10, QChar('0'));
+  expected << "2025-03-24 16:00 Late start" << "2025-03-26 16:00 Late start" << "2025-03-31 16:00 Late start";
+  expected.sort();
+  EXPECT_EQ(S1().Agenda(), expected);
+  bool placeholder = false;
+  for (int i = 0; i < S1().Appts().Count(); ++i) placeholder |= S1().Appts().Event(i)->Subject() == "Placeholder in March";
+  EXPECT_TRUE(placeholder) << "the hidden placeholder of the month is loaded";
+
+  // Each stored event (masters and singles) read alone compares equal.
+  int compared = 0;
+  for (int i = 0; i < S1().Appts().Count(); ++i) {
+    TqkCustomEvent* loaded = S1().Appts().Event(i);
+    if (TqkRecurrence* rec = loaded->Recurrence(); rec && rec->EventID != loaded->EventID()) continue;
+    TqkAppointment* alone = S1().Appts().NewAppointment();
+    {
+      TqkTrackingPause pause(alone);
+      alone->SetEventID(loaded->EventID());
+    }
+    ASSERT_TRUE(S1().Action.DataAction(alone, davRead)) << loaded->Subject().toStdString();
+    for (const TqkMappedField& item : S1().EventMap.MappedFields())
+      EXPECT_EQ(loaded->PropValue(item.PropName), alone->PropValue(item.PropName))
+          << loaded->Subject().toStdString() << " " << item.PropName.toStdString();
+    EXPECT_EQ(loaded->Font().Style(), alone->Font().Style());
+    EXPECT_EQ(loaded->Font().Size(), alone->Font().Size());
+    EXPECT_EQ(loaded->Font().Color(), alone->Font().Color());
+    S1().Appts().RemoveEvent(alone);
+    ++compared;
+  }
+  EXPECT_GE(compared, 6);
 }
 
 TEST_F(DBDataActionTest, AnOccurrenceChangedAloneBecomesAStoredExceptionThatSurvivesARestart) {

@@ -1,5 +1,6 @@
 // Loading a date range into the resources' collections (the file comment of
 // qkDBDataAction.h gives the rules).
+#include <QHash>
 #include <QSet>
 
 #include "calendar/model/qkDateList.h"
@@ -45,6 +46,27 @@ public:
 private:
   udb::TDataSource FSource;
   udb::TDataLink FLink;
+};
+
+// Above this many day entries in a load, sorting out events of a kind the
+// resource cannot take walks the events table once.
+constexpr std::size_t kManyCandidates = 64;
+
+// Lifts a dataset's filter for the life of the scope.
+class TUnfilteredScan {
+public:
+  explicit TUnfilteredScan(udb::TDataSet& dataSet) : FDataSet(dataSet), FFiltered(dataSet.Filtered()) {
+    if (FFiltered) FDataSet.SetFiltered(false);
+  }
+  ~TUnfilteredScan() {
+    if (FFiltered) FDataSet.SetFiltered(true);
+  }
+  TUnfilteredScan(const TUnfilteredScan&) = delete;
+  TUnfilteredScan& operator=(const TUnfilteredScan&) = delete;
+
+private:
+  udb::TDataSet& FDataSet;
+  bool FFiltered;
 };
 
 bool Overlaps(base::TDateTime first, base::TDateTime last, base::TDateTime start, base::TDateTime end) {
@@ -121,6 +143,8 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
   if (appts) appts->Clear();
   if (tasks) tasks->Clear();
 
+  // The events' fields resolved once for every event this load reads.
+  const std::vector<TEventReadStep> plan = EventReadPlan();
   QSet<QString> loaded;           // events made (each once)
   QStringList masters;            // series masters, in the order found
   QSet<QString> exceptionSeries;  // series with a loaded stored exception
@@ -133,7 +157,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     TqkCustomEvent* event = CreateLoadedEvent(resource, task);
     if (!event) return;
     loaded.insert(eventId);
-    ReadEventFields(*event);
+    ReadEventFields(*event, plan);
     bool abort = false;
     if (FOwner.OnCreatingObject) FOwner.OnCreatingObject(FOwner, event, abort);
     if (abort) {
@@ -164,8 +188,11 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     udb::TField* fDate = items.FindField("EventDate");
     udb::TField* fEnd = items.FindField("EndDate");
     udb::TField* fRecurring = items.FindField("IsRecurring");
+    // The stored id compared as stored first: the trimmed text decides only
+    // when the bytes differ (padding).
+    const std::string resourceBytes = resourceId.toStdString();
     for (items.First(); !items.Eof(); items.Next()) {
-      if (TextOf(fResource) != resourceId) continue;
+      if ((!fResource || fResource->AsString() != resourceBytes) && TextOf(fResource) != resourceId) continue;
       const bool recurring = fRecurring && FOwner.IsTrueValue(fRecurring->AsVariant());
       if (fDate && !fDate->IsNull()) {
         // A series' entry spans its days; one without an end (written
@@ -175,8 +202,31 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
       }
       candidates.push_back({TextOf(fEvent), recurring});
     }
+    // A resource without appointments (a goals list) or without tasks
+    // cannot take the events of the other kind. Many candidates (a load of
+    // every day for the goals) are then sorted out by one walk of the
+    // events table instead of a search per candidate; the rest are searched
+    // as before.
+    QHash<QString, bool> otherKind;  // candidate id -> its event cannot be made here
+    if ((!appts || !tasks) && candidates.size() > kManyCandidates) {
+      QSet<QString> wanted;
+      for (const TCandidate& c : candidates) wanted.insert(c.EventId);
+      TUnfilteredScan all(events);
+      TBufferedScan bufferedEvents(events, 128);
+      udb::TField* fId = events.FindField("EventID");
+      udb::TField* fKind = events.FindField("EventKind");
+      for (events.First(); !events.Eof(); events.Next()) {
+        const QString id = TextOf(fId);
+        if (!wanted.contains(id)) continue;
+        const bool task = fKind && !fKind->IsNull() && fKind->AsFloat() != 0;
+        // Two records of one id: the search decides.
+        if (otherKind.contains(id)) otherKind[id] = false;
+        else otherKind.insert(id, task ? !tasks : !appts);
+      }
+    }
     for (const TCandidate& c : candidates) {
-      if (c.EventId.isEmpty() || !FindEvent(c.EventId)) continue;
+      if (c.EventId.isEmpty() || otherKind.value(c.EventId, false)) continue;
+      if (!FindEvent(c.EventId)) continue;
       if (isMasterRecord()) {
         if (!masters.contains(c.EventId)) masters << c.EventId;
         continue;
@@ -218,11 +268,11 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     const QString masterId = TextOf(Recurrences()->FindField("EventID"));
     if (!masterId.isEmpty() && !masters.contains(masterId)) masters << masterId;
   }
-  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries);
+  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries, plan);
 }
 
 void TqkDBProcedures::LoadSeries(IqkResource& resource, const QString& masterId,
-                                 const QSet<QString>& exceptionSeries) {
+                                 const QSet<QString>& exceptionSeries, const std::vector<TEventReadStep>& plan) {
   udb::TDataSet* recurs = Recurrences();
   if (!recurs || !FindEvent(masterId)) return;
   udb::TDataSet& events = *Events();
@@ -246,7 +296,7 @@ void TqkDBProcedures::LoadSeries(IqkResource& resource, const QString& masterId,
   TqkCustomEvent* master = CreateLoadedEvent(resource, task);
   if (!master) return;
   TqkCustomEvents* collection = master->Events();
-  ReadEventFields(*master);
+  ReadEventFields(*master, plan);
   bool abort = false;
   if (FOwner.OnCreatingObject) FOwner.OnCreatingObject(FOwner, master, abort);
   if (abort || !collection->Recurrences()) {

@@ -73,7 +73,20 @@ private:
   base::TDateTime KeyDay(const TqkCustomEvent& event) const;
   // Edits the current record (or the inserted one) and posts it.
   void WriteEventFields(TqkCustomEvent& event, const TOverrides& overrides);
+  // One mapped field of the events table as ReadEventFields reads it: the
+  // dataset's field, the property and how it is read.
+  struct TEventReadStep {
+    enum TKind { Value, FontStyle, FontColor, FontSize };
+    udb::TField* Field = nullptr;
+    QString Prop;
+    TKind Kind = Value;
+  };
+  // The steps of ReadEventFields in its order (the first properties, then
+  // the rest), the fields looked up once: a load reads many records of the
+  // open events table through one plan.
+  std::vector<TEventReadStep> EventReadPlan();
   void ReadEventFields(TqkCustomEvent& event);
+  void ReadEventFields(TqkCustomEvent& event, const std::vector<TEventReadStep>& plan);
   void InsertEvent(TqkCustomEvent& event, const TOverrides& overrides);
 
   // --- day entries ---
@@ -123,7 +136,8 @@ private:
   // --- loading ---
   void LoadResource(IqkResource& resource);
   TqkCustomEvent* CreateLoadedEvent(IqkResource& resource, bool task);
-  void LoadSeries(IqkResource& resource, const QString& masterId, const QSet<QString>& exceptionSeries);
+  void LoadSeries(IqkResource& resource, const QString& masterId, const QSet<QString>& exceptionSeries,
+                  const std::vector<TEventReadStep>& plan);
 
   bool Refuse(const QString& why);
 

@@ -299,31 +299,61 @@ void TqkDBProcedures::WriteEventFields(TqkCustomEvent& event, const TOverrides& 
   if (FOwner.OnAfterSaveObject) FOwner.OnAfterSaveObject(FOwner, events);
 }
 
-void TqkDBProcedures::ReadEventFields(TqkCustomEvent& event) {
+std::vector<TqkDBProcedures::TEventReadStep> TqkDBProcedures::EventReadPlan() {
+  std::vector<TEventReadStep> plan;
   udb::TDataSet& events = *Events();
   TqkFieldMapper* mapper = FOwner.MapperFor(jckEvent);
-  if (FOwner.OnBeforeLoadObject) FOwner.OnBeforeLoadObject(FOwner, events);
-  TqkTrackingPause pause(&event);
-
-  auto read = [&](const TqkMappedField& item) {
+  if (!mapper) return plan;
+  auto add = [&](const TqkMappedField& item) {
     udb::TField* field = events.FindField(item.FieldName.toStdString());
     if (!field) return;
     const QString& prop = item.PropName;
+    TEventReadStep step;
+    step.Field = field;
+    step.Prop = prop;
+    if (prop.compare(QLatin1String("FontStyle"), Qt::CaseInsensitive) == 0)
+      step.Kind = TEventReadStep::FontStyle;
+    else if (prop.compare(QLatin1String("FontColor"), Qt::CaseInsensitive) == 0)
+      step.Kind = TEventReadStep::FontColor;
+    else if (prop.compare(QLatin1String("FontSize"), Qt::CaseInsensitive) == 0)
+      step.Kind = TEventReadStep::FontSize;
+    else if (IsDerivedOnRead(prop))
+      return;
+    plan.push_back(std::move(step));
+  };
+  const std::vector<TqkMappedField>& items = mapper->MappedFields();
+  for (const QString& first : ReadFirst())
+    for (const TqkMappedField& item : items)
+      if (!item.FieldName.isEmpty() && item.PropName.compare(first, Qt::CaseInsensitive) == 0) add(item);
+  for (const TqkMappedField& item : items) {
+    if (item.FieldName.isEmpty() || ReadFirst().contains(item.PropName, Qt::CaseInsensitive)) continue;
+    add(item);
+  }
+  return plan;
+}
+
+void TqkDBProcedures::ReadEventFields(TqkCustomEvent& event) { ReadEventFields(event, EventReadPlan()); }
+
+void TqkDBProcedures::ReadEventFields(TqkCustomEvent& event, const std::vector<TEventReadStep>& plan) {
+  udb::TDataSet& events = *Events();
+  if (FOwner.OnBeforeLoadObject) FOwner.OnBeforeLoadObject(FOwner, events);
+  TqkTrackingPause pause(&event);
+  for (const TEventReadStep& step : plan) {
+    const udb::TField* field = step.Field;
     const udb::TFieldType type = field->DataType();
     const bool null = field->IsNull();
-    if (prop.compare(QLatin1String("FontStyle"), Qt::CaseInsensitive) == 0) {
-      if (!null) event.Font().SetStyle(FontStyleFromLetters(QString::fromStdString(field->AsString())));
-      return;
+    switch (step.Kind) {
+      case TEventReadStep::FontStyle:
+        if (!null) event.Font().SetStyle(FontStyleFromLetters(QString::fromStdString(field->AsString())));
+        continue;
+      case TEventReadStep::FontColor:
+        if (!null) event.Font().SetColor(static_cast<TColor>(std::llround(field->AsFloat())));
+        continue;
+      case TEventReadStep::FontSize:
+        if (!null) event.Font().SetSize(field->AsInteger());
+        continue;
+      case TEventReadStep::Value: break;
     }
-    if (prop.compare(QLatin1String("FontColor"), Qt::CaseInsensitive) == 0) {
-      if (!null) event.Font().SetColor(static_cast<TColor>(std::llround(field->AsFloat())));
-      return;
-    }
-    if (prop.compare(QLatin1String("FontSize"), Qt::CaseInsensitive) == 0) {
-      if (!null) event.Font().SetSize(field->AsInteger());
-      return;
-    }
-    if (IsDerivedOnRead(prop)) return;
     QVariant value;
     if (IsStringType(type) || IsMemoType(type)) {
       QString text = null ? QString() : QString::fromStdString(field->AsString());
@@ -331,7 +361,7 @@ void TqkDBProcedures::ReadEventFields(TqkCustomEvent& event) {
     } else if (IsDateType(type)) {
       value = null ? 0.0 : field->AsDateTime();
     } else if (null) {
-      return;  // booleans and numbers the record never set keep the event's defaults
+      continue;  // booleans and numbers the record never set keep the event's defaults
     } else if (type == udb::ftBoolean) {
       value = FOwner.IsTrueValue(field->AsVariant());
     } else if (IsIntegerType(type)) {
@@ -339,16 +369,7 @@ void TqkDBProcedures::ReadEventFields(TqkCustomEvent& event) {
     } else {
       value = static_cast<int>(std::llround(field->AsFloat()));
     }
-    event.SetPropValue(prop, value);
-  };
-
-  const std::vector<TqkMappedField>& items = mapper->MappedFields();
-  for (const QString& first : ReadFirst())
-    for (const TqkMappedField& item : items)
-      if (!item.FieldName.isEmpty() && item.PropName.compare(first, Qt::CaseInsensitive) == 0) read(item);
-  for (const TqkMappedField& item : items) {
-    if (item.FieldName.isEmpty() || ReadFirst().contains(item.PropName, Qt::CaseInsensitive)) continue;
-    read(item);
+    event.SetPropValue(step.Prop, value);
   }
   if (FOwner.OnAfterLoadObject) FOwner.OnAfterLoadObject(FOwner, events);
 }

@@ -53,7 +53,11 @@ public:
 
 class TJournalSession {
 public:
-  explicit TJournalSession(const QString& path, TqkRecurDataModel model = rdmEventItems) {
+  // `resourceId`: the journal resource's id (a journal made by the program
+  // has its own).
+  explicit TJournalSession(const QString& path, TqkRecurDataModel model = rdmEventItems,
+                           const QString& resourceId = QString::fromLatin1(kResourceId))
+      : Resource(resourceId, QStringLiteral("Journal")) {
     Db.SetDataBaseName(path.toStdString());
     const std::string key = schema::JournalMasterKeyFromEnvironment();
     Db.BeforeLogin = [key](udb::TUdbDataBase&, std::string&, std::string&, std::string& masterKey) {
@@ -178,7 +182,7 @@ public:
   TqkDBDataAction Action;
   TqkScriptedPrompt Prompt;
   TqkServices Services;
-  TqkJournalResource Resource{QString::fromLatin1(kResourceId), QStringLiteral("Journal")};
+  TqkJournalResource Resource;
   TqkResourceList Resources;
 };
 
