@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,21 @@ void TBlowfish::EncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   // The halves leave swapped.
   left = r;
   right = l;
+}
+
+void TBlowfish::EncryptBlocks4(std::uint32_t left[4], std::uint32_t right[4]) const {
+  std::uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
+  std::uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
+  for (int i = 0; i < kRounds; i += 2) {
+    const std::uint32_t p0 = FP[i], p1 = FP[i + 1];
+    l0 ^= p0; l1 ^= p0; l2 ^= p0; l3 ^= p0;
+    r0 ^= F(l0) ^ p1; r1 ^= F(l1) ^ p1; r2 ^= F(l2) ^ p1; r3 ^= F(l3) ^ p1;
+    l0 ^= F(r0); l1 ^= F(r1); l2 ^= F(r2); l3 ^= F(r3);
+  }
+  const std::uint32_t p16 = FP[16], p17 = FP[17];
+  // The halves leave swapped, as in EncryptBlock.
+  left[0] = r0 ^ p17; left[1] = r1 ^ p17; left[2] = r2 ^ p17; left[3] = r3 ^ p17;
+  right[0] = l0 ^ p16; right[1] = l1 ^ p16; right[2] = l2 ^ p16; right[3] = l3 ^ p16;
 }
 
 void TBlowfish::DecryptBlock(std::uint32_t& left, std::uint32_t& right) const {
@@ -229,27 +245,52 @@ bool TBlowfishPageCipher::SetKey(const void* key, std::size_t length) {
 
 void TBlowfishPageCipher::EncryptPage(std::uint8_t* data, std::size_t length) const {
   UDB_ASSERT(FCipher.HasKey(), "Blowfish page cipher used without a key");
-  std::array<std::uint8_t, 8> reg = FIV;
-  std::array<std::uint8_t, 8> stream{};
+  // The register as two big-endian words; each step shifts the cipher-text
+  // byte in from the right. Sequential: every byte feeds the next step.
+  std::uint32_t regL = LoadBE32(FIV.data()), regR = LoadBE32(FIV.data() + 4);
   for (std::size_t i = 0; i < length; ++i) {
-    FCipher.EncryptBytes(reg.data(), stream.data());
-    const std::uint8_t c = data[i] ^ stream[0];
-    std::memmove(reg.data(), reg.data() + 1, reg.size() - 1);
-    reg[7] = c;
+    std::uint32_t l = regL, r = regR;
+    FCipher.EncryptBlock(l, r);
+    const std::uint8_t c = static_cast<std::uint8_t>(data[i] ^ (l >> 24));
+    regL = (regL << 8) | (regR >> 24);
+    regR = (regR << 8) | c;
     data[i] = c;
   }
 }
 
 void TBlowfishPageCipher::DecryptPage(std::uint8_t* data, std::size_t length) const {
   UDB_ASSERT(FCipher.HasKey(), "Blowfish page cipher used without a key");
-  std::array<std::uint8_t, 8> reg = FIV;
-  std::array<std::uint8_t, 8> stream{};
-  for (std::size_t i = 0; i < length; ++i) {
-    FCipher.EncryptBytes(reg.data(), stream.data());
-    const std::uint8_t c = data[i];
-    std::memmove(reg.data(), reg.data() + 1, reg.size() - 1);
-    reg[7] = c;
-    data[i] = c ^ stream[0];
+  // When deciphering, every register is known in advance: the register for
+  // byte i is the eight bytes before it in the sequence IV + cipher text. The
+  // block encryptions are therefore independent and run four at a time, which
+  // keeps the processor's S-box look-ups overlapped. Only the first byte of
+  // each encryption is used.
+  constexpr std::size_t kLanes = 4;
+  constexpr std::size_t kChunk = 512;
+  std::array<std::uint8_t, kChunk + 8> window;
+  std::memcpy(window.data(), FIV.data(), 8);
+  for (std::size_t start = 0; start < length; start += kChunk) {
+    const std::size_t n = std::min(kChunk, length - start);
+    std::uint8_t* out = data + start;
+    std::memcpy(window.data() + 8, out, n);  // cipher text of this chunk
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+      std::uint32_t l[kLanes], r[kLanes];
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        l[k] = LoadBE32(window.data() + i + k);
+        r[k] = LoadBE32(window.data() + i + k + 4);
+      }
+      FCipher.EncryptBlocks4(l, r);
+      for (std::size_t k = 0; k < kLanes; ++k)
+        out[i + k] = static_cast<std::uint8_t>(window[i + k + 8] ^ (l[k] >> 24));
+    }
+    for (; i < n; ++i) {
+      std::uint32_t l = LoadBE32(window.data() + i), r = LoadBE32(window.data() + i + 4);
+      FCipher.EncryptBlock(l, r);
+      out[i] = static_cast<std::uint8_t>(window[i + 8] ^ (l >> 24));
+    }
+    // The last eight cipher-text bytes of this chunk start the next register.
+    std::memmove(window.data(), window.data() + n, 8);
   }
 }
 

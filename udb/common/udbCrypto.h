@@ -44,6 +44,8 @@ public:
   void Clear() noexcept;
   void EncryptBlock(std::uint32_t& left, std::uint32_t& right) const;
   void DecryptBlock(std::uint32_t& left, std::uint32_t& right) const;
+  // Four independent blocks at once (what EncryptBlock does to each pair).
+  void EncryptBlocks4(std::uint32_t left[4], std::uint32_t right[4]) const;
   // 8 bytes in big-endian word order (the byte order of the published test vectors).
   void EncryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const;
   void DecryptBytes(const std::uint8_t in[8], std::uint8_t out[8]) const;

@@ -207,6 +207,63 @@ TEST_F(PageCipherTest, MatchesCfb8ReferenceWithAllOnesInitialVector) {
   EXPECT_NE(page[11], changed[11]);
 }
 
+// Both directions against the byte-at-a-time reference for lengths around the
+// page cipher's batches (four bytes per step, 512-byte chunks) and several keys:
+// deciphering computes the registers ahead instead of feeding bytes back.
+TEST(PageCipherReferenceTest, WholePagesAndOddLengthsMatchTheByteAtATimeReference) {
+  const std::string keys[] = {"master key", "k", std::string(56, '\xA5')};
+  const std::size_t lengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 63, 511, 512, 513, 1023, 1024, 4095, 4096};
+  std::uint32_t seed = 12345;
+  for (const auto& key : keys) {
+    TBlowfish bf;
+    ASSERT_TRUE(bf.SetKey(key.data(), key.size()));
+    TBlowfishPageCipher cipher;
+    ASSERT_TRUE(cipher.SetKey(key.data(), key.size()));
+    for (std::size_t length : lengths) {
+      std::vector<std::uint8_t> plain(length);
+      for (auto& b : plain) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+      std::uint8_t ones[8], iv[8];
+      std::memset(ones, 0xFF, 8);
+      bf.EncryptBytes(ones, iv);
+      std::vector<std::uint8_t> expected(length);
+      std::uint8_t reg[8];
+      std::memcpy(reg, iv, 8);
+      for (std::size_t i = 0; i < length; ++i) {
+        std::uint8_t ks[8];
+        bf.EncryptBytes(reg, ks);
+        expected[i] = plain[i] ^ ks[0];
+        std::memmove(reg, reg + 1, 7);
+        reg[7] = expected[i];
+      }
+      auto enciphered = plain;
+      cipher.EncryptPage(enciphered.data(), enciphered.size());
+      EXPECT_EQ(enciphered, expected) << "key " << key.size() << " bytes, length " << length;
+      // Decipher the reference's cipher text byte by byte as well.
+      std::vector<std::uint8_t> deciphered = expected;
+      cipher.DecryptPage(deciphered.data(), deciphered.size());
+      EXPECT_EQ(deciphered, plain) << "key " << key.size() << " bytes, length " << length;
+    }
+  }
+}
+
+TEST(BlowfishTest, FourBlocksAtOnceEqualFourSingleBlocks) {
+  TBlowfish bf;
+  ASSERT_TRUE(bf.SetKey("four lanes", 10));
+  std::uint32_t l[4] = {0, 0xFFFFFFFFu, 0x01234567u, 0xDEADBEEFu};
+  std::uint32_t r[4] = {0, 0xFFFFFFFFu, 0x89ABCDEFu, 0x00C0FFEEu};
+  std::uint32_t el[4], er[4];
+  for (int k = 0; k < 4; ++k) {
+    el[k] = l[k];
+    er[k] = r[k];
+    bf.EncryptBlock(el[k], er[k]);
+  }
+  bf.EncryptBlocks4(l, r);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(l[k], el[k]) << k;
+    EXPECT_EQ(r[k], er[k]) << k;
+  }
+}
+
 TEST(PageCipherPreconditionTest, UseWithoutKeyIsAnAssertionNotSilentPlainText) {
   TBlowfishPageCipher cipher;
   std::uint8_t page[16] = {};
