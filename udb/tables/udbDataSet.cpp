@@ -201,6 +201,19 @@ int TUdbDataSet::ReadAheadCount() const {
   return BufferCount() > 1 ? BufferCount() : std::max(FReadAheadBatch, 1);
 }
 
+// From First or Last a walk is likely. A filter's result list or a range
+// whose size is known is read whole (up to the largest batch) in the first
+// bracket: a fill stops at its end anyway, and a walk over it then needs no
+// second bracket to fetch the rest or to see the end.
+int TUdbDataSet::FirstBatchFromEnd() const {
+  if (FilterTextActive())
+    return std::clamp(static_cast<int>(FFilter.Result().size()), 1, MaxReadAheadBatch);
+  if (FRange.Active)
+    return FRange.PositionsKnown ? std::clamp(FRange.EndPos - FRange.StartPos + 1, 1, MaxReadAheadBatch)
+                                 : MaxReadAheadBatch;
+  return FirstReadAheadBatch * 4;
+}
+
 void TUdbDataSet::NoteReadAheadStart(bool continuing) {
   FReadAheadBatch = continuing ? std::min(std::max(FReadAheadBatch, FirstReadAheadBatch) * 4, MaxReadAheadBatch)
                                : FirstReadAheadBatch;
@@ -456,7 +469,7 @@ TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
       if (FOpenFetch)
         FReadAheadBatch = 1;  // the record an open shows: no walk yet
       else if (FCursor.State != csOn)
-        FReadAheadBatch = FirstReadAheadBatch * 4;  // from First or Last a walk is likely
+        FReadAheadBatch = FirstBatchFromEnd();
     }
     FOpenFetch = false;
     TAccess access(*this, false);
