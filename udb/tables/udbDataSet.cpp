@@ -201,19 +201,6 @@ int TUdbDataSet::ReadAheadCount() const {
   return BufferCount() > 1 ? BufferCount() : std::max(FReadAheadBatch, 1);
 }
 
-// From First or Last a walk is likely. A filter's result list or a range
-// whose size is known is read whole (up to the largest batch) in the first
-// bracket: a fill stops at its end anyway, and a walk over it then needs no
-// second bracket to fetch the rest or to see the end.
-int TUdbDataSet::FirstBatchFromEnd() const {
-  if (FilterTextActive())
-    return std::clamp(static_cast<int>(FFilter.Result().size()), 1, MaxReadAheadBatch);
-  if (FRange.Active)
-    return FRange.PositionsKnown ? std::clamp(FRange.EndPos - FRange.StartPos + 1, 1, MaxReadAheadBatch)
-                                 : MaxReadAheadBatch;
-  return FirstReadAheadBatch * 4;
-}
-
 void TUdbDataSet::NoteReadAheadStart(bool continuing) {
   FReadAheadBatch = continuing ? std::min(std::max(FReadAheadBatch, FirstReadAheadBatch) * 4, MaxReadAheadBatch)
                                : FirstReadAheadBatch;
@@ -469,7 +456,7 @@ TGetResult TUdbDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
       if (FOpenFetch)
         FReadAheadBatch = 1;  // the record an open shows: no walk yet
       else if (FCursor.State != csOn)
-        FReadAheadBatch = FirstBatchFromEnd();
+        FReadAheadBatch = FirstReadAheadBatch * 4;  // from First or Last a walk is likely
     }
     FOpenFetch = false;
     TAccess access(*this, false);
@@ -755,9 +742,15 @@ bool TUdbDataSet::RecordPassesFilterText(const std::uint8_t*, TUdbAddress addres
 
 void TUdbDataSet::FilterCandidates(TUdbRecordRefList& list) {
   TBTree& tree = CheckIndexesPresent().Tree();
+  // Neighbouring entries: the positions count on from the first (computing
+  // each from the root would cost a walk up the tree per entry).
+  int position = 0;
+  bool first = true;
   for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
     if (FRange.Active && AboveRangeEnd(tree, tree.CurrentKeyBuf())) break;
-    list.push_back({tree.CurrentRecordAddress(), tree.LogicalPosition()});
+    position = first ? tree.LogicalPosition() : position + 1;
+    first = false;
+    list.push_back({tree.CurrentRecordAddress(), position});
   }
   FTreeStale = true;
 }

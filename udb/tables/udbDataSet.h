@@ -285,7 +285,6 @@ private:
   // cache would read a page per record).
   int ReadAheadCount() const;
   void NoteReadAheadStart(bool continuing);
-  int FirstBatchFromEnd() const;
   // Whether the read-ahead buffer may still be served: nothing changed the
   // table through this connection since it was filled.
   bool ReadAheadCurrent();
