@@ -6,6 +6,7 @@
 
 #include "udb/common/udbCommon.h"
 #include "udb/common/udbEndian.h"
+#include "udb/storage/udbDisk.h"
 
 #define UDB_UNIT "udbBlobInterface"
 
@@ -30,6 +31,101 @@ private:
   std::unordered_set<TUdbAddress> FSeen;
 };
 }  // namespace
+
+// ------------------------------------------------------------ TBlockReadWindow
+
+namespace {
+constexpr int kFirstWindowPages = 4;
+}
+
+TBlockReadWindow::TBlockReadWindow(TBaseIOInterface& store, std::uint32_t capacityBytes) : FStore(store) {
+  TDiskMgr* disk = store.Kind() == ikDisk ? store.DiskMgr() : nullptr;
+  FPageSize = disk ? disk->PageSize() : 0;
+  if (FPageSize > 0) FCapacity = static_cast<int>(std::max(capacityBytes / FPageSize, 1u));
+  FNext = std::min(kFirstWindowPages, FCapacity);
+}
+
+void TBlockReadWindow::Fill(TUdbAddress page, int pages) {
+  FBuffer.resize(static_cast<std::size_t>(pages) * FPageSize);
+  FCount = 0;
+  FFirst = page;
+  FCount = FStore.DiskMgr()->ReadPagesPastCache(page, pages, FStore.TransferFlags(), FStore.OwnerTable(),
+                                                FBuffer.data());
+  ++FFills;
+}
+
+bool TBlockReadWindow::Holds(std::int64_t from, std::int64_t to) const {
+  return FCount > 0 && from >= FFirst && to <= static_cast<std::int64_t>(FFirst) + FCount * static_cast<std::int64_t>(FPageSize);
+}
+
+void TBlockReadWindow::Place(std::int64_t from, std::int64_t to) {
+  const auto pageSize = static_cast<std::int64_t>(FPageSize);
+  const std::int64_t firstPage = from - from % pageSize;
+  const std::int64_t endPage = (to + pageSize - 1) / pageSize * pageSize;
+  const auto span = static_cast<int>((endPage - firstPage) / pageSize);
+  const std::int64_t heldEnd = static_cast<std::int64_t>(FFirst) + FCount * pageSize;
+  const std::int64_t reach = static_cast<std::int64_t>(FCount) * pageSize;
+  // Onward into the pages right after the window, or back into those right
+  // before it: a scan in address order (either way), so the next fill reads
+  // more at once. Elsewhere: start small.
+  const bool onward = FCount > 0 && firstPage >= FFirst && firstPage < heldEnd + reach;
+  const bool back = FCount > 0 && endPage <= heldEnd && endPage > static_cast<std::int64_t>(FFirst) - reach;
+  FNext = onward || back ? std::min(FNext * 2, FCapacity) : std::min(kFirstWindowPages, FCapacity);
+  const int pages = std::max(FNext, span);
+  std::int64_t start = firstPage;
+  if (back) start = std::max<std::int64_t>(0, endPage - pages * pageSize);
+  Fill(static_cast<TUdbAddress>(start), pages);
+}
+
+void TBlockReadWindow::ExpectChain(TUdbAddress head, std::size_t length, std::uint32_t blockSize) {
+  if (FCapacity == 0 || head <= 0 || blockSize <= 8 || length == 0) return;
+  const std::size_t blocks = (length + blockSize - 9) / (blockSize - 8);
+  const std::int64_t below = static_cast<std::int64_t>(blocks - 1) * blockSize;
+  const std::int64_t to = static_cast<std::int64_t>(head) + blockSize;
+  std::int64_t from = std::max<std::int64_t>(0, head - below);
+  const std::int64_t capacity = static_cast<std::int64_t>(FCapacity) * FPageSize;
+  if (to - from > capacity - static_cast<std::int64_t>(FPageSize)) from = to - capacity + FPageSize;
+  if (Holds(from, to)) return;
+  bool cached = true;  // then read through the cache, as ReadBlock does
+  for (std::int64_t p = from - from % FPageSize; cached && p < to; p += FPageSize)
+    cached = FStore.DiskMgr()->PageCached(static_cast<TUdbAddress>(p), FStore.TransferFlags(), FStore.OwnerTable());
+  if (!cached) Place(from, to);
+}
+
+void TBlockReadWindow::ReadBlock(TUdbAddress address, std::uint32_t length, void* buffer) {
+  if (FCapacity == 0 || address < 0 || length == 0) {
+    FStore.ReadBlock(address, length, buffer);
+    return;
+  }
+  const auto pageSize = static_cast<std::int64_t>(FPageSize);
+  const std::int64_t end = static_cast<std::int64_t>(address) + length;
+  const std::int64_t firstPage = address - address % pageSize;
+  const auto span = static_cast<int>((end - firstPage + pageSize - 1) / pageSize);
+  if (span > FCapacity) {
+    FStore.ReadBlock(address, length, buffer);
+    return;
+  }
+  if (!Holds(address, end)) {
+    // Pages the cache holds are read from it (a few blocks read again and
+    // again stay cheap); only a miss reads the file.
+    bool cached = true;
+    for (std::int64_t p = firstPage; cached && p < end; p += pageSize)
+      cached = FStore.DiskMgr()->PageCached(static_cast<TUdbAddress>(p), FStore.TransferFlags(), FStore.OwnerTable());
+    if (cached) {
+      FStore.ReadBlock(address, length, buffer);
+      return;
+    }
+    Place(address, end);
+    if (!Holds(address, end)) {
+      // The file ends inside the block: the store reports it as a read would.
+      FStore.ReadBlock(address, length, buffer);
+      return;
+    }
+  }
+  std::memcpy(buffer, FBuffer.data() + (address - FFirst), length);
+}
+
+// -------------------------------------------------------------- TBlobInterface
 
 void TBlobInterface::Open(TBaseIOInterface* store) {
   if (store == nullptr)
@@ -128,7 +224,7 @@ TUdbAddress TBlobInterface::Rewrite(TUdbAddress head, const void* data, std::siz
   return head;
 }
 
-std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& out) {
+std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& out, TBlockReadWindow* window) {
   UDB_ASSERT(FStore != nullptr, "Blob interface not open");
   std::size_t total = 0;
   std::vector<std::uint8_t> block(FBlockSize);
@@ -156,7 +252,7 @@ std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& ou
       std::memcpy(saved, at, kData);
       out.resize(base - kData + FBlockSize);
       at = out.data() + base - kData;
-      FStore->ReadBlock(address, FBlockSize, at);
+      window ? window->ReadBlock(address, FBlockSize, at) : FStore->ReadBlock(address, FBlockSize, at);
       n = GetLE32(at + kCount);
       next = static_cast<TUdbAddress>(GetLE32(at + kNext));
       std::memcpy(at, saved, kData);
@@ -164,7 +260,8 @@ std::size_t TBlobInterface::Read(TUdbAddress head, std::vector<std::uint8_t>& ou
         UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);
       out.resize(base + n);
     } else {
-      FStore->ReadBlock(address, FBlockSize, block.data());
+      window ? window->ReadBlock(address, FBlockSize, block.data())
+             : FStore->ReadBlock(address, FBlockSize, block.data());
       n = GetLE32(block.data() + kCount);
       if (n > DataPerBlock())
         UdbRaiseFmt(UdbErr::InternalError, "TBlobInterface.Read", "Blob chain is corrupt at address %d", address);

@@ -16,6 +16,47 @@
 
 namespace udb {
 
+// Blocks of one store read through a window of consecutive pages, for a scan
+// that reads many chains in ascending address order (a filter testing every
+// record's memo): a block outside the window moves the window to the
+// block's page and fills it with one file read past the page cache, so the
+// scan neither reads page by page nor evicts what the cache holds. The
+// window grows (up to its capacity) while the scan moves forward into the
+// pages right after it and starts small again after a jump.
+//
+// The pages are those of the moment they were read: use a window inside one
+// access bracket and only while nothing writes the store (a reader makes one
+// per bracket). Memory stores, and blocks larger than the window, are read
+// from the store as usual.
+class TBlockReadWindow {
+public:
+  TBlockReadWindow(TBaseIOInterface& store, std::uint32_t capacityBytes);
+  void ReadBlock(TUdbAddress address, std::uint32_t length, void* buffer);
+  // A chain of `length` bytes (blocks of `blockSize`) is read next from
+  // `head`. A chain is written back to front, so a fresh one lies in the
+  // blocks below its head: the window takes them in one read (a chain
+  // larger than the window: the part that ends at its head).
+  void ExpectChain(TUdbAddress head, std::size_t length, std::uint32_t blockSize);
+  // Number of file reads made (for tests).
+  int Fills() const { return FFills; }
+
+private:
+  void Fill(TUdbAddress page, int pages);
+  bool Holds(std::int64_t from, std::int64_t to) const;
+  // Reads [from, to) (within the capacity) into the window, more around it
+  // when the scan keeps moving the same way.
+  void Place(std::int64_t from, std::int64_t to);
+
+  TBaseIOInterface& FStore;
+  std::uint32_t FPageSize = 0;
+  int FCapacity = 0;  // pages
+  int FNext = 0;      // pages of the next fill
+  std::vector<std::uint8_t> FBuffer;
+  TUdbAddress FFirst = 0;  // first page held
+  int FCount = 0;          // pages held
+  int FFills = 0;
+};
+
 class TBlobInterface {
 public:
   // REQUIRES a store (0x2185 "TBlobInterface.Open", "Unable to create blob
@@ -38,10 +79,12 @@ public:
   }
   // Appends the chain's bytes to `out`; returns the number appended.
   // A damaged chain (cycle, bad count) raises 0x2185 "TBlobInterface.Read".
-  std::size_t Read(TUdbAddress head, std::vector<std::uint8_t>& out);
+  // With `window`, the blocks are read through it (see TBlockReadWindow).
+  std::size_t Read(TUdbAddress head, std::vector<std::uint8_t>& out, TBlockReadWindow* window = nullptr);
   void Release(TUdbAddress head);
 
   std::uint32_t DataPerBlock() const { return FBlockSize - 8; }
+  TBaseIOInterface* Store() const { return FStore; }
 
 private:
   struct TLink {

@@ -479,6 +479,31 @@ void TDiskMgr::ReadBlock(TUdbAddress address, std::uint32_t length, std::uint32_
   }
 }
 
+bool TDiskMgr::PageCached(TUdbAddress page, std::uint32_t flags, TTableId table) const {
+  if ((flags & tfCached) == 0) return false;
+  const TCachePage* cached = FFile.Cache().FindPage(page);
+  return cached && cached->TableId == table && (cached->Flags & (tfXor | tfBlowfish)) == (flags & (tfXor | tfBlowfish));
+}
+
+int TDiskMgr::ReadPagesPastCache(TUdbAddress firstPage, int count, std::uint32_t flags, TTableId table,
+                                 std::uint8_t* buffer) {
+  if (firstPage < 0 || firstPage % static_cast<TUdbAddress>(FPageSize) != 0)
+    UdbRaise(UdbErr::SystemFileIoError, "TDiskMgr.ReadPagesPastCache", "Unable to seek for file read operation");
+  const std::uint32_t transform = flags & (tfXor | tfBlowfish);
+  const int pages = FFile.InternalReadPages(buffer, table, firstPage, count, transform);
+  if (flags & tfCached) {
+    const TCacheMgr& cache = FFile.Cache();
+    for (int i = 0; i < pages; ++i) {
+      const TUdbAddress page = firstPage + static_cast<TUdbAddress>(i) * static_cast<TUdbAddress>(FPageSize);
+      if (!PageCached(page, flags, table)) continue;
+      const TCachePage* cached = cache.FindPage(page);
+      if (cached->Buffer.size() == FPageSize)
+        std::memcpy(buffer + static_cast<std::size_t>(i) * FPageSize, cached->Buffer.data(), FPageSize);
+    }
+  }
+  return pages;
+}
+
 void TDiskMgr::WriteBlock(TUdbAddress address, std::uint32_t length, std::uint32_t flags,
                           TTableId table, const void* data) {
   if (length == 0) return;

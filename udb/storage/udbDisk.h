@@ -251,6 +251,18 @@ public:
                  void* buffer);
   void WriteBlock(TUdbAddress address, std::uint32_t length, std::uint32_t flags, TTableId table,
                   const void* data);
+  // Up to `count` consecutive pages from `firstPage` (page-aligned) in one
+  // file read that goes past the page cache: nothing is taken into the cache
+  // or evicted from it. A page the cache holds for `table` with the same
+  // transform is copied from the cache instead (it is what a read through
+  // the cache would answer). Returns the number of pages in `buffer`, fewer
+  // than `count` where the file ends. For scans that read far more pages than
+  // the cache keeps.
+  // Whether the page cache holds the page at `page` as a read through it
+  // with `flags` for `table` would use it.
+  bool PageCached(TUdbAddress page, std::uint32_t flags, TTableId table) const;
+  int ReadPagesPastCache(TUdbAddress firstPage, int count, std::uint32_t flags, TTableId table,
+                         std::uint8_t* buffer);
   // REQUIRES flags has tfCached and the range lies in one page. The pointer is
   // valid until the next cache call.
   std::uint8_t* ReadBlockByRef(TUdbAddress address, std::uint32_t length, std::uint32_t flags,

@@ -173,6 +173,64 @@ TEST_F(StoreTest, SharedIndexListNeverHandsOutAnotherTablesBlock) {
   EXPECT_NE(fromB / 4096, fromA / 4096);
 }
 
+TEST_F(StoreTest, ChainsReadThroughAWindowAreTheChainsReadThroughTheCache) {
+  // Blob chains of table 5 (512-byte blocks, so small values share pages)
+  // between record blocks of the same table, some longer than the window;
+  // every chain read through a 64 KiB window, in address order and in a
+  // scrambled order, against the read through the page cache.
+  TDiskIOInterface blobs, records;
+  OpenRecordStore(records, 200);
+  records.SetValidated(true);
+  blobs.SetDiskMgr(&Disk);
+  blobs.SetOwnerTable(5);
+  blobs.SetUsage(puBlob);
+  blobs.SetBlockSize(512);
+  blobs.SetTransferFlags(tfCached);
+  blobs.Open();
+  blobs.SetValidated(true);
+  TBlobInterface chain;
+  chain.Open(&blobs);
+  std::vector<TUdbAddress> heads;
+  const std::size_t sizes[] = {1, 200, 504, 505, 3000, 40000, 17, 100000, 9};
+  for (int i = 0; i < 180; ++i) {
+    const std::size_t n = sizes[static_cast<std::size_t>(i) % std::size(sizes)];
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t j = 0; j < n; ++j) v[j] = static_cast<std::uint8_t>(i * 7 + j * 3);
+    heads.push_back(chain.WriteNew(v));
+    records.AllocateNewAddress(200, std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(i)).data());
+  }
+  auto viaCache = [&](TUdbAddress head) {
+    std::vector<std::uint8_t> out;
+    chain.Read(head, out);
+    return out;
+  };
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (TUdbAddress head : heads) expected.push_back(viaCache(head));
+  std::vector<std::size_t> order(heads.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return heads[a] < heads[b]; });
+  std::vector<std::size_t> scrambled = order;
+  for (std::size_t i = 0; i < scrambled.size(); ++i) std::swap(scrambled[i], scrambled[(i * 37 + 11) % scrambled.size()]);
+  for (bool coldCache : {true, false}) {
+    for (const auto* walk : {&order, &scrambled}) {
+      SCOPED_TRACE(std::string(coldCache ? "cold cache, " : "warm cache, ") + (walk == &order ? "ascending" : "scrambled"));
+      if (coldCache) Disk.Cache().Clear();
+      const std::uint64_t misses = Disk.Cache().Misses();
+      TBlockReadWindow window(blobs, 64u << 10);
+      for (std::size_t i : *walk) {
+        std::vector<std::uint8_t> out(3, 0xEE);  // appended after what is there
+        if (i % 2 == 0) window.ExpectChain(heads[i], expected[i].size(), 512);  // with and without the hint
+        EXPECT_EQ(chain.Read(heads[i], out, &window), expected[i].size());
+        ASSERT_EQ(std::vector<std::uint8_t>(out.begin() + 3, out.end()), expected[i]) << "chain " << i;
+      }
+      if (coldCache) {
+        EXPECT_EQ(Disk.Cache().Misses(), misses) << "the window reads past the cache";
+        if (walk == &order) EXPECT_LT(window.Fills(), 120) << "one read per window, not per page";
+      }
+    }
+  }
+}
+
 class MemoryStoreTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -208,6 +208,28 @@ void TUdbFile::InternalReadPage(void* buffer, TTableId table, TUdbAddress addres
   DecryptPage(out, FPageSize, table, flags);
 }
 
+int TUdbFile::InternalReadPages(void* buffer, TTableId table, TUdbAddress address, int count,
+                                std::uint32_t flags) {
+  if (count <= 0) return 0;
+  CheckRange(address, FPageSize, false, "TUdbFile.InternalReadPages");
+  const std::int64_t wanted = static_cast<std::int64_t>(count) * FPageSize;
+  const std::int64_t room = MaxFileSize - static_cast<std::int64_t>(address);
+  auto length = static_cast<std::uint32_t>(std::min(wanted, room - room % FPageSize));
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(FHandle, out + got, length - got, static_cast<off_t>(address) + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalReadPages", "Unable to complete file read operation");
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::uint32_t>(n);
+  }
+  const int pages = static_cast<int>(got / FPageSize);
+  for (int i = 0; i < pages; ++i) DecryptPage(out + static_cast<std::size_t>(i) * FPageSize, FPageSize, table, flags);
+  return pages;
+}
+
 void TUdbFile::InternalWritePage(const void* buffer, TTableId table, TUdbAddress address,
                                  std::uint32_t flags) {
   CheckRange(address, FPageSize, true, "TUdbFile.InternalWritePage");

@@ -80,6 +80,10 @@ public:
   void InternalReadPage(void* buffer, TTableId table, TUdbAddress address, std::uint32_t flags);
   void InternalWritePage(const void* buffer, TTableId table, TUdbAddress address,
                          std::uint32_t flags);
+  // Up to `count` consecutive pages from `address` in one positioned read,
+  // each decrypted as InternalReadPage does. Returns the number of whole
+  // pages read: fewer than `count` where the file ends.
+  int InternalReadPages(void* buffer, TTableId table, TUdbAddress address, int count, std::uint32_t flags);
   // Applies the page transform in place (length bytes of one page).
   void EncryptPage(std::uint8_t* data, std::size_t length, TTableId table,
                    std::uint32_t flags) const;
@@ -107,6 +111,7 @@ public:
   bool UnlockBytes(std::int64_t offset, std::int64_t count);
 
   TCacheMgr& Cache() { return FCache; }
+  const TCacheMgr& Cache() const { return FCache; }
 
 private:
   void CheckRange(TUdbAddress address, std::uint32_t length, bool write, const char* context);

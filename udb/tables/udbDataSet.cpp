@@ -742,9 +742,15 @@ bool TUdbDataSet::RecordPassesFilterText(const std::uint8_t*, TUdbAddress addres
 
 void TUdbDataSet::FilterCandidates(TUdbRecordRefList& list) {
   TBTree& tree = CheckIndexesPresent().Tree();
+  // Neighbouring entries: the positions count on from the first (computing
+  // each from the root would cost a walk up the tree per entry).
+  int position = 0;
+  bool first = true;
   for (bool ok = SeekFirst(tree); ok; ok = tree.Next()) {
     if (FRange.Active && AboveRangeEnd(tree, tree.CurrentKeyBuf())) break;
-    list.push_back({tree.CurrentRecordAddress(), tree.LogicalPosition()});
+    position = first ? tree.LogicalPosition() : position + 1;
+    first = false;
+    list.push_back({tree.CurrentRecordAddress(), position});
   }
   FTreeStale = true;
 }

@@ -74,8 +74,14 @@ void TUdbEngineTable::SetPendingBlob(int fieldIndex, std::vector<std::uint8_t> v
   FSession->Blobs().SetPendingValue(fieldIndex, std::move(value));
 }
 
+std::unique_ptr<TBlockReadWindow> TUdbEngineTable::BlobReadWindow(std::uint32_t capacityBytes) {
+  TBlobInterface* io = FSession->Blobs().BlobInterface();
+  if (!io || !io->Store()) return nullptr;
+  return std::make_unique<TBlockReadWindow>(*io->Store(), capacityBytes);
+}
+
 std::vector<std::uint8_t> TUdbEngineTable::ReadStoredBlob(const TInternalFieldItem& field,
-                                                          const std::uint8_t* image) {
+                                                          const std::uint8_t* image, TBlockReadWindow* window) {
   TRecordBuffer rec(const_cast<std::uint8_t*>(image), RecordSize());
   const std::uint32_t length = rec.BlobLength(field);
   if (length == 0 || image[field.NullFlagOffset] != RecFlagValue) return {};
@@ -86,7 +92,8 @@ std::vector<std::uint8_t> TUdbEngineTable::ReadStoredBlob(const TInternalFieldIt
   // into it (TBlobInterface::Read).
   value.reserve(std::min<std::uint32_t>(length, 16u << 20) + UdbPageSize);
   TTableSession::TBracket bracket(*FSession, false);
-  io->Read(rec.BlobHead(field), value);
+  if (window) window->ExpectChain(rec.BlobHead(field), length, io->DataPerBlock() + 8);
+  io->Read(rec.BlobHead(field), value, window);
   bracket.End();
   if (value.size() != length) UdbRaise(UdbErr::InternalError, "TUdbDataSet.GetBlobData", "Unexpected error in reading blob data");
   return value;

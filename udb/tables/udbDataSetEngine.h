@@ -21,6 +21,7 @@
 
 namespace udb {
 
+class TBlockReadWindow;
 class TDiskMgr;
 class TTableSession;
 
@@ -73,7 +74,13 @@ public:
   void SetPendingBlob(int fieldIndex, std::vector<std::uint8_t> value);
   // The stored value of a blob field of `image` (empty for null). A chain
   // whose length differs from the slot's raises 0x2185.
-  std::vector<std::uint8_t> ReadStoredBlob(const TInternalFieldItem& field, const std::uint8_t* image);
+  // With `window` (from BlobReadWindow), the chain's blocks are read
+  // through it.
+  std::vector<std::uint8_t> ReadStoredBlob(const TInternalFieldItem& field, const std::uint8_t* image,
+                                           TBlockReadWindow* window = nullptr);
+  // A read window over the table's blob store (nullptr when the table has
+  // none). Good for the current access bracket only.
+  std::unique_ptr<TBlockReadWindow> BlobReadWindow(std::uint32_t capacityBytes);
 
   // ---- record image conversions (recordSize bytes of image)
   // Blob: whether the slot holds a value. Others: false for null (or an open

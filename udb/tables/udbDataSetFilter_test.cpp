@@ -255,5 +255,107 @@ TEST_F(UdbDataSetFilterTest, DeepAndLongFiltersAreBoundedNotRecursedIntoTheStack
   EXPECT_EQ(People.RecordCount(), 2);
 }
 
+// LIKE on a memo reads every candidate's memo within the filter's bracket
+// through a window of large reads past the page cache. The answer must be
+// the one the records' own memos give: short memos sharing pages, memos
+// longer than the window with the word only near their end, memos changed
+// by another connection between two evaluations, on a plain and on an
+// encrypted file.
+class UdbMemoLikeFilterTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    TCreateDatabaseOptions options;
+    if (Encrypted()) {
+      options.SecurityLevel = 1;
+      options.MasterKey = "memo key";
+    }
+    Path = CreateDatabaseWith(Dir, {PeopleTable()}, "memos.qyd", options);
+    Connect(Db);
+    OpenTable(People, Db, "people", "ixName");
+    for (int id = 1; id <= 300; ++id) {
+      People.Append();
+      People.FieldByName("Id")->SetAsInteger(id);
+      People.FieldByName("Name")->SetAsString("n" + std::to_string((id * 7919) % 1000));
+      if (id % 11 != 0) People.FieldByName("Notes")->SetAsString(MemoFor(id, id % 3 == 0));
+      People.Post();
+    }
+  }
+  bool Encrypted() const { return GetParam(); }
+  void Connect(TUdbDataBase& db) {
+    if (Encrypted()) db.SetMasterKey("memo key");
+    ConnectTo(db, Path);
+  }
+  // Short memos (one or two blocks), every 40th longer than the filter's
+  // window (256 KiB) with its word at the very end.
+  static std::string MemoFor(int id, bool withWord) {
+    std::string text = "note " + std::to_string(id) + " ";
+    const std::size_t length = id % 40 == 1 ? 300000 : static_cast<std::size_t>(20 + (id * 37) % 900);
+    while (text.size() < length) text += "lorem ipsum ";
+    if (withWord) text += "zephyr";
+    return text;
+  }
+  // The ids (in the table's order) whose memo holds `word`, read record by
+  // record from the unfiltered table.
+  std::vector<std::string> Expected(const std::string& word) {
+    People.SetFiltered(false);
+    std::vector<std::string> ids;
+    for (People.First(); !People.Eof(); People.Next())
+      if (People.FieldByName("Notes")->AsString().find(word) != std::string::npos)
+        ids.push_back(People.FieldByName("Id")->AsString());
+    return ids;
+  }
+  std::vector<std::string> Filtered(const std::string& word) {
+    People.SetFilter("Notes LIKE '%" + word + "%'");
+    People.SetFiltered(true);
+    return Column(People, "Id");
+  }
+
+  TTempDir Dir;
+  std::string Path;
+  TUdbDataBase Db;
+  TUdbTable People;
+};
+
+TEST_P(UdbMemoLikeFilterTest, TheAnswerIsTheOneTheMemosGive) {
+  const std::vector<std::string> expected = Expected("zephyr");
+  ASSERT_GT(expected.size(), 50u);
+  EXPECT_EQ(Filtered("zephyr"), expected);
+  EXPECT_EQ(People.RecordCount(), static_cast<int>(expected.size()));
+  // A word of the long memos' start and one of no memo.
+  EXPECT_EQ(Filtered("note 41 "), (std::vector<std::string>{"41"}));
+  EXPECT_TRUE(Filtered("absent").empty());
+  // Evaluated again with the pages the walk above left in the cache.
+  EXPECT_EQ(Filtered("zephyr"), expected);
+}
+
+TEST_P(UdbMemoLikeFilterTest, AMemoChangedByAnotherConnectionIsSeenAtTheNextEvaluation) {
+  std::vector<std::string> expected = Expected("zephyr");
+  EXPECT_EQ(Filtered("zephyr"), expected);
+  {
+    TUdbDataBase db2;
+    Connect(db2);
+    TUdbTable other;
+    OpenTable(other, db2, "people");
+    // 3 and 81 lose the word (81 has a long memo), 4 and 161 gain it (161's
+    // long memo rewritten in place), 11 gets a memo with it.
+    const std::pair<int, bool> edits[] = {{3, false}, {81, false}, {4, true}, {161, true}, {11, true}};
+    for (const auto& [id, withWord] : edits) {
+      ASSERT_TRUE(other.Locate("Id", {base::TVariant(id)}, 0));
+      other.Edit();
+      other.FieldByName("Notes")->SetAsString(MemoFor(id, withWord) + " edited");
+      other.Post();
+    }
+  }
+  const std::vector<std::string> after = Filtered("zephyr");
+  expected = Expected("zephyr");
+  EXPECT_EQ(after, expected);
+  for (const char* id : {"4", "161", "11"})
+    EXPECT_NE(std::find(after.begin(), after.end(), id), after.end()) << id;
+  for (const char* id : {"3", "81"}) EXPECT_EQ(std::find(after.begin(), after.end(), id), after.end()) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, UdbMemoLikeFilterTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Encrypted" : "Plain"; });
+
 }  // namespace
 }  // namespace udb

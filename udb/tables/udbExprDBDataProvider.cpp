@@ -4,6 +4,8 @@
 #include "udb/tables/udbDataSetEngine.h"
 #include "udb/filter/udbFilterEvaluator.h"
 #include "udb/table/udbTableSession.h"
+#include "udb/storage/udbBlobInterface.h"
+#include "base/ScopeGuard.h"
 
 #define UDB_UNIT "udbDatabase"
 
@@ -41,7 +43,7 @@ base::TVariant TUdbExprDBDataProvider::GetFieldValue(int fieldIndex) {
   if (!field->IsBlob()) return TUdbEngineTable::GetVariant(*field, FImage.data(), table.RecordSize());
   if (field->DataType() != ftMemo && field->DataType() != ftFmtMemo) return {};
   if (TUdbEngineTable::BlobLength(*field, FImage.data(), table.RecordSize()) == 0) return {};
-  const std::vector<std::uint8_t> text = table.ReadStoredBlob(*field, FImage.data());
+  const std::vector<std::uint8_t> text = table.ReadStoredBlob(*field, FImage.data(), FBlobWindow);
   return base::TVariant(std::string(text.begin(), text.end()));
 }
 
@@ -86,6 +88,10 @@ bool TUdbExprDBDataProvider::LoadRecord(TUdbAddress address) {
 
 const TInternalFieldItem* TUdbExprDBDataProvider::FindField(std::string_view name) const {
   return Source().FilterFields().FindField(name);
+}
+
+std::unique_ptr<TBlockReadWindow> TUdbExprDBDataProvider::BlobReadWindow(std::uint32_t capacityBytes) {
+  return Source().FilterTable().BlobReadWindow(capacityBytes);
 }
 
 bool TUdbExprDBDataProvider::PassesFilterRecordEvent() {
@@ -148,6 +154,13 @@ void TUdbDataSetFilter::Run() {
   FStale = false;
   FResult.clear();
   FMembers.clear();
+  // The evaluation reads the candidates in address order within this one
+  // bracket; their memos are read through a window of larger reads that
+  // passes by the page cache (a scan of every memo would otherwise read the
+  // blob pages one by one and push everything else out of the cache).
+  const std::unique_ptr<TBlockReadWindow> window = FProvider->BlobReadWindow(BlobWindowBytes);
+  FProvider->SetBlobWindow(window.get());
+  const base::TScopeExit unset([this] { FProvider->SetBlobWindow(nullptr); });
   if (!FEvaluator->Run()) {
     // The text compiled before; a failure now is the parser's (a date text
     // read under other settings): keep no result.

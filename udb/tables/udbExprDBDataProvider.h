@@ -30,6 +30,7 @@
 
 namespace udb {
 
+class TBlockReadWindow;
 class TIndexManager;
 class TUdbBaseFilterEvaluator;
 class TUdbEngineTable;
@@ -76,6 +77,11 @@ public:
   bool LoadRecord(TUdbAddress address) override;
   const TInternalFieldItem* FindField(std::string_view name) const override;
   bool PassesFilterRecordEvent() override;
+  // Memo values are read through `window` while it is set (nullptr: through
+  // the page cache). The caller keeps it for one access bracket.
+  void SetBlobWindow(TBlockReadWindow* window) { FBlobWindow = window; }
+  // A window over the source table's blob store (nullptr when it has none).
+  std::unique_ptr<TBlockReadWindow> BlobReadWindow(std::uint32_t capacityBytes);
 
 private:
   TUdbFilterSource& Source() const;
@@ -85,6 +91,7 @@ private:
   std::vector<std::uint8_t> FImage;  // the loaded record (record size + 12)
   TUdbAddress FAddress = 0;
   bool FLoaded = false;
+  TBlockReadWindow* FBlobWindow = nullptr;
 };
 
 class TUdbDataSetFilter {
@@ -134,6 +141,9 @@ public:
   // The optimizer's account of the last compile and run, one line per node
   // (built when asked for, not at every run).
   std::vector<std::string> ExplainLines() const;
+
+  // The largest read of the window a filter reads memos through.
+  static constexpr std::uint32_t BlobWindowBytes = 256u << 10;
 
 private:
   void Run();
