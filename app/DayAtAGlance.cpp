@@ -110,7 +110,14 @@ void TDayAtAGlance::ShowDay(const QDate& day) {
   F->Appointments.clear();
   F->Tasks.clear();
   F->Planner.Load(d, d);
-  F->Planner.LoadTasksUpTo(d);
+  // Goals due on the day; on today also the open ones already overdue, for
+  // which every earlier day is read. Another day needs its own entries only
+  // (a journal of years has thousands of earlier ones).
+  const cal::TqkDay today = cal::DayOf(F->Clock->Now());
+  if (d == today)
+    F->Planner.LoadTasksUpTo(d);
+  else
+    F->Planner.LoadTasksIn(d, d);
 
   cal::TqkAppointments& appts = F->Planner.Appointments();
   for (int i = 0; i < appts.Count(); ++i) {
@@ -121,8 +128,6 @@ void TDayAtAGlance::ShowDay(const QDate& day) {
     if (a->AllDay() != b->AllDay()) return a->AllDay();
     return a->StartDateTime() < b->StartDateTime();
   });
-  // Goals due on the day; on today also the open ones already overdue.
-  const cal::TqkDay today = cal::DayOf(F->Clock->Now());
   cal::TqkTasks& tasks = F->Planner.TasksUpTo();
   for (int i = 0; i < tasks.Count(); ++i) {
     cal::TqkCustomEvent* t = tasks.Event(i);
