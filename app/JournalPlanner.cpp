@@ -66,10 +66,8 @@ void TJournalPlanner::Load(cal::TqkDay from, cal::TqkDay to) {
 cal::TqkAppointments& TJournalPlanner::Appointments() { return *F->Resource.Appointments(); }
 cal::TqkTasks& TJournalPlanner::Tasks() { return *F->Resource.Tasks(); }
 
-void TJournalPlanner::LoadTasksUpTo(cal::TqkDay to) { LoadTasksIn(cal::FirstCalendarDay, to); }
-
-void TJournalPlanner::LoadTasksIn(cal::TqkDay from, cal::TqkDay to) {
-  F->Action.LoadData(&F->TaskResources, from, to);
+void TJournalPlanner::LoadTasksUpTo(cal::TqkDay to) {
+  F->Action.LoadData(&F->TaskResources, cal::FirstCalendarDay, to);
   F->Action.SetResources(&F->Resources);
 }
 

@@ -32,9 +32,6 @@ public:
   // Every task due up to `to` (and the undated ones), whatever the range
   // Load was given.
   void LoadTasksUpTo(cal::TqkDay to);
-  // Every task whose day entry meets [from, to] (and the undated ones) into
-  // the same list: a task's entry lies on its due day.
-  void LoadTasksIn(cal::TqkDay from, cal::TqkDay to);
   cal::TqkTasks& TasksUpTo();
 
   // Whether `event` shows on the loaded days: a series' master that is not
