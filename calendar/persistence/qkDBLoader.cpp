@@ -2,6 +2,8 @@
 // qkDBDataAction.h gives the rules).
 #include <QSet>
 
+#include <optional>
+
 #include "calendar/model/qkDateList.h"
 #include "calendar/model/qkEventCollections.h"
 #include "calendar/model/qkEvents.h"
@@ -121,8 +123,13 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
   if (appts) appts->Clear();
   if (tasks) tasks->Clear();
 
-  // The events' fields resolved once for every event this load reads.
-  const std::vector<TEventReadStep> plan = EventReadPlan();
+  // The events' fields resolved once for every event this load reads (at
+  // the first: a load that reads none does not resolve them).
+  std::optional<std::vector<TEventReadStep>> readPlan;
+  auto plan = [&]() -> const std::vector<TEventReadStep>& {
+    if (!readPlan) readPlan = EventReadPlan();
+    return *readPlan;
+  };
   QSet<QString> loaded;           // events made (each once)
   QStringList masters;            // series masters, in the order found
   QSet<QString> exceptionSeries;  // series with a loaded stored exception
@@ -135,7 +142,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     TqkCustomEvent* event = CreateLoadedEvent(resource, task);
     if (!event) return;
     loaded.insert(eventId);
-    ReadEventFields(*event, plan);
+    ReadEventFields(*event, plan());
     bool abort = false;
     if (FOwner.OnCreatingObject) FOwner.OnCreatingObject(FOwner, event, abort);
     if (abort) {
@@ -223,7 +230,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     const QString masterId = TextOf(Recurrences()->FindField("EventID"));
     if (!masterId.isEmpty() && !masters.contains(masterId)) masters << masterId;
   }
-  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries, plan);
+  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries, plan());
 }
 
 void TqkDBProcedures::LoadSeries(IqkResource& resource, const QString& masterId,
