@@ -74,6 +74,7 @@ struct TDayAtAGlance::TData {
   TJournalPlanner Planner;
   // What the rows show, by their IndexRole.
   std::vector<cal::TqkCustomEvent*> Appointments, Tasks;
+  bool TasksOfDay = false;  // Tasks come from the day's load, not from every day up to it
 };
 
 TDayAtAGlance::TDayAtAGlance(TdmUser& user, QWidget* parent, const cal::TqkClock* clock)
@@ -102,6 +103,10 @@ TDayAtAGlance::TDayAtAGlance(TdmUser& user, QWidget* parent, const cal::TqkClock
 
 TDayAtAGlance::~TDayAtAGlance() = default;
 
+cal::TqkTasks& TDayAtAGlance::TaskList() const {
+  return F->TasksOfDay ? F->Planner.Tasks() : F->Planner.TasksUpTo();
+}
+
 void TDayAtAGlance::ShowDay(const QDate& day) {
   if (!day.isValid()) return;
   FDay = day;
@@ -110,7 +115,13 @@ void TDayAtAGlance::ShowDay(const QDate& day) {
   F->Appointments.clear();
   F->Tasks.clear();
   F->Planner.Load(d, d);
-  F->Planner.LoadTasksUpTo(d);
+  // Goals due on the day: the day's load brought them along (a goal's day
+  // entry lies on its due day). Today also lists the open ones already
+  // overdue, for which every earlier day is read; another day needs nothing
+  // more (a journal of years has thousands of earlier entries).
+  const cal::TqkDay today = cal::DayOf(F->Clock->Now());
+  F->TasksOfDay = d != today;
+  if (!F->TasksOfDay) F->Planner.LoadTasksUpTo(d);
 
   cal::TqkAppointments& appts = F->Planner.Appointments();
   for (int i = 0; i < appts.Count(); ++i) {
@@ -121,9 +132,7 @@ void TDayAtAGlance::ShowDay(const QDate& day) {
     if (a->AllDay() != b->AllDay()) return a->AllDay();
     return a->StartDateTime() < b->StartDateTime();
   });
-  // Goals due on the day; on today also the open ones already overdue.
-  const cal::TqkDay today = cal::DayOf(F->Clock->Now());
-  cal::TqkTasks& tasks = F->Planner.TasksUpTo();
+  cal::TqkTasks& tasks = TaskList();
   for (int i = 0; i < tasks.Count(); ++i) {
     cal::TqkCustomEvent* t = tasks.Event(i);
     if (!t->Visible() || t->DueDate() < 1) continue;
@@ -203,7 +212,7 @@ bool TDayAtAGlance::OpenRow(int row) {
   if (kind == kAppointment && index < F->Appointments.size())
     changed = F->Planner.Appointments().ShowEditor(F->Appointments[index]);
   else if (kind == kTask && index < F->Tasks.size())
-    changed = F->Planner.TasksUpTo().ShowEditor(F->Tasks[index]);
+    changed = TaskList().ShowEditor(F->Tasks[index]);
   else
     return false;
   if (changed) {

@@ -20,6 +20,7 @@ class TJournalPlanner;
 namespace cal {
 class TqkClock;
 class TqkCustomEvent;
+class TqkTasks;
 }  // namespace cal
 
 class TDayAtAGlance : public QWidget {
@@ -46,6 +47,8 @@ signals:
 
 private:
   void Fill();
+  // The list the shown goals belong to.
+  cal::TqkTasks& TaskList() const;
   void OpenItem(QListWidgetItem* item);
 
   struct TData;

@@ -622,6 +622,16 @@ TEST_F(ProjectTest, DayAtAGlanceListsTheDayAndOpensTheEditors) {
   for (int i = 0; i < glance->List()->count(); ++i) rows << glance->List()->item(i)->text();
   EXPECT_EQ(rows, (QStringList{"Appointments", "No appointments", "Goals due", "No goals due"}));
   EXPECT_FALSE(glance->OpenRow(1));
+
+  // A later day with a goal due: that goal only (the overdue one belongs to
+  // today's list).
+  Form->qkMultiMonths1->SetDate(today.addDays(30));
+  QApplication::processEvents();
+  rows.clear();
+  for (int i = 0; i < glance->List()->count(); ++i) rows << glance->List()->item(i)->text();
+  ASSERT_EQ(rows.size(), 4) << rows.join('|').toStdString();
+  EXPECT_EQ(rows[2], QStringLiteral("Goals due"));
+  EXPECT_EQ(rows[3], QStringLiteral("Someday"));
 }
 
 TEST_F(ProjectTest, PlannerAppointmentIsStoredMarkedAndDrawnAfterReopening) {

@@ -217,8 +217,7 @@ TEST_F(DBDataActionTest, TasksAreStoredWithEventKindOneAndDatedByTheirDueDate) {
 
 // A resource without one of the two lists (the goals list has no
 // appointments) gets from a load of every day exactly what the journal
-// resource gets in that list: many day entries sort the other kind out by
-// one walk of the events table.
+// resource gets in that list, in the same order.
 class TTasksOnlyResource : public TqkJournalResource {
 public:
   using TqkJournalResource::TqkJournalResource;

@@ -1,7 +1,8 @@
 // Loading a date range into the resources' collections (the file comment of
 // qkDBDataAction.h gives the rules).
-#include <QHash>
 #include <QSet>
+
+#include <optional>
 
 #include "calendar/model/qkDateList.h"
 #include "calendar/model/qkEventCollections.h"
@@ -46,27 +47,6 @@ public:
 private:
   udb::TDataSource FSource;
   udb::TDataLink FLink;
-};
-
-// Above this many day entries in a load, sorting out events of a kind the
-// resource cannot take walks the events table once.
-constexpr std::size_t kManyCandidates = 64;
-
-// Lifts a dataset's filter for the life of the scope.
-class TUnfilteredScan {
-public:
-  explicit TUnfilteredScan(udb::TDataSet& dataSet) : FDataSet(dataSet), FFiltered(dataSet.Filtered()) {
-    if (FFiltered) FDataSet.SetFiltered(false);
-  }
-  ~TUnfilteredScan() {
-    if (FFiltered) FDataSet.SetFiltered(true);
-  }
-  TUnfilteredScan(const TUnfilteredScan&) = delete;
-  TUnfilteredScan& operator=(const TUnfilteredScan&) = delete;
-
-private:
-  udb::TDataSet& FDataSet;
-  bool FFiltered;
 };
 
 bool Overlaps(base::TDateTime first, base::TDateTime last, base::TDateTime start, base::TDateTime end) {
@@ -143,8 +123,13 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
   if (appts) appts->Clear();
   if (tasks) tasks->Clear();
 
-  // The events' fields resolved once for every event this load reads.
-  const std::vector<TEventReadStep> plan = EventReadPlan();
+  // The events' fields resolved once for every event this load reads (at
+  // the first: a load that reads none does not resolve them).
+  std::optional<std::vector<TEventReadStep>> readPlan;
+  auto plan = [&]() -> const std::vector<TEventReadStep>& {
+    if (!readPlan) readPlan = EventReadPlan();
+    return *readPlan;
+  };
   QSet<QString> loaded;           // events made (each once)
   QStringList masters;            // series masters, in the order found
   QSet<QString> exceptionSeries;  // series with a loaded stored exception
@@ -157,7 +142,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     TqkCustomEvent* event = CreateLoadedEvent(resource, task);
     if (!event) return;
     loaded.insert(eventId);
-    ReadEventFields(*event, plan);
+    ReadEventFields(*event, plan());
     bool abort = false;
     if (FOwner.OnCreatingObject) FOwner.OnCreatingObject(FOwner, event, abort);
     if (abort) {
@@ -202,31 +187,8 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
       }
       candidates.push_back({TextOf(fEvent), recurring});
     }
-    // A resource without appointments (a goals list) or without tasks
-    // cannot take the events of the other kind. Many candidates (a load of
-    // every day for the goals) are then sorted out by one walk of the
-    // events table instead of a search per candidate; the rest are searched
-    // as before.
-    QHash<QString, bool> otherKind;  // candidate id -> its event cannot be made here
-    if ((!appts || !tasks) && candidates.size() > kManyCandidates) {
-      QSet<QString> wanted;
-      for (const TCandidate& c : candidates) wanted.insert(c.EventId);
-      TUnfilteredScan all(events);
-      TBufferedScan bufferedEvents(events, 128);
-      udb::TField* fId = events.FindField("EventID");
-      udb::TField* fKind = events.FindField("EventKind");
-      for (events.First(); !events.Eof(); events.Next()) {
-        const QString id = TextOf(fId);
-        if (!wanted.contains(id)) continue;
-        const bool task = fKind && !fKind->IsNull() && fKind->AsFloat() != 0;
-        // Two records of one id: the search decides.
-        if (otherKind.contains(id)) otherKind[id] = false;
-        else otherKind.insert(id, task ? !tasks : !appts);
-      }
-    }
     for (const TCandidate& c : candidates) {
-      if (c.EventId.isEmpty() || otherKind.value(c.EventId, false)) continue;
-      if (!FindEvent(c.EventId)) continue;
+      if (c.EventId.isEmpty() || !FindEvent(c.EventId)) continue;
       if (isMasterRecord()) {
         if (!masters.contains(c.EventId)) masters << c.EventId;
         continue;
@@ -268,7 +230,7 @@ void TqkDBProcedures::LoadResource(IqkResource& resource) {
     const QString masterId = TextOf(Recurrences()->FindField("EventID"));
     if (!masterId.isEmpty() && !masters.contains(masterId)) masters << masterId;
   }
-  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries, plan);
+  for (const QString& masterId : masters) LoadSeries(resource, masterId, exceptionSeries, plan());
 }
 
 void TqkDBProcedures::LoadSeries(IqkResource& resource, const QString& masterId,
