@@ -68,7 +68,13 @@ void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t
       address < static_cast<TUdbAddress>(UdbFixedAreaPages * ps) ||
       !FFile.Reaches(static_cast<std::int64_t>(address) + ps))
     UdbRaiseFmt(UdbErr::InternalError, "TMapPageMgr.ReadMapPage", "Map Page address invalid (%d)", address);
-  FFile.InternalRead(address, ps, page);
+  const auto held = FHold ? FHeld.find(address) : FHeld.end();
+  if (held != FHeld.end()) {
+    std::memcpy(page, held->second.data(), ps);
+  } else {
+    FFile.InternalRead(address, ps, page);
+    if (FHold) FHeld[address].assign(page, page + ps);
+  }
   std::uint32_t seq = GetLE32(page + SeqOffset);
   std::uint32_t count = FHeader.GetItem(ghMapPageCount);
   if ((expectedSeq >= 0 && seq != static_cast<std::uint32_t>(expectedSeq)) || seq >= count)
@@ -79,7 +85,13 @@ void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t
 
 void TMapPageMgr::WriteMapPage(TUdbAddress address, const std::uint8_t* page) {
   FFile.Cache().DropPage(address);
-  FFile.InternalWrite(address, PageSize(), page);
+  try {
+    FFile.InternalWrite(address, PageSize(), page);
+  } catch (...) {
+    FHeld.erase(address);
+    throw;
+  }
+  if (FHold) FHeld[address].assign(page, page + PageSize());
 }
 
 TUdbAddress TMapPageMgr::SearchMapsForMapPage(int k) {
@@ -362,6 +374,11 @@ void TDiskMgr::Close() {
     return;
   }
   try {
+    // Pages still waiting in the cache go out while the locks are held.
+    FFile.Cache().FlushAll();
+  } catch (...) {
+  }
+  try {
     FFile.UnlockBytes(MarkerLockOffset, MarkerLockSize);
     if (FHeader.Dirty() && !FReadOnly) WriteHeader();
   } catch (...) {
@@ -375,6 +392,7 @@ void TDiskMgr::Close() {
   FActiveHooks = nullptr;
   FHeaderLockDepth = 0;
   FHeaderWriteLocked = false;
+  FMap.HoldPages(false);
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
   FKnownOwners.clear();
@@ -387,6 +405,7 @@ void TDiskMgr::LockHeader(bool write) {
     if (write && !FHeaderWriteLocked) {
       LockHooks().LockTable(0, true);
       FHeaderWriteLocked = true;
+      FFile.HoldSize(true);
     }
     ++FHeaderLockDepth;
     return;
@@ -396,6 +415,10 @@ void TDiskMgr::LockHeader(bool write) {
   FHeaderWriteLocked = write;
   try {
     ReadHeader();
+    FMap.HoldPages(true);
+    // Appends happen only under the header write lock: until it is released
+    // the file's size changes only through this connection.
+    if (write) FFile.HoldSize(true);
   } catch (...) {
     FHeaderLockDepth = 0;
     FHeaderWriteLocked = false;
@@ -413,6 +436,8 @@ void TDiskMgr::UnlockHeader() {
   bool write = FHeaderWriteLocked;
   FHeaderWriteLocked = false;
   FHeader.SetReadUnderLock(false);
+  FFile.HoldSize(false);
+  FMap.HoldPages(false);
   try {
     if (FHeader.Dirty()) WriteHeader();
   } catch (...) {
@@ -460,6 +485,10 @@ void TDiskMgr::ReadBlock(TUdbAddress address, std::uint32_t length, std::uint32_
     FFile.Cache().Read(buffer, table, length, address, flags);
     return;
   }
+  // A straight read must not miss bytes still waiting in the cache.
+  if (FFile.Cache().DirtyCount() > 0)
+    for (std::int64_t page = address - address % FPageSize; page < std::int64_t{address} + length; page += FPageSize)
+      FFile.Cache().FlushPage(static_cast<TUdbAddress>(page));
   if ((flags & (tfXor | tfBlowfish)) == 0) {
     FFile.InternalRead(address, length, buffer);
     return;
@@ -520,6 +549,20 @@ void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::u
   if ((flags & tfCached) == 0)
     UdbRaise(UdbErr::InternalError, "TDiskMgr.WriteBlockByRef", "Writing by reference needs the page cache");
   FFile.Cache().WriteByRef(table, length, address, flags);
+}
+
+bool TDiskMgr::BeginWriteBack(TTableId table) {
+  if (!FWriteBack || !FFile.IsOpen()) return false;
+  FFile.Cache().BeginWriteBack(table);
+  return true;
+}
+
+void TDiskMgr::EndWriteBack(TTableId table) {
+  if (FFile.IsOpen()) FFile.Cache().EndWriteBack(table);
+}
+
+void TDiskMgr::FlushTable(TTableId table) {
+  if (FFile.IsOpen()) FFile.Cache().Flush(table);
 }
 
 void TDiskMgr::DropTableFromCache(TTableId table) {

@@ -142,6 +142,13 @@ public:
   // carrying that sequence number.
   void ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t* page);
   void WriteMapPage(TUdbAddress address, const std::uint8_t* page);
+  // While the header lock is held nobody else changes the map: the map pages
+  // read or written meanwhile are kept and read again from memory. Turning
+  // it on or off forgets them.
+  void HoldPages(bool on) {
+    FHold = on;
+    FHeld.clear();
+  }
   // Entry index of the first run of `count` consecutive free entries in free-list
   // order, or -1. Changes nothing. A corrupt free list raises 0x2185
   // ("TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid").
@@ -174,6 +181,8 @@ private:
   TUdbFile& FFile;
   TGlobalHdr& FHeader;
   std::vector<std::uint8_t> FWork;  // one page
+  bool FHold = false;
+  std::unordered_map<TUdbAddress, std::vector<std::uint8_t>> FHeld;  // address -> page
 };
 
 // One map page as read through TDiskMgr::ForEachMapPage.
@@ -278,6 +287,20 @@ public:
     return it == FCacheCounters.end() ? 0 : it->second;
   }
 
+  // --- write-back of a table's pages during its write bracket ---
+  // On (the default), the pages a table write bracket writes through the
+  // cache stay there until FlushTable, called when the outermost bracket
+  // ends, before its lock is released; off, every write goes to the file at
+  // once. Switching affects brackets begun afterwards.
+  void SetWriteBack(bool on) { FWriteBack = on; }
+  bool WriteBack() const { return FWriteBack; }
+  // Returns whether write-back was begun (pass the result to EndWriteBack).
+  bool BeginWriteBack(TTableId table);
+  // Ends one BeginWriteBack that returned true; writes nothing.
+  void EndWriteBack(TTableId table);
+  // Writes the table's dirty pages, each once, in address order.
+  void FlushTable(TTableId table);
+
   // --- pages (each under the header write lock) ---
   // `count` consecutive pages for (owner, usage), from the map or appended;
   // `content` is count * page size bytes written with `flags`, nullptr = zeros.
@@ -374,6 +397,7 @@ private:
   TUdbLockHooks* FActiveHooks = nullptr;
   int FHeaderLockDepth = 0;
   bool FHeaderWriteLocked = false;
+  bool FWriteBack = true;
   std::vector<std::uint8_t> FPageBuf;  // one page, straight transfers
   // Page number -> owner code, as CheckOwnedBlock found them in the map.
   std::unordered_map<std::int64_t, std::uint16_t> FKnownOwners;
