@@ -339,6 +339,15 @@ void TCacheMgr::WriteByRef(TTableId table, std::uint32_t length, TUdbAddress add
   Stamp(p);
 }
 
+void TCacheMgr::Install(const void* data, TTableId table, TUdbAddress address, std::uint32_t flags) {
+  const TUdbAddress page = address & FPageMask;
+  TCachePage& p = FPages[Acquire(table, page, flags, false)];
+  std::memcpy(p.Buffer.data(), data, FPageSize);
+  p.Flags = flags;
+  MarkClean(static_cast<int>(&p - FPages.data()));
+  Stamp(p);
+}
+
 void TCacheMgr::DropPage(TUdbAddress address) {
   if (FPages.empty()) return;
   int index = Lookup(address & FPageMask);

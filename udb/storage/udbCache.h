@@ -137,6 +137,9 @@ public:
   // REQUIRES: length == page size and the page cached for `table`.
   void WriteByRef(TTableId table, std::uint32_t length, TUdbAddress address, std::uint32_t flags);
 
+  // Caches `data` (one page) as the clean content of `address` for (table,
+  // flags): the bytes the file has just been given there.
+  void Install(const void* data, TTableId table, TUdbAddress address, std::uint32_t flags);
   // Dropping a dirty page writes it out first.
   void DropPage(TUdbAddress address);
   void DropTable(TTableId table);

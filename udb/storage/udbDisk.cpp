@@ -607,23 +607,35 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
   TUdbAddress address = FMap.SearchMapsForEmptyPages(count);
   const bool append = address == 0;
   if (append) address = FFile.AppendAddress();
+  std::vector<std::uint8_t> lastPage;  // an appended run's last page, as a read would give it
   fill(address, content.data());
   if (!append) {
     WriteBlock(address, bytes, flags, owner, content.data());
   } else {
+    if (flags & tfCached) {
+      const std::uint8_t* last = content.data() + static_cast<std::size_t>(count - 1) * FPageSize;
+      lastPage.assign(last, last + FPageSize);
+    }
     // Appended pages of an encrypted table are stored transformed like every
     // later write of them.
     if (flags & (tfXor | tfBlowfish))
       for (int i = 0; i < count; ++i)
         FFile.EncryptPage(content.data() + static_cast<std::size_t>(i) * FPageSize, FPageSize,
                           owner, flags);
+    for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
     const TUdbAddress appended = FFile.SeekAndAppend(content.data(), bytes);
     UDB_ASSERT(appended == address, "Appended pages landed elsewhere");
   }
-  for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  if (!append)
+    for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
   FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);
   for (int i = 0; i < count; ++i)
     FKnownOwners[address / static_cast<TUdbAddress>(FPageSize) + i] = UdbOwnerCode(owner, usage);
+  // The last appended page is cached as written: the write that fills it
+  // next (the rest of a record, blob or node page) need not read it back.
+  if (!lastPage.empty())
+    FFile.Cache().Install(lastPage.data(), owner,
+                          address + static_cast<TUdbAddress>(count - 1) * static_cast<TUdbAddress>(FPageSize), flags);
   lock.Release();
   return address;
 }

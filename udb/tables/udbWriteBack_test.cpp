@@ -83,19 +83,39 @@ void MixedWorkload(const std::string& path, bool writeBack) {
   db.Close();
 }
 
+// Plain and scrambled table pages (a scrambled page is transformed once, when
+// it is written).
 TEST(UdbWriteBack, MixedWorkloadLeavesTheBytesWritingThroughLeaves) {
-  TTempDir dir;
-  const std::string base = CreateDatabaseWith(dir, {PeopleTable()});
-  const std::string through = dir.File("through.qyd"), back = dir.File("back.qyd");
-  std::filesystem::copy_file(base, through);
-  std::filesystem::copy_file(base, back);
-  MixedWorkload(through, false);
-  MixedWorkload(back, true);
-  ExpectSound(through);
-  ExpectSound(back);
-  const std::vector<char> a = FileBytes(through), b = FileBytes(back);
-  ASSERT_EQ(a.size(), b.size());
-  EXPECT_TRUE(a == b) << "the files differ";
+  for (const TEncryptionLevel level : {encNone, encWeak}) {
+    SCOPED_TRACE(EncryptionLevelName(level));
+    TTempDir dir;
+    const std::string base = dir.File("base.qyd");
+    UdbCreateDatabase(base, {});
+    {
+      TUdbStorage storage;
+      storage.Open(base, {});
+      TTableDef def;
+      BuildDef(PeopleTable(), def);
+      def.EncryptionLevel = level;
+      def.Encrypted = level != encNone;
+      UdbAddTable(storage, def);
+    }
+    const std::string through = dir.File("through.qyd"), back = dir.File("back.qyd");
+    std::filesystem::copy_file(base, through);
+    std::filesystem::copy_file(base, back);
+    MixedWorkload(through, false);
+    MixedWorkload(back, true);
+    ExpectSound(through);
+    ExpectSound(back);
+    const std::vector<char> a = FileBytes(through), b = FileBytes(back);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b) << "the files differ";
+    if (level != encNone) {
+      // The records' pages really are scrambled: no name is in the file as written.
+      const std::string text(b.begin(), b.end());
+      EXPECT_EQ(text.find("m5001"), std::string::npos);
+    }
+  }
 }
 
 TEST(UdbWriteBack, AnotherConnectionSeesEachPostAsSoonAsPostReturns) {
