@@ -146,7 +146,12 @@ TUdbAddress TMapPageMgr::SearchMapsForEmptyPages(int count) {
     return static_cast<TUdbAddress>(a);
   };
   TUdbAddress hint = static_cast<TUdbAddress>(FHeader.GetItem(ghFreeMapHint));
-  if (hint != 0) {
+  // Every change of the map keeps the hint on a map page with a free entry
+  // whenever one has any (MarkPart, ReleaseOwnerEntries): without a hint
+  // there is nothing to find, and a file of many map pages is not read
+  // through for each page appended.
+  if (hint == 0) return 0;
+  {
     ReadMapPage(hint, -1, FWork.data());
     int index = FindEmptyPagesInMap(FWork.data(), count, ps);
     if (index >= 0) return pageAddress(static_cast<int>(GetLE32(FWork.data() + SeqOffset)), index);
@@ -247,10 +252,14 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   RebuildFreeList(page.data());
   WriteMapPage(mapAddress, page.data());
 
-  if (!HasFreeEntry(page.data()))
-    FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(SearchMapsForFirstEmptyMapPage()));
-  else if (FHeader.GetItem(ghFreeMapHint) == 0)
+  if (!HasFreeEntry(page.data())) {
+    // Without a hint before, no map page had a free entry, and owning
+    // entries made none: the chain need not be searched for one.
+    if (free || FHeader.GetItem(ghFreeMapHint) != 0)
+      FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(SearchMapsForFirstEmptyMapPage()));
+  } else if (FHeader.GetItem(ghFreeMapHint) == 0) {
     FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(mapAddress));
+  }
 
   if (newMapPage != 0) SetMapEntryFlags(MapPageOwnerCode, newMapPage, 1, false);
 }

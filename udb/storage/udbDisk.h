@@ -40,9 +40,12 @@
 //     write lock (the table-0 lock of the lock hooks).
 //  2. The global header is re-read from the file by the outermost header
 //     lock and written back, when dirty, by the matching unlock.
-//  3. Map pages and headers are read and written directly, never cached
-//     or transformed.
+//  3. Map pages and headers are read and written directly, never through
+//     the page cache or transformed (map pages read under the header lock
+//     are kept until it is released: nobody else can change them meanwhile).
 //  4. Freed pages are zero-filled on disk and dropped from the cache.
+//  5. FreeMapHint is 0 only when no map page has a free entry (the
+//     integrity check holds files to it): allocation then appends at once.
 #pragma once
 
 #include <array>
