@@ -99,14 +99,22 @@ TUdbAddress TMapPageMgr::SearchMapsForMapPage(int k) {
   if (k < 0 || static_cast<std::uint32_t>(k) >= count)
     UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page pageno invalid");
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  // The chain only grows (map pages are never released or moved): the
+  // addresses walked once are known from then on, and the walk goes on from
+  // the last one known.
+  if (FChain.empty() || FChain.front() != address) FChain.assign(1, address);
   FWork.resize(PageSize());
-  for (int i = 0; i < k; ++i) {
-    if (address == 0)
+  for (int i = static_cast<int>(FChain.size()) - 1; i < k; ++i) {
+    if (FChain[static_cast<std::size_t>(i)] == 0)
       UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
-    ReadMapPage(address, i, FWork.data());
-    address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
+    ReadMapPage(FChain[static_cast<std::size_t>(i)], i, FWork.data());
+    FChain.push_back(static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset)));
   }
-  if (address == 0) UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+  address = FChain[static_cast<std::size_t>(k)];
+  if (address == 0) {
+    FChain.clear();
+    UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+  }
   return address;
 }
 
@@ -402,6 +410,7 @@ void TDiskMgr::Close() {
   FHeaderLockDepth = 0;
   FHeaderWriteLocked = false;
   FMap.HoldPages(false);
+  FMap.ForgetChain();
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
   FKnownOwners.clear();

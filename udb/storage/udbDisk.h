@@ -152,6 +152,8 @@ public:
     FHold = on;
     FHeld.clear();
   }
+  // Forgets the map pages' addresses learned by SearchMapsForMapPage.
+  void ForgetChain() { FChain.clear(); }
   // Entry index of the first run of `count` consecutive free entries in free-list
   // order, or -1. Changes nothing. A corrupt free list raises 0x2185
   // ("TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid").
@@ -186,6 +188,7 @@ private:
   std::vector<std::uint8_t> FWork;  // one page
   bool FHold = false;
   std::unordered_map<TUdbAddress, std::vector<std::uint8_t>> FHeld;  // address -> page
+  std::vector<TUdbAddress> FChain;  // address of map page k, as far as walked
 };
 
 // One map page as read through TDiskMgr::ForEachMapPage.
