@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "udb/common/udbCommon.h"
 #include "udb/common/udbEndian.h"
@@ -105,6 +106,13 @@ void TCacheMgr::Open(int pageCount, std::uint32_t pageSize) {
 }
 
 void TCacheMgr::Close() {
+  try {
+    FlushAll();
+  } catch (...) {
+    // Closing never fails; a page the file refused is lost as with a failed write-through.
+  }
+  FDirty.clear();
+  FWriteBack.clear();
   FPages.clear();
   FHash.Clear();
   FAccessCounter = 0;
@@ -115,12 +123,23 @@ void TCacheMgr::Close() {
 }
 
 void TCacheMgr::Clear() {
-  for (TCachePage& p : FPages) p.State = cpsEmpty;
+  std::exception_ptr failure;
+  try {
+    FlushAll();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (TCachePage& p : FPages) {
+    p.State = cpsEmpty;
+    p.Dirty = false;
+  }
+  FDirty.clear();
   FHash.Clear();
   std::fill(FOlder.begin(), FOlder.end(), -1);
   std::fill(FNewer.begin(), FNewer.end(), -1);
   FOldest = FNewest = -1;
   FEmptyCount = static_cast<int>(FPages.size());
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TCacheMgr::Unlink(int index) {
@@ -161,6 +180,19 @@ const TCachePage* TCacheMgr::FindPage(TUdbAddress address) const {
 }
 
 void TCacheMgr::Forget(int index) {
+  if (FPages[index].Dirty) {
+    try {
+      WritePageNow(index);
+    } catch (...) {
+      Discard(index);
+      throw;
+    }
+  }
+  Discard(index);
+}
+
+void TCacheMgr::Discard(int index) {
+  MarkClean(index);
   TCachePage& p = FPages[index];
   if (p.State == cpsHolding || FHash.Find(THashCollection::KeyOf(p.Address)) == index)
     FHash.Remove(THashCollection::KeyOf(p.Address));
@@ -244,6 +276,7 @@ void TCacheMgr::Read(void* buffer, TTableId table, std::uint32_t length, TUdbAdd
 void TCacheMgr::Write(const void* buffer, TTableId table, std::uint32_t length,
                       TUdbAddress address, std::uint32_t flags) {
   const auto* in = static_cast<const std::uint8_t*>(buffer);
+  const bool writeBack = WritesBack(table);
   std::int64_t pos = address;
   std::uint32_t left = length;
   while (left > 0) {
@@ -254,14 +287,18 @@ void TCacheMgr::Write(const void* buffer, TTableId table, std::uint32_t length,
     int index = Acquire(table, page, flags, !wholePage);
     TCachePage& p = FPages[index];
     std::memcpy(p.Buffer.data() + inPage, in, n);
-    try {
-      FWriteIO(p.Buffer.data(), table, page, flags);
-    } catch (...) {
-      // The file did not take the bytes: the cached copy must not pretend it did.
-      Forget(index);
-      throw;
-    }
     p.Flags = flags;
+    if (writeBack) {
+      MarkDirty(index);
+    } else {
+      try {
+        FWriteIO(p.Buffer.data(), table, page, flags);
+      } catch (...) {
+        // The file did not take the bytes: the cached copy must not pretend it did.
+        Discard(index);
+        throw;
+      }
+    }
     Stamp(p);
     in += n;
     pos += n;
@@ -288,12 +325,26 @@ void TCacheMgr::WriteByRef(TTableId table, std::uint32_t length, TUdbAddress add
   if (index < 0 || FPages[index].State != cpsHolding || FPages[index].TableId != table)
     UdbAssertFailed("WriteCacheByRef - page not found", UDB_UNIT, __LINE__);
   TCachePage& p = FPages[index];
-  try {
-    FWriteIO(p.Buffer.data(), table, page, flags);
-  } catch (...) {
-    Forget(index);
-    throw;
+  if (WritesBack(table)) {
+    p.Flags = flags;
+    MarkDirty(index);
+  } else {
+    try {
+      FWriteIO(p.Buffer.data(), table, page, flags);
+    } catch (...) {
+      Discard(index);
+      throw;
+    }
   }
+  Stamp(p);
+}
+
+void TCacheMgr::Install(const void* data, TTableId table, TUdbAddress address, std::uint32_t flags) {
+  const TUdbAddress page = address & FPageMask;
+  TCachePage& p = FPages[Acquire(table, page, flags, false)];
+  std::memcpy(p.Buffer.data(), data, FPageSize);
+  p.Flags = flags;
+  MarkClean(static_cast<int>(&p - FPages.data()));
   Stamp(p);
 }
 
@@ -304,8 +355,130 @@ void TCacheMgr::DropPage(TUdbAddress address) {
 }
 
 void TCacheMgr::DropTable(TTableId table) {
+  // The table's dirty pages go out first, in address order.
+  std::exception_ptr failure;
+  try {
+    Flush(table);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   for (int i = 0; i < static_cast<int>(FPages.size()); ++i)
-    if (FPages[i].State == cpsHolding && FPages[i].TableId == table) Forget(i);
+    if (FPages[i].State == cpsHolding && FPages[i].TableId == table) Discard(i);
+  if (failure) std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Write-back
+
+void TCacheMgr::BeginWriteBack(TTableId table) {
+  for (auto& entry : FWriteBack)
+    if (entry.first == table) {
+      ++entry.second;
+      return;
+    }
+  FWriteBack.emplace_back(table, 1);
+}
+
+void TCacheMgr::EndWriteBack(TTableId table) {
+  for (std::size_t i = 0; i < FWriteBack.size(); ++i)
+    if (FWriteBack[i].first == table) {
+      if (--FWriteBack[i].second == 0) FWriteBack.erase(FWriteBack.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+bool TCacheMgr::WritesBack(TTableId table) const {
+  for (const auto& entry : FWriteBack)
+    if (entry.first == table) return true;
+  return false;
+}
+
+void TCacheMgr::MarkDirty(int index) {
+  TCachePage& p = FPages[index];
+  if (p.Dirty) return;
+  p.Dirty = true;
+  FDirty.push_back(index);
+}
+
+void TCacheMgr::MarkClean(int index) {
+  TCachePage& p = FPages[index];
+  if (!p.Dirty) return;
+  p.Dirty = false;
+  std::erase(FDirty, index);
+}
+
+void TCacheMgr::WritePageNow(int index) {
+  TCachePage& p = FPages[index];
+  FWriteIO(p.Buffer.data(), p.TableId, p.Address, p.Flags);
+  MarkClean(index);
+}
+
+// Writes `pages` (dirty page indexes) in ascending address order; adjacent
+// pages of one table and transform form one transfer. A failed transfer
+// drops its pages and every later one, and propagates.
+void TCacheMgr::WriteRuns(std::vector<int>& pages) {
+  std::sort(pages.begin(), pages.end(),
+            [this](int x, int y) { return FPages[x].Address < FPages[y].Address; });
+  std::vector<const std::uint8_t*> run;
+  std::size_t i = 0;
+  try {
+    while (i < pages.size()) {
+      const TCachePage& first = FPages[pages[i]];
+      std::size_t end = i + 1;
+      while (end < pages.size()) {
+        const TCachePage& prev = FPages[pages[end - 1]];
+        const TCachePage& next = FPages[pages[end]];
+        if (next.Address != prev.Address + static_cast<TUdbAddress>(FPageSize) ||
+            next.TableId != first.TableId || next.Flags != first.Flags)
+          break;
+        ++end;
+      }
+      if (end - i == 1 || !FRunWriteIO) {
+        for (std::size_t k = i; k < end; ++k) {
+          const TCachePage& p = FPages[pages[k]];
+          FWriteIO(p.Buffer.data(), p.TableId, p.Address, p.Flags);
+          MarkClean(pages[k]);
+          ++i;
+        }
+      } else {
+        run.clear();
+        for (std::size_t k = i; k < end; ++k) run.push_back(FPages[pages[k]].Buffer.data());
+        FRunWriteIO(run.data(), static_cast<int>(run.size()), first.TableId, first.Address, first.Flags);
+        for (std::size_t k = i; k < end; ++k) MarkClean(pages[k]);
+        i = end;
+      }
+    }
+  } catch (...) {
+    for (; i < pages.size(); ++i)
+      if (FPages[pages[i]].Dirty) Discard(pages[i]);
+    throw;
+  }
+}
+
+void TCacheMgr::Flush(TTableId table) {
+  if (FDirty.empty()) return;
+  std::vector<int> pages;
+  for (int index : FDirty)
+    if (FPages[index].TableId == table) pages.push_back(index);
+  if (!pages.empty()) WriteRuns(pages);
+}
+
+void TCacheMgr::FlushAll() {
+  if (FDirty.empty()) return;
+  std::vector<int> pages = FDirty;
+  WriteRuns(pages);
+}
+
+void TCacheMgr::FlushPage(TUdbAddress address) {
+  if (FDirty.empty() || FPages.empty()) return;
+  const int index = Lookup(address & FPageMask);
+  if (index < 0 || !FPages[index].Dirty) return;
+  try {
+    WritePageNow(index);
+  } catch (...) {
+    Discard(index);
+    throw;
+  }
 }
 
 }  // namespace udb

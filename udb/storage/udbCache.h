@@ -1,8 +1,12 @@
 // Page cache of one open database file.
 //
-// The cache keeps decrypted copies of recently used pages. It is
-// write-through: every write goes to the file at once, a page is never left
-// modified in memory. Pages are found through a hash keyed by page address
+// The cache keeps decrypted copies of recently used pages. It writes through
+// (every write goes to the file at once) except for the tables in write-back
+// (BeginWriteBack: a table write bracket is open): their written pages stay
+// dirty in memory until Flush writes each once, in address order, adjacent
+// pages in one transfer, encrypted once. A dirty page that leaves the cache
+// early (replaced, dropped, cached again for another table or transform) is
+// written out first. Pages are found through a hash keyed by page address
 // and replaced least-recently-used (smallest access stamp) once no empty page
 // is left.
 //
@@ -71,6 +75,7 @@ struct TCachePage {
   TTableId TableId = 0;
   std::uint32_t Flags = 0;  // transfer flags the page was read with
   TCachePageState State = cpsEmpty;
+  bool Dirty = false;  // written in the cache only; the file still has the older bytes
   std::uint64_t AccessStamp = 0;
 };
 
@@ -80,18 +85,43 @@ public:
   // read page / write page, which decrypt after reading and encrypt before writing.
   using TPageReadProc = std::function<void(void*, TTableId, TUdbAddress, std::uint32_t)>;
   using TPageWriteProc = std::function<void(const void*, TTableId, TUdbAddress, std::uint32_t)>;
+  // (pages, count, table, first page's address, flags): writes `count`
+  // adjacent pages in one transfer, encrypting copies as the flags say.
+  using TPageRunWriteProc =
+      std::function<void(const std::uint8_t* const*, int, TTableId, TUdbAddress, std::uint32_t)>;
 
   // Largest page count the hash can index.
   static constexpr int MaxPages = 1000;
 
   void SetReadIO(TPageReadProc proc) { FReadIO = std::move(proc); }
   void SetWriteIO(TPageWriteProc proc) { FWriteIO = std::move(proc); }
+  // Optional: without it a flush writes page by page.
+  void SetRunWriteIO(TPageRunWriteProc proc) { FRunWriteIO = std::move(proc); }
 
   // REQUIRES: both procedures set (else 0x2751 "TCacheMgr.Open", "ReadIO"/"WriteIO"),
   // 1 <= pageCount <= MaxPages, pageSize a power of two.
   void Open(int pageCount, std::uint32_t pageSize);
+  // Writes the dirty pages out (errors are swallowed: closing never fails), then empties.
   void Close();
   bool IsOpen() const { return !FPages.empty(); }
+
+  // Write-back for `table`: counted, so that brackets of several sessions on
+  // one table nest. While it is on, Write and WriteByRef of the table's pages
+  // only mark them dirty. Ending it does not write: Flush does.
+  void BeginWriteBack(TTableId table);
+  void EndWriteBack(TTableId table);
+  bool WritesBack(TTableId table) const;
+  // Writes the table's dirty pages in ascending address order, each run of
+  // adjacent pages with the same transform in one transfer. On a write
+  // failure the pages not yet written are dropped (the file keeps their
+  // older bytes, as when a write-through fails) and the error propagates.
+  void Flush(TTableId table);
+  // Every table's dirty pages.
+  void FlushAll();
+  // Writes the page holding `address` out now if it is dirty (before the file
+  // is read or written around the cache there).
+  void FlushPage(TUdbAddress address);
+  int DirtyCount() const { return static_cast<int>(FDirty.size()); }
 
   // Copies `length` bytes at `address` out of (into) the cache, reading pages
   // for `table` with `flags` on a miss. Writes go to the file at once.
@@ -107,8 +137,13 @@ public:
   // REQUIRES: length == page size and the page cached for `table`.
   void WriteByRef(TTableId table, std::uint32_t length, TUdbAddress address, std::uint32_t flags);
 
+  // Caches `data` (one page) as the clean content of `address` for (table,
+  // flags): the bytes the file has just been given there.
+  void Install(const void* data, TTableId table, TUdbAddress address, std::uint32_t flags);
+  // Dropping a dirty page writes it out first.
   void DropPage(TUdbAddress address);
   void DropTable(TTableId table);
+  // Writes the dirty pages out, then empties the cache.
   void Clear();
 
   int PageCount() const { return static_cast<int>(FPages.size()); }
@@ -123,7 +158,14 @@ private:
   // Index of a page holding `page` for (table, flags), reading it on a miss.
   int Acquire(TTableId table, TUdbAddress page, std::uint32_t flags, bool readOnMiss);
   int TakePage();
+  // A dirty page is written out before it is forgotten.
   void Forget(int index);
+  // Forgets without writing (a dirty page's bytes are given up).
+  void Discard(int index);
+  void MarkDirty(int index);
+  void MarkClean(int index);
+  void WritePageNow(int index);
+  void WriteRuns(std::vector<int>& pages);
   // Gives `p` the next access stamp and moves it to the recent end of the
   // replacement order.
   void Stamp(TCachePage& p);
@@ -144,6 +186,9 @@ private:
   std::uint64_t FMisses = 0;
   TPageReadProc FReadIO;
   TPageWriteProc FWriteIO;
+  TPageRunWriteProc FRunWriteIO;
+  std::vector<int> FDirty;  // indexes of the dirty pages, in no order
+  std::vector<std::pair<TTableId, int>> FWriteBack;  // table, nesting count
 };
 
 }  // namespace udb

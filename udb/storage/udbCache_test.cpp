@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "udb/common/udbCommon.h"
@@ -207,6 +208,134 @@ TEST_F(CacheTest, FailedWriteLeavesNoStaleCopy) {
   std::uint8_t b = 55;
   EXPECT_THROW(Cache.Write(&b, 1, 1, PS, tfCached), EUdbDatabaseError);
   EXPECT_EQ(ReadByte(PS), 1) << "the cache re-reads what the file holds";
+}
+
+// Write-back: what reaches the "file", in which order and in how many
+// transfers (a run is one call of the run writer).
+class CacheWriteBackTest : public CacheTest {
+protected:
+  void OpenWithRuns(int pages) {
+    OpenCache(pages);
+    Cache.SetRunWriteIO([this](const std::uint8_t* const* run, int count, TTableId t, TUdbAddress a,
+                               std::uint32_t) {
+      Runs.push_back({a, count});
+      for (int i = 0; i < count; ++i) {
+        Writes.push_back({a + i * static_cast<TUdbAddress>(PS), t});
+        std::memcpy(Page(a + i * static_cast<TUdbAddress>(PS)).data(), run[i], PS);
+      }
+    });
+  }
+  void WriteByte(TUdbAddress a, std::uint8_t b, TTableId t = 1) { Cache.Write(&b, t, 1, a, tfCached); }
+  std::vector<std::pair<TUdbAddress, int>> Runs;  // first address, page count
+};
+
+TEST_F(CacheWriteBackTest, FlushWritesEachDirtyPageOnceInAddressOrderAdjacentPagesTogether) {
+  OpenWithRuns(50);
+  Cache.BeginWriteBack(1);
+  // Pages 9, 5, 6, 7, 2, 5 again, 9 again: written in the cache only.
+  for (TUdbAddress page : {9, 5, 6, 7, 2, 5, 9}) WriteByte(page * PS + 10, static_cast<std::uint8_t>(100 + page));
+  std::uint8_t* ref = Cache.ReadByRef(1, 4, 3 * PS, tfCached);
+  ref[0] = 33;
+  Cache.WriteByRef(1, PS, 3 * PS, tfCached);
+  WriteByte(4 * PS, 44, 2);  // another table: written through
+  ASSERT_EQ(Writes.size(), 1u);
+  EXPECT_EQ(Writes[0].first, 4 * PS);
+  EXPECT_EQ(Cache.DirtyCount(), 6);
+  EXPECT_EQ(File[9 * PS][10], 9) << "the file keeps the older bytes until the flush";
+  EXPECT_EQ(ReadByte(9 * PS + 10), 109) << "the connection reads its own writes";
+
+  Writes.clear();
+  Cache.Flush(1);
+  Cache.EndWriteBack(1);
+  const std::vector<std::pair<TUdbAddress, TTableId>> expected = {
+      {2 * PS, 1}, {3 * PS, 1}, {5 * PS, 1}, {6 * PS, 1}, {7 * PS, 1}, {9 * PS, 1}};
+  EXPECT_EQ(Writes, expected);
+  EXPECT_EQ(Runs, (std::vector<std::pair<TUdbAddress, int>>{{2 * PS, 2}, {5 * PS, 3}}))
+      << "pages 2-3 and 5-7 are adjacent; 9 goes alone";
+  EXPECT_EQ(File[9 * PS][10], 109);
+  EXPECT_EQ(File[3 * PS][0], 33);
+  EXPECT_EQ(Cache.DirtyCount(), 0);
+
+  Writes.clear();
+  Cache.Flush(1);
+  WriteByte(PS, 1);
+  EXPECT_EQ(Writes.size(), 1u) << "nothing left to flush; write-back ended, so writes go through again";
+}
+
+TEST_F(CacheWriteBackTest, FlushOfOneTableLeavesAnotherTablesDirtyPages) {
+  OpenWithRuns(50);
+  Cache.BeginWriteBack(1);
+  Cache.BeginWriteBack(2);
+  WriteByte(PS, 11, 1);
+  WriteByte(2 * PS, 22, 2);
+  Cache.Flush(1);
+  EXPECT_EQ(Writes, (std::vector<std::pair<TUdbAddress, TTableId>>{{PS, 1}}));
+  Cache.FlushAll();
+  EXPECT_EQ(File[2 * PS][0], 22);
+}
+
+TEST_F(CacheWriteBackTest, NestedWriteBackEndsWithTheOutermost) {
+  OpenWithRuns(50);
+  Cache.BeginWriteBack(1);
+  Cache.BeginWriteBack(1);
+  Cache.EndWriteBack(1);
+  EXPECT_TRUE(Cache.WritesBack(1));
+  WriteByte(PS, 5);
+  EXPECT_TRUE(Writes.empty());
+  Cache.EndWriteBack(1);
+  EXPECT_FALSE(Cache.WritesBack(1));
+  EXPECT_EQ(Cache.DirtyCount(), 1) << "ending writes nothing; the flush does";
+  Cache.Flush(1);
+  EXPECT_EQ(File[PS][0], 5);
+}
+
+// Every way a dirty page can leave the cache before the flush writes it first.
+TEST_F(CacheWriteBackTest, DirtyPageLeavingTheCacheIsWrittenFirst) {
+  struct {
+    const char* Name;
+    std::function<void()> Leave;
+  } cases[] = {
+      {"replaced", [this] { for (int p = 10; p < 13; ++p) ReadByte(p * PS); }},
+      {"dropped", [this] { Cache.DropPage(PS + 7); }},
+      {"table dropped", [this] { Cache.DropTable(1); }},
+      {"cached again for another table", [this] { ReadByte(PS, 2); }},
+      {"straight access there", [this] { Cache.FlushPage(PS + 100); }},
+      {"cleared", [this] { Cache.Clear(); }},
+      {"closed", [this] { Cache.Close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    File.clear();
+    Writes.clear();
+    OpenWithRuns(3);
+    Cache.BeginWriteBack(1);
+    WriteByte(PS, 66);
+    ASSERT_TRUE(Writes.empty());
+    c.Leave();
+    EXPECT_EQ(Writes, (std::vector<std::pair<TUdbAddress, TTableId>>{{PS, 1}}));
+    EXPECT_EQ(File[PS][0], 66);
+    EXPECT_EQ(Cache.DirtyCount(), 0);
+  }
+}
+
+TEST_F(CacheWriteBackTest, FailedFlushDropsWhatWasNotWrittenAndTheFileKeepsItsBytes) {
+  OpenWithRuns(50);
+  Cache.BeginWriteBack(1);
+  for (TUdbAddress page : {2, 4, 6}) WriteByte(page * PS, 50);
+  int calls = 0;
+  // The second page's transfer fails.
+  Cache.SetWriteIO([&](const void* buf, TTableId, TUdbAddress a, std::uint32_t) {
+    if (++calls == 2)
+      UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+    std::memcpy(Page(a).data(), buf, PS);
+  });
+  EXPECT_THROW(Cache.Flush(1), EUdbDatabaseError);
+  EXPECT_EQ(Cache.DirtyCount(), 0);
+  EXPECT_EQ(File[2 * PS][0], 50);
+  EXPECT_EQ(File[4 * PS][0], 4);
+  EXPECT_EQ(File[6 * PS][0], 6);
+  EXPECT_EQ(ReadByte(4 * PS), 4) << "the cache re-reads what the file holds";
+  EXPECT_EQ(ReadByte(6 * PS), 6);
 }
 
 }  // namespace

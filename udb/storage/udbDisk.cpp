@@ -68,7 +68,13 @@ void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t
       address < static_cast<TUdbAddress>(UdbFixedAreaPages * ps) ||
       !FFile.Reaches(static_cast<std::int64_t>(address) + ps))
     UdbRaiseFmt(UdbErr::InternalError, "TMapPageMgr.ReadMapPage", "Map Page address invalid (%d)", address);
-  FFile.InternalRead(address, ps, page);
+  const auto held = FHold ? FHeld.find(address) : FHeld.end();
+  if (held != FHeld.end()) {
+    std::memcpy(page, held->second.data(), ps);
+  } else {
+    FFile.InternalRead(address, ps, page);
+    if (FHold) FHeld[address].assign(page, page + ps);
+  }
   std::uint32_t seq = GetLE32(page + SeqOffset);
   std::uint32_t count = FHeader.GetItem(ghMapPageCount);
   if ((expectedSeq >= 0 && seq != static_cast<std::uint32_t>(expectedSeq)) || seq >= count)
@@ -79,7 +85,13 @@ void TMapPageMgr::ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t
 
 void TMapPageMgr::WriteMapPage(TUdbAddress address, const std::uint8_t* page) {
   FFile.Cache().DropPage(address);
-  FFile.InternalWrite(address, PageSize(), page);
+  try {
+    FFile.InternalWrite(address, PageSize(), page);
+  } catch (...) {
+    FHeld.erase(address);
+    throw;
+  }
+  if (FHold) FHeld[address].assign(page, page + PageSize());
 }
 
 TUdbAddress TMapPageMgr::SearchMapsForMapPage(int k) {
@@ -87,14 +99,22 @@ TUdbAddress TMapPageMgr::SearchMapsForMapPage(int k) {
   if (k < 0 || static_cast<std::uint32_t>(k) >= count)
     UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page pageno invalid");
   TUdbAddress address = static_cast<TUdbAddress>(FHeader.GetItem(ghFirstMapPage));
+  // The chain only grows (map pages are never released or moved): the
+  // addresses walked once are known from then on, and the walk goes on from
+  // the last one known.
+  if (FChain.empty() || FChain.front() != address) FChain.assign(1, address);
   FWork.resize(PageSize());
-  for (int i = 0; i < k; ++i) {
-    if (address == 0)
+  for (int i = static_cast<int>(FChain.size()) - 1; i < k; ++i) {
+    if (FChain[static_cast<std::size_t>(i)] == 0)
       UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
-    ReadMapPage(address, i, FWork.data());
-    address = static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset));
+    ReadMapPage(FChain[static_cast<std::size_t>(i)], i, FWork.data());
+    FChain.push_back(static_cast<TUdbAddress>(GetLE32(FWork.data() + NextOffset)));
   }
-  if (address == 0) UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+  address = FChain[static_cast<std::size_t>(k)];
+  if (address == 0) {
+    FChain.clear();
+    UdbRaise(UdbErr::InternalError, "TMapPageMgr.SearchMapsForMapPage", "Map Page address invalid");
+  }
   return address;
 }
 
@@ -134,7 +154,12 @@ TUdbAddress TMapPageMgr::SearchMapsForEmptyPages(int count) {
     return static_cast<TUdbAddress>(a);
   };
   TUdbAddress hint = static_cast<TUdbAddress>(FHeader.GetItem(ghFreeMapHint));
-  if (hint != 0) {
+  // Every change of the map keeps the hint on a map page with a free entry
+  // whenever one has any (MarkPart, ReleaseOwnerEntries): without a hint
+  // there is nothing to find, and a file of many map pages is not read
+  // through for each page appended.
+  if (hint == 0) return 0;
+  {
     ReadMapPage(hint, -1, FWork.data());
     int index = FindEmptyPagesInMap(FWork.data(), count, ps);
     if (index >= 0) return pageAddress(static_cast<int>(GetLE32(FWork.data() + SeqOffset)), index);
@@ -235,10 +260,14 @@ void TMapPageMgr::MarkPart(std::uint16_t ownerCode, int d, int firstIndex, int c
   RebuildFreeList(page.data());
   WriteMapPage(mapAddress, page.data());
 
-  if (!HasFreeEntry(page.data()))
-    FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(SearchMapsForFirstEmptyMapPage()));
-  else if (FHeader.GetItem(ghFreeMapHint) == 0)
+  if (!HasFreeEntry(page.data())) {
+    // Without a hint before, no map page had a free entry, and owning
+    // entries made none: the chain need not be searched for one.
+    if (free || FHeader.GetItem(ghFreeMapHint) != 0)
+      FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(SearchMapsForFirstEmptyMapPage()));
+  } else if (FHeader.GetItem(ghFreeMapHint) == 0) {
     FHeader.SetItem(ghFreeMapHint, static_cast<std::uint32_t>(mapAddress));
+  }
 
   if (newMapPage != 0) SetMapEntryFlags(MapPageOwnerCode, newMapPage, 1, false);
 }
@@ -362,6 +391,11 @@ void TDiskMgr::Close() {
     return;
   }
   try {
+    // Pages still waiting in the cache go out while the locks are held.
+    FFile.Cache().FlushAll();
+  } catch (...) {
+  }
+  try {
     FFile.UnlockBytes(MarkerLockOffset, MarkerLockSize);
     if (FHeader.Dirty() && !FReadOnly) WriteHeader();
   } catch (...) {
@@ -375,6 +409,8 @@ void TDiskMgr::Close() {
   FActiveHooks = nullptr;
   FHeaderLockDepth = 0;
   FHeaderWriteLocked = false;
+  FMap.HoldPages(false);
+  FMap.ForgetChain();
   FHeader.SetDirty(false);
   FHeader.SetReadUnderLock(false);
   FKnownOwners.clear();
@@ -387,6 +423,7 @@ void TDiskMgr::LockHeader(bool write) {
     if (write && !FHeaderWriteLocked) {
       LockHooks().LockTable(0, true);
       FHeaderWriteLocked = true;
+      FFile.HoldSize(true);
     }
     ++FHeaderLockDepth;
     return;
@@ -396,6 +433,10 @@ void TDiskMgr::LockHeader(bool write) {
   FHeaderWriteLocked = write;
   try {
     ReadHeader();
+    FMap.HoldPages(true);
+    // Appends happen only under the header write lock: until it is released
+    // the file's size changes only through this connection.
+    if (write) FFile.HoldSize(true);
   } catch (...) {
     FHeaderLockDepth = 0;
     FHeaderWriteLocked = false;
@@ -413,6 +454,8 @@ void TDiskMgr::UnlockHeader() {
   bool write = FHeaderWriteLocked;
   FHeaderWriteLocked = false;
   FHeader.SetReadUnderLock(false);
+  FFile.HoldSize(false);
+  FMap.HoldPages(false);
   try {
     if (FHeader.Dirty()) WriteHeader();
   } catch (...) {
@@ -460,6 +503,10 @@ void TDiskMgr::ReadBlock(TUdbAddress address, std::uint32_t length, std::uint32_
     FFile.Cache().Read(buffer, table, length, address, flags);
     return;
   }
+  // A straight read must not miss bytes still waiting in the cache.
+  if (FFile.Cache().DirtyCount() > 0)
+    for (std::int64_t page = address - address % FPageSize; page < std::int64_t{address} + length; page += FPageSize)
+      FFile.Cache().FlushPage(static_cast<TUdbAddress>(page));
   if ((flags & (tfXor | tfBlowfish)) == 0) {
     FFile.InternalRead(address, length, buffer);
     return;
@@ -490,6 +537,11 @@ int TDiskMgr::ReadPagesPastCache(TUdbAddress firstPage, int count, std::uint32_t
   if (firstPage < 0 || firstPage % static_cast<TUdbAddress>(FPageSize) != 0)
     UdbRaise(UdbErr::SystemFileIoError, "TDiskMgr.ReadPagesPastCache", "Unable to seek for file read operation");
   const std::uint32_t transform = flags & (tfXor | tfBlowfish);
+  // A page written in an open write bracket may still wait in the cache
+  // (for this or another table): the file must hold it before it is read past
+  // the cache.
+  for (int i = 0; i < count; ++i)
+    FFile.Cache().FlushPage(firstPage + static_cast<TUdbAddress>(i) * static_cast<TUdbAddress>(FPageSize));
   const int pages = FFile.InternalReadPages(buffer, table, firstPage, count, transform);
   if (flags & tfCached) {
     const TCacheMgr& cache = FFile.Cache();
@@ -547,6 +599,20 @@ void TDiskMgr::WriteBlockByRef(TUdbAddress address, std::uint32_t length, std::u
   FFile.Cache().WriteByRef(table, length, address, flags);
 }
 
+bool TDiskMgr::BeginWriteBack(TTableId table) {
+  if (!FWriteBack || !FFile.IsOpen()) return false;
+  FFile.Cache().BeginWriteBack(table);
+  return true;
+}
+
+void TDiskMgr::EndWriteBack(TTableId table) {
+  if (FFile.IsOpen()) FFile.Cache().EndWriteBack(table);
+}
+
+void TDiskMgr::FlushTable(TTableId table) {
+  if (FFile.IsOpen()) FFile.Cache().Flush(table);
+}
+
 void TDiskMgr::DropTableFromCache(TTableId table) {
   FFile.Cache().DropTable(table);
   FCacheCounters.erase(table);
@@ -589,23 +655,35 @@ TUdbAddress TDiskMgr::AllocatePages(int count, TTableId owner, TPageUsage usage,
   TUdbAddress address = FMap.SearchMapsForEmptyPages(count);
   const bool append = address == 0;
   if (append) address = FFile.AppendAddress();
+  std::vector<std::uint8_t> lastPage;  // an appended run's last page, as a read would give it
   fill(address, content.data());
   if (!append) {
     WriteBlock(address, bytes, flags, owner, content.data());
   } else {
+    if (flags & tfCached) {
+      const std::uint8_t* last = content.data() + static_cast<std::size_t>(count - 1) * FPageSize;
+      lastPage.assign(last, last + FPageSize);
+    }
     // Appended pages of an encrypted table are stored transformed like every
     // later write of them.
     if (flags & (tfXor | tfBlowfish))
       for (int i = 0; i < count; ++i)
         FFile.EncryptPage(content.data() + static_cast<std::size_t>(i) * FPageSize, FPageSize,
                           owner, flags);
+    for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
     const TUdbAddress appended = FFile.SeekAndAppend(content.data(), bytes);
     UDB_ASSERT(appended == address, "Appended pages landed elsewhere");
   }
-  for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
+  if (!append)
+    for (int i = 0; i < count; ++i) FFile.Cache().DropPage(address + i * static_cast<TUdbAddress>(FPageSize));
   FMap.SetMapEntryFlags(UdbOwnerCode(owner, usage), address, count, false);
   for (int i = 0; i < count; ++i)
     FKnownOwners[address / static_cast<TUdbAddress>(FPageSize) + i] = UdbOwnerCode(owner, usage);
+  // The last appended page is cached as written: the write that fills it
+  // next (the rest of a record, blob or node page) need not read it back.
+  if (!lastPage.empty())
+    FFile.Cache().Install(lastPage.data(), owner,
+                          address + static_cast<TUdbAddress>(count - 1) * static_cast<TUdbAddress>(FPageSize), flags);
   lock.Release();
   return address;
 }

@@ -40,9 +40,12 @@
 //     write lock (the table-0 lock of the lock hooks).
 //  2. The global header is re-read from the file by the outermost header
 //     lock and written back, when dirty, by the matching unlock.
-//  3. Map pages and headers are read and written directly, never cached
-//     or transformed.
+//  3. Map pages and headers are read and written directly, never through
+//     the page cache or transformed (map pages read under the header lock
+//     are kept until it is released: nobody else can change them meanwhile).
 //  4. Freed pages are zero-filled on disk and dropped from the cache.
+//  5. FreeMapHint is 0 only when no map page has a free entry (the
+//     integrity check holds files to it): allocation then appends at once.
 #pragma once
 
 #include <array>
@@ -142,6 +145,15 @@ public:
   // carrying that sequence number.
   void ReadMapPage(TUdbAddress address, int expectedSeq, std::uint8_t* page);
   void WriteMapPage(TUdbAddress address, const std::uint8_t* page);
+  // While the header lock is held nobody else changes the map: the map pages
+  // read or written meanwhile are kept and read again from memory. Turning
+  // it on or off forgets them.
+  void HoldPages(bool on) {
+    FHold = on;
+    FHeld.clear();
+  }
+  // Forgets the map pages' addresses learned by SearchMapsForMapPage.
+  void ForgetChain() { FChain.clear(); }
   // Entry index of the first run of `count` consecutive free entries in free-list
   // order, or -1. Changes nothing. A corrupt free list raises 0x2185
   // ("TMapPageMgr.FindEmptyPagesInMap", "Empty segment found is invalid").
@@ -174,6 +186,9 @@ private:
   TUdbFile& FFile;
   TGlobalHdr& FHeader;
   std::vector<std::uint8_t> FWork;  // one page
+  bool FHold = false;
+  std::unordered_map<TUdbAddress, std::vector<std::uint8_t>> FHeld;  // address -> page
+  std::vector<TUdbAddress> FChain;  // address of map page k, as far as walked
 };
 
 // One map page as read through TDiskMgr::ForEachMapPage.
@@ -290,6 +305,20 @@ public:
     return it == FCacheCounters.end() ? 0 : it->second;
   }
 
+  // --- write-back of a table's pages during its write bracket ---
+  // On (the default), the pages a table write bracket writes through the
+  // cache stay there until FlushTable, called when the outermost bracket
+  // ends, before its lock is released; off, every write goes to the file at
+  // once. Switching affects brackets begun afterwards.
+  void SetWriteBack(bool on) { FWriteBack = on; }
+  bool WriteBack() const { return FWriteBack; }
+  // Returns whether write-back was begun (pass the result to EndWriteBack).
+  bool BeginWriteBack(TTableId table);
+  // Ends one BeginWriteBack that returned true; writes nothing.
+  void EndWriteBack(TTableId table);
+  // Writes the table's dirty pages, each once, in address order.
+  void FlushTable(TTableId table);
+
   // --- pages (each under the header write lock) ---
   // `count` consecutive pages for (owner, usage), from the map or appended;
   // `content` is count * page size bytes written with `flags`, nullptr = zeros.
@@ -386,6 +415,7 @@ private:
   TUdbLockHooks* FActiveHooks = nullptr;
   int FHeaderLockDepth = 0;
   bool FHeaderWriteLocked = false;
+  bool FWriteBack = true;
   std::vector<std::uint8_t> FPageBuf;  // one page, straight transfers
   // Page number -> owner code, as CheckOwnedBlock found them in the map.
   std::unordered_map<std::int64_t, std::uint16_t> FKnownOwners;

@@ -1,6 +1,8 @@
 #include "udb/storage/udbFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +108,8 @@ void TUdbFile::Open(const std::string& fileName) {
   FCache.SetWriteIO([this](const void* buf, TTableId t, TUdbAddress a, std::uint32_t f) {
     InternalWritePage(buf, t, a, f);
   });
+  FCache.SetRunWriteIO([this](const std::uint8_t* const* pages, int count, TTableId t, TUdbAddress a,
+                              std::uint32_t f) { InternalWritePages(pages, count, t, a, f); });
   FCache.Open(CachePageCountForFileSize(FileSize(), FPageSize), FPageSize);
 }
 
@@ -115,14 +119,18 @@ void TUdbFile::Close() {
     ::close(FHandle);  // releases every OFD lock of this description
     FHandle = -1;
     FKnownSize = 0;
+    FSizeHeld = false;
+    FHeldSize = -1;
   }
 }
 
 std::int64_t TUdbFile::FileSize() const {
   if (FHandle < 0) return 0;
+  if (FSizeHeld && FHeldSize >= 0) return FHeldSize;
   struct stat st {};
   if (fstat(FHandle, &st) != 0) return 0;
   FKnownSize = std::max<std::int64_t>(FKnownSize, st.st_size);
+  if (FSizeHeld) FHeldSize = st.st_size;
   return st.st_size;
 }
 
@@ -176,6 +184,7 @@ void TUdbFile::InternalWrite(TUdbAddress address, std::uint32_t length, const vo
   CheckRange(address, length, true, "TUdbFile.InternalWrite");
   if (!WriteFully(FHandle, address, length, static_cast<const std::uint8_t*>(data)))
     UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWrite", "Unable to complete file write operation");
+  NoteWritten(std::int64_t{address} + length);
 }
 
 void TUdbFile::EncryptPage(std::uint8_t* data, std::size_t length, TTableId table,
@@ -241,6 +250,55 @@ void TUdbFile::InternalWritePage(const void* buffer, TTableId table, TUdbAddress
   }
   if (!WriteFully(FHandle, address, FPageSize, in))
     UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+  NoteWritten(std::int64_t{address} + FPageSize);
+}
+
+void TUdbFile::InternalWritePages(const std::uint8_t* const* pages, int count, TTableId table,
+                                  TUdbAddress address, std::uint32_t flags) {
+  if (count <= 0) return;
+  const std::uint32_t total = static_cast<std::uint32_t>(count) * FPageSize;
+  CheckRange(address, total, true, "TUdbFile.InternalWritePage");
+  bool ok = true;
+  if (flags & (tfXor | tfBlowfish)) {
+    // Encrypted copies side by side, one write.
+    FScratch.resize(total);
+    for (int i = 0; i < count; ++i) {
+      std::uint8_t* out = FScratch.data() + static_cast<std::size_t>(i) * FPageSize;
+      std::memcpy(out, pages[i], FPageSize);
+      EncryptPage(out, FPageSize, table, flags);
+    }
+    ok = WriteFully(FHandle, address, total, FScratch.data());
+  } else {
+    // Gathered from the page buffers; a short transfer goes on page by page
+    // from where it stopped.
+    std::int64_t pos = address;
+    int next = 0;
+    std::vector<iovec> parts;
+    while (ok && next < count) {
+      const int n = std::min(count - next, IOV_MAX);
+      parts.resize(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i)
+        parts[static_cast<std::size_t>(i)] = iovec{const_cast<std::uint8_t*>(pages[next + i]), FPageSize};
+      ssize_t done = ::pwritev(FHandle, parts.data(), n, static_cast<off_t>(pos));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        ok = false;
+        break;
+      }
+      const std::int64_t wholePages = done / FPageSize;
+      const auto partial = static_cast<std::uint32_t>(done % FPageSize);
+      next += static_cast<int>(wholePages);
+      pos += wholePages * FPageSize;
+      if (partial != 0) {
+        ok = WriteFully(FHandle, pos + partial, FPageSize - partial, pages[next] + partial);
+        ++next;
+        pos += FPageSize;
+      }
+    }
+  }
+  if (!ok)
+    UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.InternalWritePage", "Unable to complete file write operation");
+  NoteWritten(std::int64_t{address} + total);
 }
 
 TUdbAddress TUdbFile::AppendAddress() const {
@@ -262,6 +320,8 @@ TUdbAddress TUdbFile::SeekAndAppend(const void* content, std::uint32_t length) {
   if (FHandle < 0 ||
       !WriteFully(FHandle, address, length, static_cast<const std::uint8_t*>(content)))
     UdbRaise(UdbErr::DiskReadFailure, "TUdbFile.SeekAndAppendUdbFile", "Unable to complete file write operation");
+  // The file now holds these bytes: checks of blocks in them need no fstat.
+  NoteWritten(static_cast<std::int64_t>(address) + length);
   return address;
 }
 

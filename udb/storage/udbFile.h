@@ -84,6 +84,10 @@ public:
   // each decrypted as InternalReadPage does. Returns the number of whole
   // pages read: fewer than `count` where the file ends.
   int InternalReadPages(void* buffer, TTableId table, TUdbAddress address, int count, std::uint32_t flags);
+  // `count` adjacent pages from `address` in one transfer (each encrypted
+  // like InternalWritePage).
+  void InternalWritePages(const std::uint8_t* const* pages, int count, TTableId table,
+                          TUdbAddress address, std::uint32_t flags);
   // Applies the page transform in place (length bytes of one page).
   void EncryptPage(std::uint8_t* data, std::size_t length, TTableId table,
                    std::uint32_t flags) const;
@@ -98,6 +102,13 @@ public:
   // a whole page.
   TUdbAddress AppendAddress() const;
   std::int64_t FileSize() const;
+  // While held (under the header write lock, so that no other connection
+  // can append), the size is asked of the system once and then followed
+  // through this file's own writes.
+  void HoldSize(bool on) {
+    FSizeHeld = on;
+    FHeldSize = -1;
+  }
   // Whether the file holds every byte before `end`. Database files only
   // grow, so a size seen once stays a lower bound: the file is asked again
   // (fstat) only when `end` lies beyond it. For the address checks made on
@@ -115,16 +126,22 @@ public:
 
 private:
   void CheckRange(TUdbAddress address, std::uint32_t length, bool write, const char* context);
+  void NoteWritten(std::int64_t end) {
+    if (FSizeHeld && FHeldSize >= 0 && end > FHeldSize) FHeldSize = end;
+    if (end > FKnownSize) FKnownSize = end;
+  }
 
   int FHandle = -1;
   mutable std::int64_t FKnownSize = 0;  // a lower bound of the file size (Reaches)
+  bool FSizeHeld = false;
+  mutable std::int64_t FHeldSize = -1;  // the size while held, once asked
   std::string FFileName;
   std::uint32_t FPageSize = UdbPageSize;
   bool FReadOnly = false;
   bool FExclusive = false;
   std::vector<std::uint8_t> FXorKey;
   TBlowfishPageCipher FBlowfish;
-  std::vector<std::uint8_t> FScratch;  // one page, for transforms on write
+  std::vector<std::uint8_t> FScratch;  // one page (or a run of pages), for transforms on write
   TCacheMgr FCache;
 };
 

@@ -100,6 +100,7 @@ bool TTableSession::Begin(bool write) {
     if (write && !FWriteHeld) {
       if (FDisk) FDisk->LockHooks().LockTable(FDef->TableID, true);
       FWriteHeld = true;
+      if (FDisk && !FReadOnly) FWriteBack = FDisk->BeginWriteBack(FDef->TableID);
     }
     ++FDepth;
     return false;
@@ -142,6 +143,8 @@ bool TTableSession::Begin(bool write) {
     FWriteHeld = false;
     throw;
   }
+  // The pages this bracket writes stay in the cache until it ends.
+  if (write && FDisk && !FReadOnly) FWriteBack = FDisk->BeginWriteBack(FDef->TableID);
   FDepth = 1;
   return changed;
 }
@@ -151,6 +154,21 @@ void TTableSession::End() {
   if (--FDepth > 0) return;
 
   std::exception_ptr failure;
+  bool flushed = true;
+  if (FWriteBack) {
+    // Every page the bracket changed goes to the file once, in address
+    // order, before the header announces the change and the lock is
+    // released. Also after a failure inside the bracket: what was changed
+    // up to then reaches the file as it did when each write went through.
+    try {
+      FDisk->FlushTable(FDef->TableID);
+    } catch (...) {
+      failure = std::current_exception();
+      flushed = false;
+    }
+    FDisk->EndWriteBack(FDef->TableID);
+    FWriteBack = false;
+  }
   if (FWriteHeld && !FReadOnly) {
     try {
       TTableHeader& header = *FDef->TableHeader();
@@ -161,12 +179,13 @@ void TTableSession::End() {
       if (FIndexesOpen) FIndexes.StoreRoots();
       if (header.Dirty() || FRecordsChanged) {
         header.WriteHeader();
-        // Every page this bracket wrote went through the cache: it is current.
-        if (FDisk) FDisk->NoteTableChangeCounter(FDef->TableID, header.ChangeCounter());
+        // Every page this bracket wrote went through the cache: it is current
+        // (unless some could not be written: the next bracket then reads afresh).
+        if (FDisk && flushed) FDisk->NoteTableChangeCounter(FDef->TableID, header.ChangeCounter());
       }
       FLastChangeCounter = header.ChangeCounter();
     } catch (...) {
-      failure = std::current_exception();
+      if (!failure) failure = std::current_exception();
     }
   }
   FDef->RecordStore()->SetValidated(false);

@@ -8,9 +8,11 @@
 //      table's cached pages belong to drops them), load the record and blob stores' first-free addresses
 //      from the header and mark them validated, re-read the index roots;
 //   3. the work;
-//   4. for a write bracket: store the first-free addresses and index roots
-//      back into the header and write it if it changed; release the lock;
-//      mark the first-free addresses not validated.
+//   4. for a write bracket: write the pages the bracket changed (they wait
+//      in the page cache, see TCacheMgr write-back) each once in address
+//      order; store the first-free addresses and index roots back into the
+//      header and write it if it changed; release the lock; mark the
+//      first-free addresses not validated.
 // Brackets nest: an inner bracket reuses the outer one (a write bracket
 // inside a read bracket upgrades the table lock).
 //
@@ -141,6 +143,7 @@ private:
   int FDepth = 0;           // bracket nesting
   bool FWriteHeld = false;  // the outermost lock is (or was upgraded to) a write lock
   bool FLockHeld = false;
+  bool FWriteBack = false;  // the cache holds this bracket's page writes until its end
   bool FHaveCounter = false;
   std::uint32_t FLastChangeCounter = 0;
 };
