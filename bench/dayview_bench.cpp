@@ -23,6 +23,7 @@
 #include <random>
 
 #include "base/DateTime.h"
+#include "bench/RatioReporter.h"
 #include "calendar/model/qkTimeText.h"
 #include "calendar/views/qkDayViewControl.h"
 
@@ -77,41 +78,6 @@ void Register(const char* view, cal::TViewKind kind, int appointments) {
   })->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string& name = run.run_name.function_name;
-      const auto slash = name.rfind('/');
-      const std::string view = name.substr(0, slash), load = name.substr(slash + 1);
-      if (std::find(FViews.begin(), FViews.end(), view) == FViews.end()) FViews.push_back(view);
-      FTimes[view][load] = run.error_occurred ? -1 : run.GetAdjustedCPUTime();
-      FAnyError = FAnyError || run.error_occurred;
-    }
-  }
-  void PrintTable(std::ostream& out) const {
-    out << "\nCPU time per layout and paint (ms); ratio = appts1000 / empty\n\n"
-        << "| view | empty | appts1000 | ratio |\n|---|---:|---:|---:|\n";
-    for (const std::string& view : FViews) {
-      const auto& row = FTimes.at(view);
-      const double empty = row.count("empty") ? row.at("empty") : -1;
-      const double full = row.count("appts1000") ? row.at("appts1000") : -1;
-      char text[160];
-      if (empty <= 0 || full < 0) std::snprintf(text, sizeof text, "| %s | error | error | - |\n", view.c_str());
-      else std::snprintf(text, sizeof text, "| %s | %.2f | %.2f | %.1f |\n", view.c_str(), empty, full, full / empty);
-      out << text;
-    }
-  }
-  bool AnyError() const { return FAnyError; }
-
-private:
-  std::vector<std::string> FViews;
-  std::map<std::string, std::map<std::string, double>> FTimes;
-  bool FAnyError = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,9 +89,10 @@ int main(int argc, char** argv) {
     Register("week_columns", cal::vkCustom, n);
     Register("week_cells", cal::vk7Days, n);
   }
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(std::cout);
+  reporter.PrintTable(std::cout, "CPU time per layout and paint (ms); ratio = appts1000 / empty",
+                     {"empty", "appts1000", false, 2, 1}, "view");
   benchmark::Shutdown();
   return reporter.AnyError() ? 1 : 0;
 }

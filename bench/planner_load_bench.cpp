@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench/PlannerSeed.h"
+#include "bench/RatioReporter.h"
 #include "calendar/persistence/qkPersistenceTestSupport.h"
 
 namespace {
@@ -61,37 +62,6 @@ void LoadMonth(benchmark::State& state, const QString& path) {
   state.counters["events"] = shown;
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string& name = run.run_name.function_name;
-      FTimes[name.substr(name.rfind('/') + 1)] = run.error_occurred ? -1 : run.GetAdjustedCPUTime();
-      FAnyError = FAnyError || run.error_occurred;
-    }
-  }
-  void PrintTable(std::ostream& out) const {
-    const auto cell = [&](const char* name) {
-      const auto it = FTimes.find(name);
-      return it == FTimes.end() ? -1.0 : it->second;
-    };
-    const double full = cell("full"), empty = cell("empty");
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "\nCPU time of one month's load (ms); ratio = full / empty\n\n| workload | full | empty | ratio |\n"
-                  "|---|---:|---:|---:|\n| load_month | %.3f | %.3f | %.1f |\n",
-                  full, empty, empty > 0 ? full / empty : 0.0);
-    out << text;
-  }
-  bool AnyError() const { return FAnyError; }
-
- private:
-  std::map<std::string, double> FTimes;
-  bool FAnyError = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,9 +74,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("load_month/empty", [](benchmark::State& state) {
     LoadMonth(state, Journals().Empty.Path);
   })->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(std::cout);
+  reporter.PrintTable(std::cout, "CPU time of one month's load (ms); ratio = full / empty", {"full", "empty"});
   benchmark::Shutdown();
   return reporter.AnyError() ? 1 : 0;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "bench/RatioReporter.h"
 #include "calendar/model/qkRecurrencePattern.h"
 
 namespace {
@@ -140,60 +141,16 @@ void RegisterCase(const TCase& c) {
   }
 }
 
-// Console output, then one row per workload: both times and the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string& name = run.run_name.function_name;
-      const auto slash = name.rfind('/');
-      const std::string workload = name.substr(0, slash), engine = name.substr(slash + 1);
-      if (std::find(FWorkloads.begin(), FWorkloads.end(), workload) == FWorkloads.end())
-        FWorkloads.push_back(workload);
-      FTimes[workload][engine] = run.error_occurred ? -1 : run.GetAdjustedCPUTime();
-      FAnyError = FAnyError || run.error_occurred;
-    }
-  }
-
-  void PrintTable(std::ostream& out) const {
-    out << "\nCPU time per expansion (us); ratio = quillory / libical (below 1: quillory is faster)\n\n"
-        << "| workload | quillory | libical | ratio |\n|---|---:|---:|---:|\n";
-    for (const std::string& workload : FWorkloads) {
-      const auto& row = FTimes.at(workload);
-      const auto cell = [&](const char* engine) {
-        const auto it = row.find(engine);
-        return it == row.end() ? -1.0 : it->second;
-      };
-      const double ours = cell("quillory"), theirs = cell("libical");
-      char text[160];
-      if (ours < 0 || theirs <= 0)
-        std::snprintf(text, sizeof text, "| %s | error | error | - |\n", workload.c_str());
-      else
-        std::snprintf(text, sizeof text, "| %s | %.3f | %.3f | %.3f |\n", workload.c_str(), ours, theirs,
-                      ours / theirs);
-      out << text;
-    }
-  }
-
-  bool AnyError() const { return FAnyError; }
-
- private:
-  std::vector<std::string> FWorkloads;
-  std::map<std::string, std::map<std::string, double>> FTimes;  // workload -> engine -> us (-1 error)
-  bool FAnyError = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (const TCase& c : Cases()) RegisterCase(c);
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(std::cout);
+  reporter.PrintTable(std::cout, "CPU time per expansion (us); ratio = quillory / libical (below 1: quillory is faster)",
+                     {"quillory", "libical", true, 3, 3});
   benchmark::Shutdown();
   return reporter.AnyError() ? 1 : 0;
 }

@@ -46,6 +46,7 @@
 #include "app/dUser.h"
 #include "app/richtext/RtfWriter.h"
 #include "base/DateTime.h"
+#include "bench/RatioReporter.h"
 #include "schema/JournalMasterKey.h"
 #include "udb/database/udbDatabase.h"
 #include "udb/tables/udbDataSet.h"
@@ -297,55 +298,37 @@ void TypeQueries(benchmark::State& state, bool quillory, bool context) {
   state.counters["keystrokes"] = static_cast<double>(keys.size());
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string& name = run.run_name.function_name;
-      const std::string workload = name.substr(0, name.rfind('/'));
-      const std::string engine = name.substr(name.rfind('/') + 1);
-      FTimes[workload][engine] = run.error_occurred ? -1 : run.GetAdjustedCPUTime();
-      FAnyError = FAnyError || run.error_occurred;
-    }
-  }
-  void PrintTable(std::ostream& out) const {
-    const double keys = static_cast<double>(Keystrokes().size());
-    char text[400];
-    std::snprintf(
-        text, sizeof text,
-        "\n%d entries; %d keystrokes per iteration\n"
-        "CPU time per keystroke (us); ratio = quillory / fts5; then wall times (ms) of building "
-        "the\n"
-        "index, of one new entry's save (%d words; FTS5 in memory) and of the first search of a\n"
-        "journal just opened (the index read into memory)\n\n"
-        "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
-        EntryCount(), static_cast<int>(keys), Corpus().SaveWords);
-    out << text;
-    for (const auto& [workload, engines] : FTimes) {
-      const double q = engines.count("quillory") ? engines.at("quillory") : -1;
-      const double f = engines.count("fts5") ? engines.at("fts5") : -1;
-      std::snprintf(text, sizeof text, "| %s | %.1f | %.1f | %.2f |\n", workload.c_str(), q * 1000 / keys,
-                    f * 1000 / keys, f > 0 ? q / f : 0.0);
-      out << text;
-    }
-    const TCorpus& c = Corpus();
-    std::snprintf(text, sizeof text,
-                  "| index build (ms) | %.0f (CPU %.0f) | %.0f | %.1f |\n"
-                  "| one entry's save (ms) | %.1f (CPU %.1f) | %.2f | %.1f |\n"
-                  "| first search after opening (ms) | %.0f (CPU %.0f) | | |\n",
-                  c.IndexBuildMs, c.IndexBuildCpuMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs,
-                  c.SaveMs, c.SaveCpuMs, c.FtsSaveMs, c.SaveMs / c.FtsSaveMs, c.FirstSearchMs,
-                  c.FirstSearchCpuMs);
+// The per-keystroke table (times over the keystrokes of one iteration) and
+// the one-off steps measured while the corpus was made.
+void PrintTable(const bench::TRatioReporter& reporter, std::ostream& out) {
+  const double keys = static_cast<double>(Keystrokes().size());
+  char text[400];
+  std::snprintf(
+      text, sizeof text,
+      "\n%d entries; %d keystrokes per iteration\n"
+      "CPU time per keystroke (us); ratio = quillory / fts5; then wall times (ms) of building "
+      "the\n"
+      "index, of one new entry's save (%d words; FTS5 in memory) and of the first search of a\n"
+      "journal just opened (the index read into memory)\n\n"
+      "| workload | quillory | fts5 | ratio |\n|---|---:|---:|---:|\n",
+      EntryCount(), static_cast<int>(keys), Corpus().SaveWords);
+  out << text;
+  for (const std::string& workload : reporter.Workloads()) {
+    const double q = reporter.Time(workload, "quillory"), f = reporter.Time(workload, "fts5");
+    std::snprintf(text, sizeof text, "| %s | %.1f | %.1f | %.2f |\n", workload.c_str(), q * 1000 / keys,
+                  f * 1000 / keys, f > 0 ? q / f : 0.0);
     out << text;
   }
-  bool AnyError() const { return FAnyError; }
-
-private:
-  std::map<std::string, std::map<std::string, double>> FTimes;
-  bool FAnyError = false;
-};
+  const TCorpus& c = Corpus();
+  std::snprintf(text, sizeof text,
+                "| index build (ms) | %.0f (CPU %.0f) | %.0f | %.1f |\n"
+                "| one entry's save (ms) | %.1f (CPU %.1f) | %.2f | %.1f |\n"
+                "| first search after opening (ms) | %.0f (CPU %.0f) | | |\n",
+                c.IndexBuildMs, c.IndexBuildCpuMs, c.FtsBuildMs, c.IndexBuildMs / c.FtsBuildMs,
+                c.SaveMs, c.SaveCpuMs, c.FtsSaveMs, c.SaveMs / c.FtsSaveMs, c.FirstSearchMs,
+                c.FirstSearchCpuMs);
+  out << text;
+}
 
 }  // namespace
 
@@ -364,9 +347,9 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->MeasureProcessCPUTime();
   }
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(std::cout);
+  PrintTable(reporter, std::cout);
   benchmark::Shutdown();
   return reporter.AnyError() ? 1 : 0;
 }

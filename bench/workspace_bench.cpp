@@ -45,6 +45,7 @@
 #include "app/dWPActions.h"
 #include "app/fProject.h"
 #include "bench/PlannerSeed.h"
+#include "bench/RatioReporter.h"
 #include "calendar/views/qkDayViewControl.h"
 #include "calendar/views/qkMultiMonths.h"
 #include "calendar/views/qkQtDates.h"
@@ -169,42 +170,6 @@ void LoadMonth(benchmark::State& state, const QString& path) {
   state.counters["events"] = view.SelectedResource() ? view.SelectedResource()->Appointments()->Count() : 0;
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string& name = run.run_name.function_name;
-      const auto slash = name.rfind('/');
-      FTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.error_occurred ? -1 : run.GetAdjustedCPUTime();
-      FAnyError = FAnyError || run.error_occurred;
-    }
-  }
-  void PrintTable(std::ostream& out) const {
-    out << "\nCPU time per action (ms); ratio = full / empty\n\n| workload | full | empty | ratio |\n"
-           "|---|---:|---:|---:|\n";
-    for (const char* workload : {"open", "switch_date", "load_month"}) {
-      const auto it = FTimes.find(workload);
-      if (it == FTimes.end()) continue;
-      const auto cell = [&](const char* load) {
-        const auto c = it->second.find(load);
-        return c == it->second.end() ? -1.0 : c->second;
-      };
-      const double full = cell("full"), empty = cell("empty");
-      char text[200];
-      std::snprintf(text, sizeof text, "| %s | %.3f | %.3f | %.1f |\n", workload, full, empty,
-                    empty > 0 ? full / empty : 0.0);
-      out << text;
-    }
-  }
-  bool AnyError() const { return FAnyError; }
-
-private:
-  std::map<std::string, std::map<std::string, double>> FTimes;
-  bool FAnyError = false;
-};
-
 void Register(const char* workload, void (*run)(benchmark::State&, const QString&)) {
   for (const bool full : {true, false}) {
     const std::string name = std::string(workload) + (full ? "/full" : "/empty");
@@ -229,9 +194,9 @@ int main(int argc, char** argv) {
   Register("open", Open);
   Register("switch_date", SwitchDate);
   Register("load_month", LoadMonth);
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(std::cout);
+  reporter.PrintTable(std::cout, "CPU time per action (ms); ratio = full / empty", {"full", "empty"});
   benchmark::Shutdown();
   SetMessageHook(nullptr);
   return reporter.AnyError() ? 1 : 0;
