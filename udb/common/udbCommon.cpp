@@ -1,9 +1,13 @@
 #include "udb/common/udbCommon.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
@@ -176,6 +180,22 @@ bool TDBLogger::SaveToFile(const std::string& fileName) const {
   std::lock_guard<std::mutex> guard(FLock);
   for (const auto& l : FLines) out << l << '\n';
   return static_cast<bool>(out);
+}
+
+std::string UdbAccountName() {
+  static std::mutex guard;
+  static bool known = false;
+  static uid_t knownUid = 0;
+  static std::string knownName;
+  const uid_t uid = geteuid();
+  std::lock_guard<std::mutex> lock(guard);
+  if (!known || knownUid != uid) {
+    const struct passwd* pw = getpwuid(uid);
+    knownName = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "";
+    knownUid = uid;
+    known = true;
+  }
+  return knownName;
 }
 
 }  // namespace udb

@@ -105,6 +105,11 @@ std::string UdbFormatErrorMessage(int code, std::string_view tableMessage, std::
 
 std::string UdbFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The effective user's account name from the account database (NSS:
+// /etc/passwd and beyond), asked once per process and user id; empty when
+// the account has no name.
+std::string UdbAccountName();
+
 // The process-wide engine log. Thread-safe: every call takes the lock.
 //   - Lines are "%10s; %30s : %s" of (now as base::DateTimeToStr gives it: the
 //     short date and long time formats of base::FormatSettings(), name, message).

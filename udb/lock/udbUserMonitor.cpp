@@ -1,7 +1,6 @@
 #include "udb/lock/udbUserMonitor.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -76,21 +74,7 @@ std::int64_t SlotLockStart(std::int64_t slotOffset) {
 }  // namespace
 
 std::string UdbLogonUserName() {
-  // The account database (NSS: /etc/passwd and beyond) is asked once per
-  // process and user id, not on every connect.
-  static std::mutex guard;
-  static bool known = false;
-  static uid_t knownUid = 0;
-  static std::string knownName;
-  const uid_t uid = geteuid();
-  std::lock_guard<std::mutex> lock(guard);
-  if (!known || knownUid != uid) {
-    struct passwd* pw = getpwuid(uid);
-    knownName = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "";
-    knownUid = uid;
-    known = true;
-  }
-  if (!knownName.empty()) return knownName;
+  if (std::string name = UdbAccountName(); !name.empty()) return name;
   if (const char* user = std::getenv("USER"); user != nullptr) return user;
   return "";
 }

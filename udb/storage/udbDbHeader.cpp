@@ -1,6 +1,5 @@
 #include "udb/storage/udbDbHeader.h"
 
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
 #include "base/StringUtils.h"
@@ -209,21 +207,7 @@ std::string CreatorOSText() {
 
 std::string CreatorUserName() {
   if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') return user;
-  // The account database (NSS, /etc/passwd and beyond) is read once per
-  // process and user id, not for every header a database component resets.
-  static std::mutex guard;
-  static bool known = false;
-  static uid_t knownUid = 0;
-  static std::string knownName;
-  const uid_t uid = geteuid();
-  std::lock_guard<std::mutex> lock(guard);
-  if (!known || knownUid != uid) {
-    struct passwd* pw = getpwuid(uid);
-    knownName = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "";
-    knownUid = uid;
-    known = true;
-  }
-  return knownName;
+  return UdbAccountName();
 }
 
 bool LooksLikeDatabaseFile(const std::string& path) {
