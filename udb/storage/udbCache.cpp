@@ -288,17 +288,7 @@ void TCacheMgr::Write(const void* buffer, TTableId table, std::uint32_t length,
     TCachePage& p = FPages[index];
     std::memcpy(p.Buffer.data() + inPage, in, n);
     p.Flags = flags;
-    if (writeBack) {
-      MarkDirty(index);
-    } else {
-      try {
-        FWriteIO(p.Buffer.data(), table, page, flags);
-      } catch (...) {
-        // The file did not take the bytes: the cached copy must not pretend it did.
-        Discard(index);
-        throw;
-      }
-    }
+    StoreChanged(index, table, page, flags, writeBack);
     Stamp(p);
     in += n;
     pos += n;
@@ -325,18 +315,23 @@ void TCacheMgr::WriteByRef(TTableId table, std::uint32_t length, TUdbAddress add
   if (index < 0 || FPages[index].State != cpsHolding || FPages[index].TableId != table)
     UdbAssertFailed("WriteCacheByRef - page not found", UDB_UNIT, __LINE__);
   TCachePage& p = FPages[index];
-  if (WritesBack(table)) {
-    p.Flags = flags;
-    MarkDirty(index);
-  } else {
-    try {
-      FWriteIO(p.Buffer.data(), table, page, flags);
-    } catch (...) {
-      Discard(index);
-      throw;
-    }
-  }
+  const bool writeBack = WritesBack(table);
+  if (writeBack) p.Flags = flags;
+  StoreChanged(index, table, page, flags, writeBack);
   Stamp(p);
+}
+
+void TCacheMgr::StoreChanged(int index, TTableId table, TUdbAddress page, std::uint32_t flags, bool writeBack) {
+  if (writeBack) {
+    MarkDirty(index);
+    return;
+  }
+  try {
+    FWriteIO(FPages[index].Buffer.data(), table, page, flags);
+  } catch (...) {
+    Discard(index);
+    throw;
+  }
 }
 
 void TCacheMgr::Install(const void* data, TTableId table, TUdbAddress address, std::uint32_t flags) {

@@ -163,6 +163,10 @@ private:
   // Forgets without writing (a dirty page's bytes are given up).
   void Discard(int index);
   void MarkDirty(int index);
+  // The page's new bytes: left dirty for the end of the write bracket, or
+  // written at once (a page the file did not take is dropped, not kept as if
+  // it had).
+  void StoreChanged(int index, TTableId table, TUdbAddress page, std::uint32_t flags, bool writeBack);
   void MarkClean(int index);
   void WritePageNow(int index);
   void WriteRuns(std::vector<int>& pages);

@@ -48,6 +48,19 @@ void AddPersonWithNote(TDataSet& ds, int id, const std::string& name, const std:
   ds.Post();
 }
 
+// Two connections to one file, each with "people" open (tables close before
+// their connections).
+struct TTwoConnections {
+  explicit TTwoConnections(const std::string& path) {
+    ConnectTo(DbA, path);
+    ConnectTo(DbB, path);
+    OpenTable(A, DbA, "people");
+    OpenTable(B, DbB, "people");
+  }
+  TUdbDataBase DbA, DbB;
+  TUdbTable A, B;
+};
+
 // Posts that split both indexes, edits that move keys and grow and shrink
 // memos across block and page sizes, deletes, and posts into the freed space.
 void MixedWorkload(const std::string& path, bool writeBack) {
@@ -121,12 +134,9 @@ TEST(UdbWriteBack, MixedWorkloadLeavesTheBytesWritingThroughLeaves) {
 TEST(UdbWriteBack, AnotherConnectionSeesEachPostAsSoonAsPostReturns) {
   TTempDir dir;
   const std::string path = CreateDatabaseWith(dir, {PeopleTable()});
-  TUdbDataBase dbA, dbB;
-  ConnectTo(dbA, path);
-  ConnectTo(dbB, path);
-  TUdbTable a, b;
-  OpenTable(a, dbA, "people");
-  OpenTable(b, dbB, "people");
+  TTwoConnections two(path);
+  TUdbTable& a = two.A;
+  TUdbTable& b = two.B;
   std::mt19937 rng(7);
   for (int id = 1; id <= 60; ++id) {
     const std::string note = Note(rng, static_cast<std::size_t>(id) * 97);
@@ -146,8 +156,8 @@ TEST(UdbWriteBack, AnotherConnectionSeesEachPostAsSoonAsPostReturns) {
   EXPECT_EQ(b.RecordCount(), 60);
   a.Close();
   b.Close();
-  dbA.Close();
-  dbB.Close();
+  two.DbA.Close();
+  two.DbB.Close();
   ExpectSound(path);
 }
 
@@ -196,12 +206,9 @@ TEST(UdbWriteBackProcess, ProcessStoppedRightAfterPostLeavesItsRecordsOnDisk) {
 TEST(UdbWriteBack, RefusedPostLeavesTheFileSoundAndTheTableUnchangedForOthers) {
   TTempDir dir;
   const std::string path = CreateDatabaseWith(dir, {PeopleTable()});
-  TUdbDataBase dbA, dbB;
-  ConnectTo(dbA, path);
-  ConnectTo(dbB, path);
-  TUdbTable a, b;
-  OpenTable(a, dbA, "people");
-  OpenTable(b, dbB, "people");
+  TTwoConnections two(path);
+  TUdbTable& a = two.A;
+  TUdbTable& b = two.B;
   for (int id = 1; id <= 5; ++id) AddPersonWithNote(a, id, "p" + std::to_string(id), std::string(3000, 'n'));
   b.Refresh();
   const Names before = Column(b, "Name");
@@ -226,8 +233,8 @@ TEST(UdbWriteBack, RefusedPostLeavesTheFileSoundAndTheTableUnchangedForOthers) {
   EXPECT_EQ(b.FieldByName("Notes")->AsString(), "after");
   a.Close();
   b.Close();
-  dbA.Close();
-  dbB.Close();
+  two.DbA.Close();
+  two.DbB.Close();
   ExpectSound(path);
 }
 
